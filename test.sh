@@ -1,0 +1,7 @@
+#!/usr/bin/env bash
+# Installs what is missing, builds, and runs every test through ctest.
+set -euo pipefail
+cd "$(dirname "$0")"
+scripts/setup.sh
+cd build
+ctest --output-on-failure -j "$(nproc)" --timeout 600 "$@"
