@@ -1,0 +1,162 @@
+#include "common/Dev/device.h"
+
+#include <cstring>
+#include <new>
+#include <vector>
+
+#include "common/Dev/SecureBuffer.h"
+#include "platform/system/Utf8.h"
+
+namespace {
+
+char kDefaultName[] = "DEFAULT";
+
+// Copies a PIN's UTF-8 form into `buffer`; false when it does not fit with its
+// terminator.
+template <size_t N>
+bool FillPin(const std::wstring& pin, SecureBuffer<N>& buffer) {
+  const WipedString utf8(platform::WideToUtf8(pin));
+  if (utf8.str().size() + 1 > N) return false;
+  std::memcpy(buffer.data(), utf8.str().data(), utf8.str().size());
+  return true;
+}
+
+}  // namespace
+
+CFPDev::CFPDev() : CFPDev(platform::GetProgramFolder() + "SKF.dll") {}
+
+CFPDev::CFPDev(const std::string& libraryPath)
+    : library_(platform::ModuleHandle::Load(libraryPath)) {
+  auto getFuncList = library_.Function<PFN_SKF_GetFuncList>("SKF_GetFuncList");
+  if (getFuncList != nullptr) getFuncList(&funcList_);
+}
+
+CFPDev::~CFPDev() {
+  // The tool keeps its session for the whole run; closing here only matters when an
+  // owner ends early, and leaves the key in a clean state.
+  if (IsConnected()) Disconnect();
+}
+
+ULONG CFPDev::CheckSession() const {
+  if (funcList_ == nullptr) return FPDEV_LOAD_DLL_FAIL;
+  if (!IsConnected()) return FPDEV_NOT_CONNECTED;
+  return SAR_OK;
+}
+
+ULONG CFPDev::EnumerateFirstKey(std::string& firstName) {
+  if (funcList_->SKF_EnumDev == nullptr) return SAR_NOTSUPPORTYETERR;
+  ULONG size = 0;
+  ULONG rc = funcList_->SKF_EnumDev(1, nullptr, &size);
+  if (rc != SAR_OK) return rc;
+  if (size <= 2) return FPDEV_NO_DEVICE;
+
+  std::vector<char> names;
+  try {
+    // Two spare zeros keep the first name terminated whatever the library writes.
+    names.assign(static_cast<size_t>(size) + 2, '\0');
+  } catch (const std::bad_alloc&) {
+    return FPDEV_OUT_OF_MEMORY;
+  }
+  ULONG filled = size;
+  rc = funcList_->SKF_EnumDev(1, names.data(), &filled);
+  if (rc != SAR_OK) return rc;
+  firstName.assign(names.data());
+  return SAR_OK;
+}
+
+ULONG CFPDev::Connect() {
+  if (funcList_ == nullptr) return FPDEV_LOAD_DLL_FAIL;
+  std::string firstName;
+  if (ULONG rc = EnumerateFirstKey(firstName); rc != SAR_OK) return rc;
+  if (IsConnected()) Disconnect();
+
+  ULONG rc = funcList_->SKF_ConnectDev != nullptr
+                 ? funcList_->SKF_ConnectDev(firstName.data(), &device_)
+                 : SAR_NOTSUPPORTYETERR;
+  devName_ = platform::Utf8ToWide(firstName);
+  hasDevName_ = true;
+  if (rc != SAR_OK) {
+    device_ = nullptr;
+    return rc;
+  }
+
+  rc = funcList_->SKF_OpenApplication != nullptr
+           ? funcList_->SKF_OpenApplication(device_, kDefaultName, &application_)
+           : SAR_NOTSUPPORTYETERR;
+  if (rc == SAR_OK) {
+    rc = funcList_->SKF_OpenContainer != nullptr
+             ? funcList_->SKF_OpenContainer(application_, kDefaultName, &container_)
+             : SAR_NOTSUPPORTYETERR;
+    if (rc != SAR_OK) container_ = nullptr;
+  } else {
+    application_ = nullptr;
+  }
+  if (rc != SAR_OK) {
+    CloseHandles();
+    return rc;
+  }
+  connected_ = 1;
+  return SAR_OK;
+}
+
+void CFPDev::CloseHandles() {
+  // Fixed order: container, application, device; their codes do not matter.
+  if (container_ != nullptr && funcList_->SKF_CloseContainer != nullptr) {
+    funcList_->SKF_CloseContainer(container_);
+  }
+  container_ = nullptr;
+  if (application_ != nullptr && funcList_->SKF_CloseApplication != nullptr) {
+    funcList_->SKF_CloseApplication(application_);
+  }
+  application_ = nullptr;
+  if (device_ != nullptr && funcList_->SKF_DisConnectDev != nullptr) {
+    funcList_->SKF_DisConnectDev(device_);
+  }
+  device_ = nullptr;
+  connected_ = 0;
+}
+
+ULONG CFPDev::Disconnect() {
+  if (ULONG rc = CheckSession(); rc != SAR_OK) return rc;
+  CloseHandles();
+  return SAR_OK;
+}
+
+ULONG CFPDev::GetPINInfo(bool& isDefault) {
+  if (ULONG rc = CheckSession(); rc != SAR_OK) return rc;
+  isDefault = false;
+  if (funcList_->SKF_GetPINInfo == nullptr) return SAR_NOTSUPPORTYETERR;
+  ULONG maxRetries = 0;
+  ULONG remaining = 0;
+  BOOL defaultPin = 0;
+  const ULONG rc =
+      funcList_->SKF_GetPINInfo(application_, SKF_USER_TYPE, &maxRetries, &remaining, &defaultPin);
+  isDefault = defaultPin != 0;
+  return rc;
+}
+
+ULONG CFPDev::VerifyPIN(const std::wstring& pin, ULONG& retryCount) {
+  if (ULONG rc = CheckSession(); rc != SAR_OK) return rc;
+  SecureBuffer<32> buffer;
+  if (!FillPin(pin, buffer)) return SAR_PIN_LEN_RANGE;
+  if (funcList_->SKF_VerifyPIN == nullptr) return SAR_NOTSUPPORTYETERR;
+  retryCount = 0;
+  return funcList_->SKF_VerifyPIN(application_, SKF_USER_TYPE, buffer.data(), &retryCount);
+}
+
+ULONG CFPDev::ChangePIN(const std::wstring& oldPin, const std::wstring& newPin, ULONG& retryCount) {
+  if (ULONG rc = CheckSession(); rc != SAR_OK) return rc;
+  SecureBuffer<20> oldBuffer;
+  SecureBuffer<20> newBuffer;
+  if (!FillPin(oldPin, oldBuffer) || !FillPin(newPin, newBuffer)) return SAR_PIN_LEN_RANGE;
+  if (funcList_->SKF_ChangePIN == nullptr) return SAR_NOTSUPPORTYETERR;
+  return funcList_->SKF_ChangePIN(application_, SKF_USER_TYPE, oldBuffer.data(), newBuffer.data(),
+                                  &retryCount);
+}
+
+ULONG CFPDev::ExportPublicKey(ECCPUBLICKEYBLOB& blob) {
+  if (ULONG rc = CheckSession(); rc != SAR_OK) return rc;
+  if (funcList_->SKF_ExportPublicKey == nullptr) return SAR_NOTSUPPORTYETERR;
+  ULONG length = sizeof(ECCPUBLICKEYBLOB);
+  return funcList_->SKF_ExportPublicKey(container_, 1, reinterpret_cast<BYTE*>(&blob), &length);
+}

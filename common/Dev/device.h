@@ -1,0 +1,79 @@
+// CFPDev: the one session through which the tool drives the key.
+//
+// It owns the loaded device library, the connection to the first key listed and the
+// key's application and container "DEFAULT". Every operation answers a 32-bit result
+// code (0 = success; library codes pass through unchanged); nothing throws. The
+// session has no lock: one thread at a time.
+#pragma once
+
+#include <cstdint>
+#include <string>
+
+#include "common/Dev/DevCodes.h"
+#include "common/Dev/SkfApi.h"
+#include "platform/system/Library.h"
+
+class CFPDev {
+ public:
+  /// Loads "SKF.dll" from the program's folder (libSKF.so beside the program).
+  CFPDev();
+  /// Loads the device library from `libraryPath` ("X.dll" maps to "libX.so").
+  explicit CFPDev(const std::string& libraryPath);
+  ~CFPDev();
+  CFPDev(const CFPDev&) = delete;
+  CFPDev& operator=(const CFPDev&) = delete;
+
+  bool IsConnected() const { return connected_ != 0; }
+  ULONG Connect();
+  ULONG Disconnect();
+  /// The name of the key the last Connect() chose, or null before any.
+  const wchar_t* GetDevName() const { return hasDevName_ ? devName_.c_str() : nullptr; }
+
+  ULONG GetPINInfo(bool& isDefault);
+  /// PINs whose UTF-8 form with terminator exceeds 32 bytes are refused with
+  /// SAR_PIN_LEN_RANGE before the library is called.
+  ULONG VerifyPIN(const std::wstring& pin, ULONG& retryCount);
+  /// Each PIN's UTF-8 form with terminator must fit 20 bytes, else SAR_PIN_LEN_RANGE.
+  ULONG ChangePIN(const std::wstring& oldPin, const std::wstring& newPin, ULONG& retryCount);
+  ULONG ExportPublicKey(ECCPUBLICKEYBLOB& blob);
+
+  // Fingerprint operations. They do not check the session state: callers connect first.
+  // A missing vendor entry answers SAR_NOTSUPPORTYETERR, except FP_GetInfo which
+  // answers 0 and leaves `info` as it was.
+  ULONG FP_GetInfo(FP_INFO& info);
+  /// The smallest free identifier 0 to 9, or -1.
+  int32_t FP_GetFreeId();
+  /// Checks a proposed name against `info`'s records: 0 fine, -1 bad arguments, -2
+  /// empty, -3 too long (30 UTF-8 bytes at most), -4 a stored fingerprint has it
+  /// (ASCII letters compared without case). `nameOut` (32 bytes) receives the UTF-8.
+  static int32_t FP_CheckName(const std::wstring& name, const FP_INFO* info, char* nameOut);
+  ULONG FP_ToggleBind(ULONG uId, ULONG uAttr);
+  ULONG FP_Register(FP_RECORD& record);
+  ULONG FP_StopRegister(ULONG uId);
+  /// 0, or FPDEV_FINGER_ON_SENSOR while a finger rests, or the library's error.
+  ULONG FP_GetStatus();
+  ULONG FP_Match(ULONG& value);
+
+  // Mnemonic key pair in container "DEFAULT".
+  /// On success `mnemonicOut` receives the words; on failure it is left untouched.
+  ULONG Mnemonic_GenECCKeyPair(std::wstring& mnemonicOut, ECCPUBLICKEYBLOB& blob);
+  ULONG Mnemonic_RecoverECCKeyPair(const std::wstring& mnemonic, ECCPUBLICKEYBLOB& blob);
+
+ private:
+  ULONG CheckSession() const;
+  ULONG EnumerateFirstKey(std::string& firstName);
+  void CloseHandles();
+
+  platform::ModuleHandle library_;
+  DEVHANDLE device_ = nullptr;
+  PSKF_FUNCLIST funcList_ = nullptr;
+  HAPPLICATION application_ = nullptr;
+  HCONTAINER container_ = nullptr;
+  ULONG connected_ = 0;
+  std::wstring devName_;
+  bool hasDevName_ = false;
+};
+
+/// A record's name for display: at most 32 bytes, stopping at the first zero, with
+/// invalid UTF-8 replaced.
+std::wstring FP_RecordName(const FP_RECORD& record);
