@@ -1,0 +1,120 @@
+#include <gtest/gtest.h>
+
+#include <fstream>
+#include <sstream>
+
+#include "TempDir.h"
+
+namespace vkey {
+namespace {
+
+using test::NewKey;
+using test::Reopen;
+using test::TempDir;
+
+TEST(Pin, FactoryStateChangeAndPersistence) {
+  TempDir dir;
+  auto key = NewKey(dir, "K1");
+  ASSERT_TRUE(key);
+  PinInfo info;
+  ASSERT_EQ(key->GetPinInfo(&info), SAR_OK);
+  EXPECT_TRUE(info.isDefault);
+  EXPECT_EQ(info.maxRetries, 10u);
+  EXPECT_EQ(info.remainingRetries, 10u);
+
+  uint32_t left = 99;
+  EXPECT_EQ(key->VerifyPin("740352", &left), SAR_OK);
+  EXPECT_EQ(left, 10u);
+  EXPECT_EQ(key->ChangePin("000000", "123456", &left), SAR_PIN_INCORRECT);
+  EXPECT_EQ(left, 9u);
+  ASSERT_EQ(key->ChangePin("740352", "123456", &left), SAR_OK);
+  EXPECT_EQ(left, 10u);
+  ASSERT_EQ(key->GetPinInfo(&info), SAR_OK);
+  EXPECT_FALSE(info.isDefault);
+
+  // The PIN is never in the clear in the state file.
+  std::ifstream in(key->StateFile());
+  std::stringstream text;
+  text << in.rdbuf();
+  EXPECT_EQ(text.str().find("123456"), std::string::npos);
+  EXPECT_EQ(text.str().find("740352"), std::string::npos);
+
+  key.reset();
+  key = Reopen(dir, "K1");
+  ASSERT_TRUE(key);
+  EXPECT_EQ(key->VerifyPin("740352", &left), SAR_PIN_INCORRECT);
+  EXPECT_EQ(key->VerifyPin("123456", &left), SAR_OK);
+  ASSERT_EQ(key->GetPinInfo(&info), SAR_OK);
+  EXPECT_FALSE(info.isDefault);
+}
+
+TEST(Pin, TenWrongTriesLockTheKeyDurably) {
+  TempDir dir;
+  auto key = NewKey(dir, "K1");
+  ASSERT_TRUE(key);
+  uint32_t left = 0;
+  for (uint32_t expected = 9; expected >= 5; --expected) {
+    ASSERT_EQ(key->VerifyPin("111111", &left), SAR_PIN_INCORRECT);
+    EXPECT_EQ(left, expected);
+  }
+  // The count was lowered on disk before each answer: a re-open sees it.
+  key.reset();
+  key = Reopen(dir, "K1");
+  ASSERT_TRUE(key);
+  PinInfo info;
+  key->GetPinInfo(&info);
+  EXPECT_EQ(info.remainingRetries, 5u);
+  for (uint32_t expected = 4;; --expected) {
+    ASSERT_EQ(key->VerifyPin("111111", &left), SAR_PIN_INCORRECT);
+    EXPECT_EQ(left, expected);
+    if (expected == 0) break;
+  }
+  // Locked: the right PIN no longer helps, for verify and change alike, across re-open.
+  EXPECT_EQ(key->VerifyPin("740352", &left), SAR_PIN_LOCKED);
+  EXPECT_EQ(left, 0u);
+  key.reset();
+  key = Reopen(dir, "K1");
+  ASSERT_TRUE(key);
+  EXPECT_EQ(key->ChangePin("740352", "123456", &left), SAR_PIN_LOCKED);
+  EXPECT_EQ(key->VerifyPin("740352", &left), SAR_PIN_LOCKED);
+  // Reset restores the factory state.
+  ASSERT_EQ(key->Reset(), SAR_OK);
+  EXPECT_EQ(key->VerifyPin("740352", &left), SAR_OK);
+}
+
+TEST(Pin, SuccessRestoresTheCount) {
+  TempDir dir;
+  auto key = NewKey(dir, "K1");
+  ASSERT_TRUE(key);
+  uint32_t left = 0;
+  for (int i = 0; i < 3; ++i) key->VerifyPin("000000", &left);
+  EXPECT_EQ(left, 7u);
+  EXPECT_EQ(key->VerifyPin("740352", &left), SAR_OK);
+  EXPECT_EQ(left, 10u);
+}
+
+TEST(Pin, NewPinLengthIsCheckedBeforeAnyTry) {
+  TempDir dir;
+  auto key = NewKey(dir, "K1");
+  ASSERT_TRUE(key);
+  uint32_t left = 0;
+  EXPECT_EQ(key->ChangePin("740352", "", &left), SAR_PIN_LEN_RANGE);
+  EXPECT_EQ(key->ChangePin("740352", std::string(kMaxPinBytes + 1, '1'), &left), SAR_PIN_LEN_RANGE);
+  EXPECT_EQ(left, 10u);  // no attempt spent
+  EXPECT_EQ(key->ChangePin("740352", std::string(kMaxPinBytes, '1'), &left), SAR_OK);
+  EXPECT_EQ(key->VerifyPin(std::string(kMaxPinBytes, '1'), &left), SAR_OK);
+}
+
+TEST(Pin, FactoryPinIsASettingOfTheKey) {
+  TempDir dir;
+  KeyOptions options;
+  options.factoryPin = "24680";
+  auto key = NewKey(dir, "K1", options);
+  ASSERT_TRUE(key);
+  uint32_t left = 0;
+  EXPECT_EQ(key->VerifyPin("740352", &left), SAR_PIN_INCORRECT);
+  EXPECT_EQ(key->VerifyPin("24680", &left), SAR_OK);
+}
+
+}  // namespace
+}  // namespace vkey

@@ -1,0 +1,238 @@
+#include "vkey/core/StateFile.h"
+
+#include <gtest/gtest.h>
+#include <openssl/sha.h>
+
+#include <fstream>
+#include <random>
+#include <sstream>
+
+#include "TempDir.h"
+
+namespace vkey {
+namespace {
+
+using test::NewKey;
+using test::Reopen;
+using test::TempDir;
+
+std::string ReadFile(const std::filesystem::path& path) {
+  std::ifstream in(path);
+  std::stringstream text;
+  text << in.rdbuf();
+  return text.str();
+}
+
+void WriteFile(const std::filesystem::path& path, const std::string& text) {
+  std::ofstream(path, std::ios::trunc) << text;
+}
+
+std::string Replace(std::string text, const std::string& from, const std::string& to) {
+  const size_t at = text.find(from);
+  if (at != std::string::npos) text.replace(at, from.size(), to);
+  return text;
+}
+
+// Replaces the checksum line so that only the edited content is at fault.
+std::string Resign(std::string text) {
+  text = text.substr(0, text.rfind("sha256 "));
+  uint8_t digest[SHA256_DIGEST_LENGTH];
+  SHA256(reinterpret_cast<const uint8_t*>(text.data()), text.size(), digest);
+  text += "sha256 ";
+  char byte[3];
+  for (uint8_t b : digest) {
+    std::snprintf(byte, sizeof byte, "%02x", b);
+    text += byte;
+  }
+  return text + "\n";
+}
+
+// Adds a line just above the checksum line.
+std::string WithLine(const std::string& text, const std::string& line) {
+  return Resign(Replace(text, "sha256 ", line + "\nsha256 "));
+}
+
+TEST(StateFile, NamesAndDirectory) {
+  TempDir dir;
+  KeyOptions options;
+  options.vendorId = 0x2FD1;
+  options.productId = 0x00AB;
+  auto key = NewKey(dir, "Ab12", options);
+  ASSERT_TRUE(key);
+  EXPECT_EQ(key->DeviceInterfaceName(),
+            "\\\\?\\USB#VID_2FD1&PID_00AB#Ab12#{A4304971-5FE6-4A35-8223-550C7F9C8F0E}");
+  EXPECT_EQ(key->DeviceInstanceId(), "USB\\VID_2FD1&PID_00AB\\Ab12");
+  EXPECT_EQ(VirtualKey::CheckApplication("DEFAULT"), SAR_OK);
+  EXPECT_EQ(VirtualKey::CheckApplication("OTHER"), SAR_APPLICATION_NOT_EXISTS);
+  EXPECT_EQ(VirtualKey::CheckContainer("DEFAULT"), SAR_OK);
+  EXPECT_EQ(VirtualKey::CheckContainer("default"), SAR_FILE_NOT_EXIST);
+
+  ASSERT_TRUE(NewKey(dir, "K2"));
+  WriteFile(dir.path() / "K3.vkey.corrupt-1", "x");
+  WriteFile(dir.path() / "K4.vkey.tmp", "x");
+  EXPECT_EQ(ListKeySerials(dir.path()), (std::vector<std::string>{"Ab12", "K2"}));
+  EXPECT_TRUE(IsValidSerial(NewSerial()));
+
+  OpenResult again = VirtualKey::Create(StateFileFor(dir.path(), "K2"), {});
+  EXPECT_EQ(again.code, SAR_FILE_ALREADY_EXIST);
+  EXPECT_EQ(VirtualKey::Open(StateFileFor(dir.path(), "K9")).code, SAR_FILE_NOT_EXIST);
+  KeyOptions badSerial;
+  badSerial.serial = "no/slash";
+  EXPECT_EQ(VirtualKey::Create(dir.path() / "x.vkey", badSerial).code, SAR_INVALIDPARAMERR);
+}
+
+TEST(StateFile, PluggedFlagAndResetPersist) {
+  TempDir dir;
+  auto key = NewKey(dir, "K1");
+  ASSERT_TRUE(key);
+  std::string words;
+  ECCPUBLICKEYBLOB blob{};
+  ASSERT_EQ(key->GenerateKeyPair(&words, &blob), SAR_OK);
+  ASSERT_EQ(key->SetPlugged(false), SAR_OK);
+  uint32_t left = 0;
+  ASSERT_EQ(key->ChangePin("740352", "123456", &left), SAR_OK);
+  key.reset();
+
+  key = Reopen(dir, "K1");
+  ASSERT_TRUE(key);
+  EXPECT_FALSE(key->IsPlugged());
+  ASSERT_EQ(key->Reset(), SAR_OK);
+  key.reset();
+  key = Reopen(dir, "K1");
+  ASSERT_TRUE(key);
+  const KeyStatus status = key->GetKeyStatus();
+  EXPECT_EQ(status.serial, "K1");
+  EXPECT_FALSE(status.plugged);
+  EXPECT_TRUE(status.pinDefault);
+  EXPECT_FALSE(status.hasKeyPair);
+  EXPECT_EQ(key->ExportPublicKey(&blob), SAR_KEYNOTFOUNTERR);
+}
+
+TEST(StateFile, FailedWriteLeavesTheKeyUnchanged) {
+  TempDir dir;
+  auto key = NewKey(dir, "K1");
+  ASSERT_TRUE(key);
+  // A folder where the temp file should go makes the save fail.
+  std::filesystem::path temp = key->StateFile();
+  temp += ".tmp";
+  std::filesystem::create_directory(temp);
+  EXPECT_EQ(key->SetPlugged(false), SAR_WRITEFILEERR);
+  EXPECT_TRUE(key->IsPlugged());
+  uint32_t left = 0;
+  EXPECT_EQ(key->VerifyPin("000000", &left), SAR_WRITEFILEERR);
+  PinInfo info;
+  key->GetPinInfo(&info);
+  EXPECT_EQ(info.remainingRetries, 10u);
+}
+
+TEST(StateFile, UnreadableFilesAreMovedAsideAndReported) {
+  TempDir dir;
+  auto key = NewKey(dir, "K1");
+  ASSERT_TRUE(key);
+  std::string words;
+  ECCPUBLICKEYBLOB blob{};
+  ASSERT_EQ(key->GenerateKeyPair(&words, &blob), SAR_OK);
+  const std::filesystem::path path = key->StateFile();
+  key.reset();
+  const std::string good = ReadFile(path);
+  ASSERT_TRUE(Reopen(dir, "K1"));
+
+  std::string flipped = good;
+  flipped[20] ^= 0x01;
+  const std::string kBad[] = {
+      "",
+      "garbage\n",
+      flipped,
+      good.substr(0, good.size() / 2),
+      std::string(kMaxStateFileBytes + 1, '\n'),
+      Resign(Replace(good, "vkey-state 1", "vkey-state 2")),
+      Resign(Replace(good, "pin_retries 10", "pin_retries 11")),
+      Resign(Replace(good, "pin_retries 10", "pin_retries 10\npin_retries 9")),
+      Resign(Replace(good, "pin_retries 10\n", "")),
+      Resign(Replace(good, "plugged 1", "plugged 1 1")),
+      Resign(Replace(good, "plugged 1", "colour 1")),
+      Resign(Replace(good, "pin_iterations 100000", "pin_iterations 1000")),
+      Resign(Replace(good, "private_key ", "private_key 00")),
+      WithLine(good, "record 12 1 61 - 61"),
+      WithLine(good, "record 1 1 61 - -"),
+  };
+  for (const std::string& text : kBad) {
+    SCOPED_TRACE(&text - kBad);
+    WriteFile(path, text);
+    OpenResult result = VirtualKey::Open(path);
+    EXPECT_EQ(result.code, SAR_READFILEERR);
+    EXPECT_FALSE(result.key);
+    EXPECT_FALSE(std::filesystem::exists(path));
+    ASSERT_FALSE(result.movedAsideTo.empty());
+    EXPECT_EQ(ReadFile(result.movedAsideTo), text);
+    std::filesystem::remove(result.movedAsideTo);
+  }
+  // The re-signed file itself is accepted, so each case above fails for its edit alone.
+  WriteFile(path, Resign(good));
+  EXPECT_EQ(VirtualKey::Open(path).code, SAR_OK);
+  WriteFile(path, WithLine(good, "record 1 5 61 532d312d32322d312d31303030 7468756d62"));
+  OpenResult withRecord = VirtualKey::Open(path);
+  ASSERT_EQ(withRecord.code, SAR_OK);
+  const KeyStatus status = withRecord.key->GetKeyStatus();
+  ASSERT_EQ(status.records.size(), 1u);
+  EXPECT_EQ(status.records[0].owner, "S-1-22-1-1000");
+  EXPECT_EQ(status.records[0].finger, "thumb");
+}
+
+}  // namespace
+}  // namespace vkey
+
+namespace vkey {
+namespace {
+
+// Seeded mutations of a valid file, re-signed so that the field parser itself is
+// exercised: nothing crashes, and whatever is accepted saves and loads back the same.
+TEST(StateFile, ParserSurvivesResignedMutations) {
+  TempDir dir;
+  auto key = test::NewKey(dir, "K1");
+  ASSERT_TRUE(key);
+  std::string words;
+  ECCPUBLICKEYBLOB blob{};
+  ASSERT_EQ(key->GenerateKeyPair(&words, &blob), SAR_OK);
+  FP_RECORD record{1, "name", FP_ATTR_CRYPTO};
+  for (int i = 0; i < 4; ++i) {
+    key->Touch("thumb");
+    ASSERT_EQ(key->Register(record), SAR_OK);
+  }
+  const std::string good = ReadFile(key->StateFile());
+  const std::string alphabet = "0123456789abcdefABCDEF -\n\x01\xff";
+
+  std::mt19937 random(12345);
+  int accepted = 0;
+  for (int round = 0; round < 3000; ++round) {
+    std::string text = good.substr(0, good.rfind("sha256 "));
+    const int edits = 1 + static_cast<int>(random() % 3);
+    for (int e = 0; e < edits && !text.empty(); ++e) {
+      const size_t at = random() % text.size();
+      switch (random() % 3) {
+        case 0:
+          text[at] = alphabet[random() % alphabet.size()];
+          break;
+        case 1:
+          text.erase(at, 1 + random() % 8);
+          break;
+        default:
+          text.insert(at, 1, alphabet[random() % alphabet.size()]);
+      }
+    }
+    KeyState parsed;
+    std::string error;
+    if (!ParseState(Resign(text + "sha256 \n"), &parsed, &error)) {
+      EXPECT_FALSE(error.empty());
+      continue;
+    }
+    ++accepted;
+    KeyState again;
+    ASSERT_TRUE(ParseState(SerializeState(parsed), &again, &error)) << error;
+    EXPECT_EQ(SerializeState(again), SerializeState(parsed));
+  }
+  EXPECT_GT(accepted, 0);  // some harmless edits (a hex digit of a hash) are valid
+}
+
+}  // namespace
+}  // namespace vkey

@@ -1,0 +1,46 @@
+// A temporary folder removed with everything in it when the test ends.
+#ifndef TESTS_VKEY_CORE_TEMPDIR_H
+#define TESTS_VKEY_CORE_TEMPDIR_H
+
+#include <cstdlib>
+#include <filesystem>
+#include <memory>
+#include <string>
+
+#include "vkey/core/VirtualKey.h"
+
+namespace vkey::test {
+
+class TempDir {
+ public:
+  TempDir() {
+    std::string pattern = (std::filesystem::temp_directory_path() / "vkey-core-XXXXXX").string();
+    if (::mkdtemp(pattern.data())) path_ = pattern;
+  }
+  ~TempDir() {
+    std::error_code ec;
+    if (!path_.empty()) std::filesystem::remove_all(path_, ec);
+  }
+  TempDir(const TempDir&) = delete;
+  TempDir& operator=(const TempDir&) = delete;
+  const std::filesystem::path& path() const { return path_; }
+
+ private:
+  std::filesystem::path path_;
+};
+
+// A new key in factory state with the given serial, in dir.
+inline std::unique_ptr<VirtualKey> NewKey(const TempDir& dir, const std::string& serial,
+                                          KeyOptions options = {}) {
+  options.serial = serial;
+  OpenResult result = VirtualKey::Create(StateFileFor(dir.path(), serial), options);
+  return std::move(result.key);
+}
+
+inline std::unique_ptr<VirtualKey> Reopen(const TempDir& dir, const std::string& serial) {
+  return std::move(VirtualKey::Open(StateFileFor(dir.path(), serial)).key);
+}
+
+}  // namespace vkey::test
+
+#endif  // TESTS_VKEY_CORE_TEMPDIR_H

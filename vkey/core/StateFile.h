@@ -1,0 +1,39 @@
+// The state file: a small line-based text format with a version and a SHA-256
+// checksum, written durably (temp file, fsync, rename, fsync of the folder).
+//
+//   vkey-state 1
+//   serial VK0123456789
+//   ...one "name value..." line per field, records as "record ID ATTR NAME OWNER FINGER"
+//   sha256 <hex of every byte above this line>
+//
+// Strings are hex-encoded so that no value can break a line.
+#ifndef VKEY_CORE_STATEFILE_H
+#define VKEY_CORE_STATEFILE_H
+
+#include <cstddef>
+#include <filesystem>
+#include <string>
+#include <string_view>
+
+#include "vkey/core/KeyState.h"
+
+namespace vkey {
+
+inline constexpr size_t kMaxStateFileBytes = 16 * 1024;
+
+std::string SerializeState(const KeyState& state);
+// Parses a whole file's text. Bounded: rejects text over kMaxStateFileBytes, unknown
+// or repeated fields, out-of-range values and a wrong checksum, with a reason.
+bool ParseState(std::string_view text, KeyState* out, std::string* error);
+
+enum class LoadResult { kOk, kMissing, kCorrupt };
+// Reads and parses path. A file that cannot be read or parsed is renamed to
+// "<path>.corrupt-<unix time>" (movedAside) and kCorrupt is returned.
+LoadResult LoadStateFile(const std::filesystem::path& path, KeyState* out, std::string* error,
+                         std::filesystem::path* movedAside);
+// Replaces path durably with state.
+bool SaveStateFile(const std::filesystem::path& path, const KeyState& state, std::string* error);
+
+}  // namespace vkey
+
+#endif  // VKEY_CORE_STATEFILE_H

@@ -1,0 +1,274 @@
+// The software key: one object per key, holding its PIN, SM2 key pair, fingerprint
+// store and sensor, with every change saved to its state file before it is answered.
+//
+// Thread-safe: the daemon calls one object from one thread per client connection.
+// Calls that wait for the sensor (Register, Match, WbfEnrollCapture, GetStatus) never
+// hold the key's lock while waiting, so Touch, Lift, StopRegister, WbfCancel, GetStatus,
+// GetFingerInfo and the rest answer at once on other threads.
+//
+// Results are the device library's 32-bit codes (SkfApi.h, KeyCodes.h): 0 on success.
+#ifndef VKEY_CORE_VIRTUALKEY_H
+#define VKEY_CORE_VIRTUALKEY_H
+
+#include <array>
+#include <chrono>
+#include <condition_variable>
+#include <cstdint>
+#include <filesystem>
+#include <memory>
+#include <mutex>
+#include <span>
+#include <string>
+#include <string_view>
+#include <vector>
+
+#include "common/Dev/SkfApi.h"
+#include "vkey/core/KeyCodes.h"
+
+namespace vkey {
+
+inline constexpr uint16_t kDefaultVendorId = 0x2FD0;
+inline constexpr uint16_t kDefaultProductId = 0x0001;
+inline constexpr uint32_t kDefaultEnrollCount = 4;
+inline constexpr uint32_t kDefaultCaptureCount = 4;
+inline constexpr std::string_view kFactoryPin = "740352";
+inline constexpr uint32_t kPinMaxRetries = 10;
+// Longest PIN in UTF-8 bytes: the change call's 20-byte buffer minus its terminator.
+inline constexpr size_t kMaxPinBytes = 19;
+inline constexpr uint32_t kMaxRecordCount = 10;  // uMaxCount
+inline constexpr uint32_t kMaxEnrollCount = 16;  // bound on uEnrollCount and capture count
+inline constexpr uint32_t kMatchFailureLimit = 5;
+inline constexpr size_t kMaxFingerNameBytes = 64;  // a virtual finger's name
+inline constexpr size_t kMaxIdentityBytes = 128;   // a framework identity (SID text)
+inline constexpr std::string_view kApplicationName = "DEFAULT";
+inline constexpr std::string_view kContainerName = "DEFAULT";
+
+// How long register, match and capture wait for a placement, and how long a status
+// poll waits for a change while a finger rests.
+inline constexpr std::chrono::milliseconds kSampleWait{250};
+inline constexpr std::chrono::milliseconds kStatusWait{20};
+
+// Settings of a new key.
+struct KeyOptions {
+  std::string serial;  // empty: a random serial (see NewSerial)
+  uint16_t vendorId = kDefaultVendorId;
+  uint16_t productId = kDefaultProductId;
+  uint32_t enrollCount = kDefaultEnrollCount;    // touches per V_FP_Register enrolment, 1..16
+  uint32_t captureCount = kDefaultCaptureCount;  // captures per framework enrolment, 1..16
+  std::string factoryPin{kFactoryPin};
+  bool plugged = true;
+};
+
+struct PinInfo {
+  uint32_t maxRetries = kPinMaxRetries;
+  uint32_t remainingRetries = 0;
+  bool isDefault = false;
+};
+
+// The list V_FP_GetInfo reports.
+struct FingerInfo {
+  uint32_t enrollCount = 0;
+  uint32_t maxCount = kMaxRecordCount;
+  std::vector<FP_RECORD> records;  // at most FP_MAX_RECORDS, by ascending uId
+};
+
+// One record as the status snapshot shows it.
+struct RecordStatus {
+  uint32_t id = 0;
+  std::string name;
+  uint32_t attr = 0;
+  std::string owner;   // framework identity for FP_ATTR_WBF records, else empty
+  std::string finger;  // the virtual finger this record matches
+};
+
+// Everything the command-line tool shows about one key.
+struct KeyStatus {
+  std::string serial;
+  uint16_t vendorId = 0;
+  uint16_t productId = 0;
+  std::string deviceInterfaceName;
+  bool plugged = false;
+  bool pinDefault = false;
+  uint32_t pinRetriesLeft = 0;
+  uint32_t pinMaxRetries = kPinMaxRetries;
+  uint32_t matchFailures = 0;
+  bool hasKeyPair = false;
+  std::string publicKeyFingerprint;  // first 8 hex digits of SHA-256(x || y), or empty
+  uint32_t enrollCount = 0;
+  uint32_t maxCount = kMaxRecordCount;
+  uint32_t captureCount = 0;
+  bool fingerResting = false;
+  std::string restingFinger;
+  std::vector<RecordStatus> records;
+};
+
+using ControlFrame = std::array<uint8_t, 512>;
+
+struct KeyState;  // the persistent state (KeyState.h)
+class Sensor;     // placements of virtual fingers (Sensor.h)
+
+class VirtualKey;
+
+// Outcome of opening or creating a key. On failure key is null, code says why:
+// SAR_FILE_NOT_EXIST (no state file), SAR_FILE_ALREADY_EXIST (create over an existing
+// one), SAR_READFILEERR (the file could not be read or parsed; it was renamed to
+// movedAsideTo), SAR_WRITEFILEERR, SAR_INVALIDPARAMERR (bad options).
+struct OpenResult {
+  uint32_t code = SAR_OK;
+  std::unique_ptr<VirtualKey> key;
+  std::string error;  // a sentence for logs; never holds secrets
+  std::filesystem::path movedAsideTo;
+};
+
+class VirtualKey {
+ public:
+  // Loads a key from its state file.
+  static OpenResult Open(const std::filesystem::path& stateFile);
+  // Makes a new key in factory state and saves it; refuses an existing file.
+  static OpenResult Create(const std::filesystem::path& stateFile, const KeyOptions& options);
+
+  ~VirtualKey();
+  VirtualKey(const VirtualKey&) = delete;
+  VirtualKey& operator=(const VirtualKey&) = delete;
+
+  // ---- Identity and presence ----------------------------------------------------------
+  std::string Serial() const;
+  uint16_t VendorId() const;
+  uint16_t ProductId() const;
+  const std::filesystem::path& StateFile() const { return stateFile_; }
+  // "\\?\USB#VID_2FD0&PID_0001#SERIAL#{A4304971-5FE6-4A35-8223-550C7F9C8F0E}"
+  std::string DeviceInterfaceName() const;
+  // "USB\VID_2FD0&PID_0001\SERIAL": the biometric unit's device instance id.
+  std::string DeviceInstanceId() const;
+  bool IsPlugged() const;
+  // Saves the plugged flag; SAR_WRITEFILEERR when it cannot be saved.
+  uint32_t SetPlugged(bool plugged);
+  // Back to factory state (new PIN, no key pair, no records); keeps serial, ids,
+  // counts and the plugged flag. Ends any running enrolment.
+  uint32_t Reset(std::string_view factoryPin = kFactoryPin);
+
+  // ---- Applications and containers -----------------------------------------------------
+  // SAR_OK for "DEFAULT", else SAR_APPLICATION_NOT_EXISTS.
+  static uint32_t CheckApplication(std::string_view name);
+  // SAR_OK for "DEFAULT", else SAR_FILE_NOT_EXIST: the standard has no container code
+  // of its own, and a container is a named object of the application like a file.
+  static uint32_t CheckContainer(std::string_view name);
+
+  // ---- User PIN -------------------------------------------------------------------------
+  uint32_t GetPinInfo(PinInfo* info) const;
+  // SAR_OK; SAR_PIN_INCORRECT with *retriesLeft; SAR_PIN_LOCKED. The counter is lowered
+  // on disk before the PIN is checked. A success also clears the match-failure lock.
+  uint32_t VerifyPin(std::string_view pin, uint32_t* retriesLeft);
+  // As VerifyPin for the old PIN; SAR_PIN_LEN_RANGE for an empty new PIN or one longer
+  // than kMaxPinBytes (checked before the old PIN is tried, costing no attempt).
+  uint32_t ChangePin(std::string_view oldPin, std::string_view newPin, uint32_t* retriesLeft);
+
+  // ---- SM2 key pair ---------------------------------------------------------------------
+  // New key pair from 16 random bytes; *words receives the 12 words, single-spaced.
+  // The caller wipes *words (OPENSSL_cleanse) once it has passed them on.
+  uint32_t GenerateKeyPair(std::string* words, ECCPUBLICKEYBLOB* blob);
+  // Key pair from words separated by runs of spaces, CR or LF, any letter case.
+  // SAR_INDATAERR for an unknown word, a wrong count or a wrong checksum; nothing changes.
+  uint32_t RecoverKeyPair(std::string_view words, ECCPUBLICKEYBLOB* blob);
+  // SAR_KEYNOTFOUNTERR while there is no key pair.
+  uint32_t ExportPublicKey(ECCPUBLICKEYBLOB* blob) const;
+
+  // ---- Fingerprint store (V_FP_*) ---------------------------------------------------------
+  uint32_t GetFingerInfo(FingerInfo* info) const;
+  // FP_ERR_ID when no record has that id.
+  uint32_t SetAttr(uint32_t id, uint32_t attr);
+  // One touch of the enrolment of record (uId, name, uAttr): waits up to kSampleWait
+  // for an unused placement. 0 per accepted touch; the record is stored after the
+  // enrollCount-th. kFpErrNoFinger, kFpErrBadTouch, kFpErrFingerRefused,
+  // kFpErrStopped (woken by StopRegister), FP_ERR_ID (uId >= 10 or taken),
+  // SAR_NO_ROOM (store full), SAR_NAMELENERR (name not terminated inside 32 bytes).
+  uint32_t Register(const FP_RECORD& record);
+  // Ends the enrolment of id and wakes a waiting Register at once. SAR_OK also when no
+  // enrolment runs; FP_ERR_ID when another id is being enrolled.
+  uint32_t StopRegister(uint32_t id);
+  // *status 1 while a finger rests, else 0; waits up to kStatusWait for a change while
+  // a finger rests, so a polling loop sleeps inside the key.
+  uint32_t GetStatus(uint32_t* status);
+  // One match attempt: waits up to kSampleWait for an unused placement. 0 (*matchedId
+  // set) for a stored finger with FP_ATTR_CRYPTO; FP_ERR_NO_PERMISSION for a stored
+  // finger without it; FP_ERR_NO_MATCH for an unknown finger; kFpErrBadTouch;
+  // kFpErrNoFinger. The kMatchFailureLimit-th unknown finger in a row answers
+  // SAR_PIN_LOCKED, and so does every attempt after it (still after waiting for a
+  // placement) until VerifyPin or ChangePin succeeds. The run is saved with the key.
+  uint32_t Match(uint32_t* matchedId);
+
+  // ---- Sensor (driven by the vkey command) -------------------------------------------------
+  // Places the named virtual finger (lifting any finger resting). bad marks the
+  // placement as a poor image. SAR_INVALIDPARAMERR for an empty or over-long name.
+  uint32_t Touch(std::string_view fingerName, bool bad = false);
+  void Lift();
+
+  // ---- Biometric-framework side -------------------------------------------------------------
+  // Starts an enrolment of sub-factor 1..10 (record id subFactor - 1, which must be
+  // free) for identity; replaces an earlier one that has not been committed.
+  uint32_t WbfEnrollBegin(std::string_view identity, uint32_t subFactor);
+  // One capture: kWinBioMoreData, kWinBioOk once captureCount good captures are in,
+  // kWinBioBadCapture with *rejectDetail, kWinBioCanceled (WbfCancel, at once),
+  // kWinBioNoSampleYet when no placement came within wait (the client asks again),
+  // kWinBioInvalidDeviceState without an enrolment.
+  uint32_t WbfEnrollCapture(uint32_t* rejectDetail, std::chrono::milliseconds wait = kSampleWait);
+  // Stores record (subFactor - 1) with FP_ATTR_WBF and the identity as owner.
+  uint32_t WbfEnrollCommit();
+  uint32_t WbfEnrollDiscard();
+  // Cancels the running enrolment: a waiting capture answers kWinBioCanceled at once,
+  // and so does every later capture until the enrolment is discarded or begun anew.
+  uint32_t WbfCancel();
+  // Sub-factors (id + 1) of the identity's FP_ATTR_WBF records, ascending.
+  uint32_t WbfEnumEnrollments(std::string_view identity, std::vector<uint32_t>* subFactors) const;
+  // Deletes the identity's FP_ATTR_WBF records (all, or one sub-factor).
+  uint32_t WbfDeleteTemplates(std::string_view identity, uint32_t subFactor = kWinBioSubtypeAny);
+  // A vendor command frame (0x72, 0x73, 0x74, 0x76); the answer carries the status at
+  // offset 8 (0x9000 on success). Returns kWinBioOk: the frame itself always travels.
+  uint32_t ControlUnit(const ControlFrame& in, ControlFrame* out);
+
+  // ---- Status snapshot ------------------------------------------------------------------------
+  KeyStatus GetKeyStatus() const;
+
+ private:
+  VirtualKey(std::filesystem::path stateFile, std::unique_ptr<KeyState> state);
+
+  struct DeviceEnrollment;
+  struct WbfEnrollment;
+
+  // Writes next to disk and makes it current; SAR_WRITEFILEERR leaves state unchanged.
+  uint32_t CommitLocked(std::unique_ptr<KeyState> next);
+  std::unique_ptr<KeyState> CopyStateLocked() const;
+  // Spends one PIN attempt on pin; with newPin set, replaces the PIN on success.
+  uint32_t SpendPinAttempt(std::string_view pin, const std::string_view* newPin,
+                           uint32_t* retriesLeft);
+  uint32_t StoreKeyPair(std::span<const uint8_t> seed, ECCPUBLICKEYBLOB* blob);
+  bool FingerStoredLocked(std::string_view finger) const;
+  // Ends both enrolments and wakes every waiter.
+  void EndEnrollmentsLocked();
+  uint32_t ControlDeleteOneLocked(uint8_t id);
+  uint32_t ControlClearWbfLocked();
+
+  const std::filesystem::path stateFile_;
+  mutable std::mutex mutex_;
+  std::condition_variable changed_;  // sensor, stop, cancel and enrolment events
+  std::unique_ptr<KeyState> state_;
+  std::unique_ptr<Sensor> sensor_;
+  std::unique_ptr<DeviceEnrollment> deviceEnrollment_;
+  std::unique_ptr<WbfEnrollment> wbfEnrollment_;
+  uint64_t deviceEpoch_ = 0;  // bumped when a device enrolment is stopped or replaced
+  uint64_t wbfEpoch_ = 0;     // bumped when a framework enrolment is cancelled or replaced
+};
+
+// ---- State directory ---------------------------------------------------------------------
+// Each key lives in <dir>/<serial>.vkey; a serial is 1 to 32 letters or digits.
+inline constexpr std::string_view kStateFileSuffix = ".vkey";
+bool IsValidSerial(std::string_view serial);
+std::filesystem::path StateFileFor(const std::filesystem::path& dir, std::string_view serial);
+// Serials of the state files in dir, sorted; files aside (".corrupt-...") are skipped.
+std::vector<std::string> ListKeySerials(const std::filesystem::path& dir);
+// A fresh random serial: "VK" and 10 upper-case hex digits.
+std::string NewSerial();
+
+}  // namespace vkey
+
+#endif  // VKEY_CORE_VIRTUALKEY_H

@@ -1,0 +1,47 @@
+// Pieces of VirtualKey shared by its source files; not part of the public API.
+#ifndef VKEY_CORE_VIRTUALKEYINTERNAL_H
+#define VKEY_CORE_VIRTUALKEYINTERNAL_H
+
+#include <algorithm>
+#include <string>
+#include <vector>
+
+#include "vkey/core/KeyState.h"
+#include "vkey/core/VirtualKey.h"
+
+namespace vkey {
+
+// A V_FP_Register enrolment: one prepared record, touch by touch.
+struct VirtualKey::DeviceEnrollment {
+  uint32_t id = 0;
+  std::string name;
+  uint32_t attr = 0;
+  std::string firstFinger;
+  uint32_t accepted = 0;
+};
+
+// A biometric-framework enrolment for one identity and sub-factor.
+struct VirtualKey::WbfEnrollment {
+  std::string identity;
+  uint32_t subFactor = 0;
+  std::string firstFinger;
+  uint32_t captures = 0;
+  bool canceled = false;
+};
+
+inline const StoredRecord* FindRecord(const KeyState& state, uint32_t id) {
+  for (const StoredRecord& r : state.records) {
+    if (r.id == id) return &r;
+  }
+  return nullptr;
+}
+
+inline void InsertRecord(KeyState* state, StoredRecord record) {
+  auto at = std::find_if(state->records.begin(), state->records.end(),
+                         [&](const StoredRecord& r) { return r.id > record.id; });
+  state->records.insert(at, std::move(record));
+}
+
+}  // namespace vkey
+
+#endif  // VKEY_CORE_VIRTUALKEYINTERNAL_H
