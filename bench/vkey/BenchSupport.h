@@ -1,0 +1,56 @@
+// Shared by the software-key benchmarks: a vkeyd on a temporary socket and state
+// folder, and libSKF loaded with dlopen from the bin folder, as the tool loads it.
+#pragma once
+
+#include <sys/types.h>
+
+#include <string>
+
+#include "common/Dev/SkfApi.h"
+
+namespace vkey::bench {
+
+struct Library {
+  SKF_FUNCLIST* list = nullptr;
+  PFN_V_FP_GetInfo getInfo = nullptr;
+  PFN_V_FP_SetAttr setAttr = nullptr;
+  PFN_V_FP_Register registerFinger = nullptr;
+  PFN_V_FP_GetStatus getStatus = nullptr;
+};
+
+// Starts vkeyd (beside this program) on a fresh temporary folder and points
+// VKEY_SOCKET at it; stops it and removes the folder when destroyed.
+class BenchDaemon {
+ public:
+  BenchDaemon();
+  ~BenchDaemon();
+  BenchDaemon(const BenchDaemon&) = delete;
+  BenchDaemon& operator=(const BenchDaemon&) = delete;
+
+  bool ok() const { return pid_ > 0; }
+  pid_t pid() const { return pid_; }
+  const std::string& socketPath() const { return socket_; }
+
+ private:
+  std::string root_;
+  std::string socket_;
+  pid_t pid_ = -1;
+};
+
+// Loads libSKF.so from this program's folder; list is null on failure.
+Library loadLibrary();
+
+// Device, application and container of the first key.
+struct Session {
+  DEVHANDLE dev = nullptr;
+  HAPPLICATION app = nullptr;
+  HCONTAINER con = nullptr;
+};
+ULONG openFirstKey(const Library& lib, Session& s);
+void closeSession(const Library& lib, Session& s);
+
+// CPU seconds (user + system) the process has used, from /proc/PID/stat.
+double processCpuSeconds(pid_t pid);
+double threadCpuSeconds();
+
+}  // namespace vkey::bench

@@ -1,0 +1,104 @@
+// Test fixture: a real vkeyd on a temporary socket and state folder, libSKF loaded
+// with dlopen from the build's bin folder as the tool loads it, and the vkey command.
+#pragma once
+
+#include <gtest/gtest.h>
+#include <sys/types.h>
+
+#include <filesystem>
+#include <string>
+#include <vector>
+
+#include "common/Dev/SkfApi.h"
+#include "vkey/client/Client.h"
+
+namespace vkey::test {
+
+// The folder that holds vkeyd, vkey and libSKF.so.
+std::string binDir();
+
+// The socket every test of this process uses (libSKF reads VKEY_SOCKET once).
+// Also points VKEY_STATE_DIR at a temporary folder so nothing touches the home.
+const std::filesystem::path& processRoot();
+std::string socketPath();
+
+// One vkeyd child process in the foreground.
+class DaemonProcess {
+ public:
+  DaemonProcess() = default;
+  ~DaemonProcess() { stop(); }
+  DaemonProcess(const DaemonProcess&) = delete;
+  DaemonProcess& operator=(const DaemonProcess&) = delete;
+
+  // Starts vkeyd and waits until its socket answers.
+  bool start(const std::filesystem::path& stateDir, const std::vector<std::string>& extra = {});
+  void stop();   // SIGTERM, then wait
+  void crash();  // SIGKILL, then wait
+  pid_t pid() const { return pid_; }
+
+ private:
+  pid_t pid_ = -1;
+};
+
+// The device library, loaded once per process.
+struct Skf {
+  SKF_FUNCLIST* list = nullptr;
+  PFN_V_FP_GetInfo getInfo = nullptr;
+  PFN_V_FP_SetAttr setAttr = nullptr;
+  PFN_V_FP_Register registerFinger = nullptr;
+  PFN_V_FP_StopRegister stopRegister = nullptr;
+  PFN_V_FP_GetStatus getStatus = nullptr;
+  PFN_V_FP_Match match = nullptr;
+  PFN_V_Mnemonic_GenECCKeyPair genKeyPair = nullptr;
+  PFN_V_Mnemonic_RecoverECCKeyPair recoverKeyPair = nullptr;
+};
+const Skf& skf();
+
+// Device, application "DEFAULT" and container "DEFAULT" of one key, closed in order.
+class SkfSession {
+ public:
+  // Connects to the key with that device-interface name (first listed when empty).
+  explicit SkfSession(const std::string& name = "");
+  ~SkfSession();
+  SkfSession(const SkfSession&) = delete;
+  SkfSession& operator=(const SkfSession&) = delete;
+
+  ULONG result() const { return result_; }
+  DEVHANDLE dev = nullptr;
+  HAPPLICATION app = nullptr;
+  HCONTAINER con = nullptr;
+
+ private:
+  ULONG result_ = SAR_FAIL;
+};
+
+// The names SKF_EnumDev lists for plugged keys.
+std::vector<std::string> enumDevices();
+
+struct CommandResult {
+  int exitCode = -1;
+  std::string out;
+};
+// Runs the built vkey command with the test's socket.
+CommandResult runVkey(const std::vector<std::string>& args);
+
+class KeyFixture : public ::testing::Test {
+ protected:
+  void SetUp() override;
+  void TearDown() override;
+
+  // Restarts the daemon on the same state folder.
+  void restartDaemon();
+  // Serial and device-interface name of the first key (the one a fresh folder gets).
+  std::string firstSerial();
+  std::string interfaceNameOf(const std::string& serial);
+
+  std::filesystem::path stateDir;
+  DaemonProcess daemon;
+  client::Client client{clientOptions()};
+
+ private:
+  static client::ClientOptions clientOptions();
+};
+
+}  // namespace vkey::test

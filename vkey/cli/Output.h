@@ -1,0 +1,20 @@
+// What the vkey command prints: plain text for people, JSON for scripts.
+#pragma once
+
+#include <cstdint>
+#include <string>
+#include <vector>
+
+#include "vkey/protocol/Messages.h"
+
+namespace vkey::cli {
+
+std::string statusText(const std::vector<proto::KeyStatus>& keys);
+std::string statusJson(const std::vector<proto::KeyStatus>& keys);
+
+// A sentence for a failed request; serial is the key the request named, if any.
+std::string errorText(uint32_t code, const std::string& serial, const std::string& socketPath);
+
+std::string jsonString(const std::string& s);
+
+}  // namespace vkey::cli

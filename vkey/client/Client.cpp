@@ -1,0 +1,282 @@
+#include "vkey/client/Client.h"
+
+#include "vkey/client/DaemonLauncher.h"
+#include "vkey/protocol/Paths.h"
+
+namespace vkey::client {
+
+using proto::Op;
+using proto::Reader;
+using proto::Writer;
+
+namespace {
+
+constexpr size_t kMaxIdleConnections = 8;
+
+Writer withSerial(std::string_view serial) {
+  Writer w;
+  w.str(serial);
+  return w;
+}
+
+}  // namespace
+
+Client::Client(ClientOptions options) : options_(std::move(options)) {
+  if (options_.socketPath.empty()) options_.socketPath = proto::defaultSocketPath();
+}
+
+Connection Client::connect(ConnectError& err) {
+  Connection conn = Connection::open(options_.socketPath, err);
+  if (conn.valid() || !options_.startDaemon ||
+      (err != ConnectError::NoSocket && err != ConnectError::Refused)) {
+    return conn;
+  }
+  // One start at a time from this process; others wait and then simply connect.
+  std::lock_guard lock(startMutex_);
+  conn = Connection::open(options_.socketPath, err);
+  if (conn.valid()) return conn;
+  const std::string daemon =
+      options_.daemonPath.empty() ? daemonBesideThisModule() : options_.daemonPath;
+  if (!startDaemon(daemon, options_.socketPath, options_.startWait)) {
+    err = ConnectError::Failed;
+    return {};
+  }
+  return Connection::open(options_.socketPath, err);
+}
+
+Connection Client::borrow(ConnectError& err, bool& pooled) {
+  {
+    std::lock_guard lock(poolMutex_);
+    if (!idle_.empty()) {
+      Connection conn = std::move(idle_.back());
+      idle_.pop_back();
+      pooled = true;
+      err = ConnectError::None;
+      return conn;
+    }
+  }
+  pooled = false;
+  return connect(err);
+}
+
+void Client::giveBack(Connection conn) {
+  if (!conn.valid()) return;
+  std::lock_guard lock(poolMutex_);
+  if (idle_.size() < kMaxIdleConnections) idle_.push_back(std::move(conn));
+}
+
+Reply Client::call(Op op, std::span<const uint8_t> payload) {
+  for (int attempt = 0; attempt < 2; ++attempt) {
+    ConnectError err;
+    bool pooled = false;
+    Connection conn = borrow(err, pooled);
+    if (!conn.valid()) return {};
+    Reply reply = conn.call(op, payload, options_.replyTimeout);
+    if (reply.delivered) {
+      giveBack(std::move(conn));
+      return reply;
+    }
+    // Only a request that never left (an idle socket whose daemon has gone) is
+    // safe to send again; anything else may already have changed the key.
+    if (!pooled || reply.sent) return reply;
+    // The other idle sockets belong to the same gone daemon.
+    std::lock_guard lock(poolMutex_);
+    idle_.clear();
+  }
+  return {};
+}
+
+uint32_t Client::run(Op op, const Writer& w) {
+  return run(op, w, [](Reader&) {});
+}
+
+template <typename ReadBody>
+uint32_t Client::run(Op op, const Writer& w, ReadBody read) {
+  const Reply reply = call(op, w.data());
+  if (!reply.delivered) return kNoDaemon;
+  if (reply.body.empty()) return reply.code;
+  Reader r(reply.body);
+  read(r);
+  return r.finish() ? reply.code : kNoDaemon;
+}
+
+// ---- keys and device access -------------------------------------------------------
+
+uint32_t Client::listKeys(std::vector<proto::KeyInfo>& keys) {
+  return run(Op::ListKeys, Writer{},
+             [&](Reader& r) { keys = proto::decodeList<proto::KeyInfo>(r, proto::kMaxKeys); });
+}
+
+uint32_t Client::resolveKey(std::string_view name, std::string& serial) {
+  Writer w;
+  w.str(name);
+  return run(Op::ResolveKey, w, [&](Reader& r) { serial = r.str(proto::kMaxSerial); });
+}
+
+uint32_t Client::getPinInfo(std::string_view serial, PinInfo& info) {
+  return run(Op::GetPinInfo, withSerial(serial), [&](Reader& r) {
+    info.maxRetries = r.u32();
+    info.remaining = r.u32();
+    info.isDefault = r.boolean();
+  });
+}
+
+uint32_t Client::verifyPin(std::string_view serial, std::string_view pin, uint32_t& remaining) {
+  Writer w = withSerial(serial);
+  w.str(pin);
+  return run(Op::VerifyPin, w, [&](Reader& r) { remaining = r.u32(); });
+}
+
+uint32_t Client::changePin(std::string_view serial, std::string_view oldPin,
+                           std::string_view newPin, uint32_t& remaining) {
+  Writer w = withSerial(serial);
+  w.str(oldPin);
+  w.str(newPin);
+  return run(Op::ChangePin, w, [&](Reader& r) { remaining = r.u32(); });
+}
+
+uint32_t Client::exportPublicKey(std::string_view serial, PublicKey& key) {
+  return run(Op::ExportPublicKey, withSerial(serial), [&](Reader& r) { r.fixed(key); });
+}
+
+uint32_t Client::genKeyPair(std::string_view serial, PublicKey& key, std::string& words) {
+  return run(Op::GenKeyPair, withSerial(serial), [&](Reader& r) {
+    r.fixed(key);
+    words = r.str(proto::kMaxMnemonic);
+  });
+}
+
+uint32_t Client::recoverKeyPair(std::string_view serial, std::string_view words, PublicKey& key) {
+  Writer w = withSerial(serial);
+  w.str(words);
+  return run(Op::RecoverKeyPair, w, [&](Reader& r) { r.fixed(key); });
+}
+
+uint32_t Client::fpGetInfo(std::string_view serial, proto::FpInfo& info) {
+  return run(Op::FpGetInfo, withSerial(serial), [&](Reader& r) { proto::decode(r, info); });
+}
+
+uint32_t Client::fpSetAttr(std::string_view serial, uint32_t id, uint32_t attr) {
+  Writer w = withSerial(serial);
+  w.u32(id);
+  w.u32(attr);
+  return run(Op::FpSetAttr, w);
+}
+
+uint32_t Client::fpRegister(std::string_view serial, uint32_t id, std::string_view name,
+                            uint32_t attr) {
+  Writer w = withSerial(serial);
+  w.u32(id);
+  w.str(name);
+  w.u32(attr);
+  return run(Op::FpRegister, w);
+}
+
+uint32_t Client::fpStopRegister(std::string_view serial, uint32_t id) {
+  Writer w = withSerial(serial);
+  w.u32(id);
+  return run(Op::FpStopRegister, w);
+}
+
+uint32_t Client::fpGetStatus(std::string_view serial, uint32_t& status) {
+  return run(Op::FpGetStatus, withSerial(serial), [&](Reader& r) { status = r.u32(); });
+}
+
+uint32_t Client::fpMatch(std::string_view serial, uint32_t& matchedId) {
+  return run(Op::FpMatch, withSerial(serial), [&](Reader& r) { matchedId = r.u32(); });
+}
+
+// ---- the sensor as a biometric-framework unit ---------------------------------------
+
+uint32_t Client::listUnits(std::vector<proto::UnitInfo>& units) {
+  return run(Op::ListUnits, Writer{},
+             [&](Reader& r) { units = proto::decodeList<proto::UnitInfo>(r, proto::kMaxKeys); });
+}
+
+uint32_t Client::enrollBegin(std::string_view serial, std::string_view identity,
+                             uint8_t subFactor) {
+  Writer w = withSerial(serial);
+  w.str(identity);
+  w.u8(subFactor);
+  return run(Op::EnrollBegin, w);
+}
+
+uint32_t Client::enrollCapture(std::string_view serial, uint32_t& rejectDetail) {
+  return run(Op::EnrollCapture, withSerial(serial), [&](Reader& r) { rejectDetail = r.u32(); });
+}
+
+uint32_t Client::enrollCommit(std::string_view serial) {
+  return run(Op::EnrollCommit, withSerial(serial));
+}
+
+uint32_t Client::enrollDiscard(std::string_view serial) {
+  return run(Op::EnrollDiscard, withSerial(serial));
+}
+
+uint32_t Client::cancel(std::string_view serial) {
+  return run(Op::Cancel, withSerial(serial));
+}
+
+uint32_t Client::enumEnrollments(std::string_view serial, std::string_view identity,
+                                 std::vector<uint8_t>& subFactors) {
+  Writer w = withSerial(serial);
+  w.str(identity);
+  return run(Op::EnumEnrollments, w, [&](Reader& r) {
+    subFactors.resize(r.count(proto::kMaxRecords));
+    for (uint8_t& s : subFactors) s = r.u8();
+  });
+}
+
+uint32_t Client::deleteTemplate(std::string_view serial, std::string_view identity,
+                                uint8_t subFactor) {
+  Writer w = withSerial(serial);
+  w.str(identity);
+  w.u8(subFactor);
+  return run(Op::DeleteTemplate, w);
+}
+
+uint32_t Client::controlUnit(std::string_view serial, std::span<const uint8_t> command,
+                             std::vector<uint8_t>& response) {
+  Writer w = withSerial(serial);
+  w.bytes(command);
+  return run(Op::ControlUnit, w, [&](Reader& r) { response = r.bytes(proto::kControlFrameSize); });
+}
+
+// ---- driving the key by hand ----------------------------------------------------------
+
+uint32_t Client::status(std::vector<proto::KeyStatus>& keys) {
+  return run(Op::Status, Writer{},
+             [&](Reader& r) { keys = proto::decodeList<proto::KeyStatus>(r, proto::kMaxKeys); });
+}
+
+uint32_t Client::createKey(uint16_t vendorId, uint32_t enrollCount, uint32_t captureCount,
+                           std::string& serial) {
+  Writer w;
+  w.u16(vendorId);
+  w.u32(enrollCount);
+  w.u32(captureCount);
+  return run(Op::CreateKey, w, [&](Reader& r) { serial = r.str(proto::kMaxSerial); });
+}
+
+uint32_t Client::plug(std::string_view serial) {
+  return run(Op::Plug, withSerial(serial));
+}
+uint32_t Client::unplug(std::string_view serial) {
+  return run(Op::Unplug, withSerial(serial));
+}
+uint32_t Client::reset(std::string_view serial) {
+  return run(Op::Reset, withSerial(serial));
+}
+
+uint32_t Client::touch(std::string_view serial, std::string_view finger, bool bad) {
+  Writer w = withSerial(serial);
+  w.str(finger);
+  w.boolean(bad);
+  return run(Op::Touch, w);
+}
+
+uint32_t Client::lift(std::string_view serial) {
+  return run(Op::Lift, withSerial(serial));
+}
+
+}  // namespace vkey::client

@@ -1,0 +1,116 @@
+// The client of vkeyd, used by libSKF, the biometric-framework and system
+// stand-ins, and the vkey command. Every operation returns the key's 32-bit result
+// code; kNoDaemon when the daemon cannot be reached.
+//
+// A Client may be used from several threads at once: each call borrows its own
+// connection, so a call waiting for a touch never holds up a stop or a cancel.
+#pragma once
+
+#include <array>
+#include <chrono>
+#include <cstdint>
+#include <mutex>
+#include <span>
+#include <string>
+#include <string_view>
+#include <vector>
+
+#include "vkey/client/Connection.h"
+#include "vkey/protocol/Messages.h"
+#include "vkey/protocol/Wire.h"
+
+namespace vkey::client {
+
+// The daemon cannot be reached, or broke off before answering (or answered with a
+// malformed body). Outside every code space the key answers with.
+inline constexpr uint32_t kNoDaemon = 0xE0000001u;
+
+struct ClientOptions {
+  std::string socketPath;   // empty: VKEY_SOCKET or the XDG default
+  bool startDaemon = true;  // start vkeyd when no daemon answers
+  std::string daemonPath;   // empty: vkeyd beside this module
+  std::chrono::milliseconds startWait{5000};
+  std::chrono::milliseconds replyTimeout{15000};
+};
+
+struct PinInfo {
+  uint32_t maxRetries = 0;
+  uint32_t remaining = 0;
+  bool isDefault = false;
+};
+
+// SM2 public key: X then Y, 32 bytes each, big-endian.
+using PublicKey = std::array<uint8_t, proto::kPublicKeySize>;
+
+class Client {
+ public:
+  explicit Client(ClientOptions options = {});
+  Client(const Client&) = delete;
+  Client& operator=(const Client&) = delete;
+
+  const std::string& socketPath() const { return options_.socketPath; }
+
+  // ---- keys and device access -------------------------------------------------
+  uint32_t listKeys(std::vector<proto::KeyInfo>& keys);
+  // Accepts a serial or a device-interface name (letter case ignored).
+  uint32_t resolveKey(std::string_view name, std::string& serial);
+  uint32_t getPinInfo(std::string_view serial, PinInfo& info);
+  uint32_t verifyPin(std::string_view serial, std::string_view pin, uint32_t& remaining);
+  uint32_t changePin(std::string_view serial, std::string_view oldPin, std::string_view newPin,
+                     uint32_t& remaining);
+  uint32_t exportPublicKey(std::string_view serial, PublicKey& key);
+  uint32_t genKeyPair(std::string_view serial, PublicKey& key, std::string& words);
+  uint32_t recoverKeyPair(std::string_view serial, std::string_view words, PublicKey& key);
+  uint32_t fpGetInfo(std::string_view serial, proto::FpInfo& info);
+  uint32_t fpSetAttr(std::string_view serial, uint32_t id, uint32_t attr);
+  // One touch of an enrolment; waits briefly for a placement.
+  uint32_t fpRegister(std::string_view serial, uint32_t id, std::string_view name, uint32_t attr);
+  uint32_t fpStopRegister(std::string_view serial, uint32_t id);
+  uint32_t fpGetStatus(std::string_view serial, uint32_t& status);
+  uint32_t fpMatch(std::string_view serial, uint32_t& matchedId);
+
+  // ---- the sensor as a biometric-framework unit ---------------------------------
+  uint32_t listUnits(std::vector<proto::UnitInfo>& units);
+  uint32_t enrollBegin(std::string_view serial, std::string_view identity, uint8_t subFactor);
+  uint32_t enrollCapture(std::string_view serial, uint32_t& rejectDetail);
+  uint32_t enrollCommit(std::string_view serial);
+  uint32_t enrollDiscard(std::string_view serial);
+  uint32_t cancel(std::string_view serial);
+  uint32_t enumEnrollments(std::string_view serial, std::string_view identity,
+                           std::vector<uint8_t>& subFactors);
+  uint32_t deleteTemplate(std::string_view serial, std::string_view identity, uint8_t subFactor);
+  uint32_t controlUnit(std::string_view serial, std::span<const uint8_t> command,
+                       std::vector<uint8_t>& response);
+
+  // ---- driving the key by hand ------------------------------------------------------
+  uint32_t status(std::vector<proto::KeyStatus>& keys);
+  uint32_t createKey(uint16_t vendorId, uint32_t enrollCount, uint32_t captureCount,
+                     std::string& serial);
+  uint32_t plug(std::string_view serial);
+  uint32_t unplug(std::string_view serial);
+  uint32_t reset(std::string_view serial);
+  // An empty serial means the first plugged key.
+  uint32_t touch(std::string_view serial, std::string_view finger, bool bad);
+  uint32_t lift(std::string_view serial);
+
+  // Sends one request and returns the raw reply (used by the typed calls and tests).
+  Reply call(proto::Op op, std::span<const uint8_t> payload);
+
+  // A connection of its own, for an event subscription; starts the daemon if needed.
+  Connection connect(ConnectError& err);
+
+ private:
+  Connection borrow(ConnectError& err, bool& pooled);
+  void giveBack(Connection conn);
+  // Runs a call and decodes the body with `read` when the code is 0.
+  template <typename ReadBody>
+  uint32_t run(proto::Op op, const proto::Writer& w, ReadBody read);
+  uint32_t run(proto::Op op, const proto::Writer& w);
+
+  ClientOptions options_;
+  std::mutex poolMutex_;
+  std::vector<Connection> idle_;
+  std::mutex startMutex_;
+};
+
+}  // namespace vkey::client

@@ -1,0 +1,221 @@
+// Device access: the requests behind the key library's entries.
+#include <string.h>
+
+#include <algorithm>
+#include <cstring>
+
+#include "vkey/daemon/Dispatcher.h"
+
+namespace vkey::daemon {
+
+using namespace proto;
+
+namespace {
+
+// Secrets leave no copy behind in the daemon's memory.
+void wipe(std::string& s) {
+  if (!s.empty()) ::explicit_bzero(s.data(), s.size());
+}
+
+// X then Y, each the low 32 bytes of its right-aligned 64-byte field.
+void writePublicKey(Writer& w, const ECCPUBLICKEYBLOB& blob) {
+  w.fixed(std::span<const uint8_t>(blob.XCoordinate + 32, 32));
+  w.fixed(std::span<const uint8_t>(blob.YCoordinate + 32, 32));
+}
+
+RecordInfo toRecordInfo(const FP_RECORD& rec) {
+  RecordInfo info;
+  info.id = rec.uId;
+  info.name.assign(rec.name, strnlen(rec.name, sizeof rec.name));
+  info.attr = rec.uAttr;
+  return info;
+}
+
+}  // namespace
+
+bool Dispatcher::listKeys(Reader& r, Writer& w) {
+  if (!r.finish()) return false;
+  std::vector<KeyInfo> keys;
+  for (const VirtualKey* key : host_.all()) keys.push_back(KeyHost::describe(*key));
+  w.u32(SAR_OK);
+  encodeList(w, keys);
+  return true;
+}
+
+bool Dispatcher::resolveKey(Reader& r, Writer& w) {
+  const std::string name = r.str(kMaxDeviceName);
+  if (!r.finish()) return false;
+  const VirtualKey* key = host_.resolve(name);
+  if (!key) {
+    w.u32(kUnknownKey);
+  } else if (!key->IsPlugged()) {
+    w.u32(SAR_DEVICE_REMOVED);
+  } else {
+    w.u32(SAR_OK);
+    w.str(key->Serial());
+  }
+  return true;
+}
+
+bool Dispatcher::getPinInfo(Reader& r, Writer& w) {
+  const std::string serial = r.str(kMaxSerial);
+  if (!r.finish()) return false;
+  VirtualKey* key = keyFor(serial, true, w);
+  if (!key) return true;
+  vkey::PinInfo info;
+  const uint32_t code = key->GetPinInfo(&info);
+  w.u32(code);
+  if (code == SAR_OK) {
+    w.u32(info.maxRetries);
+    w.u32(info.remainingRetries);
+    w.boolean(info.isDefault);
+  }
+  return true;
+}
+
+bool Dispatcher::verifyPin(Reader& r, Writer& w) {
+  const std::string serial = r.str(kMaxSerial);
+  std::string pin = r.str(kMaxPin);
+  const bool ok = r.finish();
+  VirtualKey* key = ok ? keyFor(serial, true, w) : nullptr;
+  if (key) {
+    uint32_t left = 0;
+    w.u32(key->VerifyPin(pin, &left));
+    w.u32(left);
+  }
+  wipe(pin);
+  return ok;
+}
+
+bool Dispatcher::changePin(Reader& r, Writer& w) {
+  const std::string serial = r.str(kMaxSerial);
+  std::string oldPin = r.str(kMaxPin);
+  std::string newPin = r.str(kMaxPin);
+  const bool ok = r.finish();
+  VirtualKey* key = ok ? keyFor(serial, true, w) : nullptr;
+  if (key) {
+    uint32_t left = 0;
+    w.u32(key->ChangePin(oldPin, newPin, &left));
+    w.u32(left);
+  }
+  wipe(oldPin);
+  wipe(newPin);
+  return ok;
+}
+
+bool Dispatcher::exportPublicKey(Reader& r, Writer& w) {
+  const std::string serial = r.str(kMaxSerial);
+  if (!r.finish()) return false;
+  VirtualKey* key = keyFor(serial, true, w);
+  if (!key) return true;
+  ECCPUBLICKEYBLOB blob{};
+  const uint32_t code = key->ExportPublicKey(&blob);
+  w.u32(code);
+  if (code == SAR_OK) writePublicKey(w, blob);
+  return true;
+}
+
+bool Dispatcher::genKeyPair(Reader& r, Writer& w) {
+  const std::string serial = r.str(kMaxSerial);
+  if (!r.finish()) return false;
+  VirtualKey* key = keyFor(serial, true, w);
+  if (!key) return true;
+  ECCPUBLICKEYBLOB blob{};
+  std::string words;
+  const uint32_t code = key->GenerateKeyPair(&words, &blob);
+  w.u32(code);
+  if (code == SAR_OK) {
+    writePublicKey(w, blob);
+    w.str(words);
+  }
+  wipe(words);
+  return true;
+}
+
+bool Dispatcher::recoverKeyPair(Reader& r, Writer& w) {
+  const std::string serial = r.str(kMaxSerial);
+  std::string words = r.str(kMaxMnemonic);
+  const bool ok = r.finish();
+  VirtualKey* key = ok ? keyFor(serial, true, w) : nullptr;
+  if (key) {
+    ECCPUBLICKEYBLOB blob{};
+    const uint32_t code = key->RecoverKeyPair(words, &blob);
+    w.u32(code);
+    if (code == SAR_OK) writePublicKey(w, blob);
+  }
+  wipe(words);
+  return ok;
+}
+
+bool Dispatcher::fpGetInfo(Reader& r, Writer& w) {
+  const std::string serial = r.str(kMaxSerial);
+  if (!r.finish()) return false;
+  VirtualKey* key = keyFor(serial, true, w);
+  if (!key) return true;
+  FingerInfo info;
+  const uint32_t code = key->GetFingerInfo(&info);
+  w.u32(code);
+  if (code == SAR_OK) {
+    FpInfo out;
+    out.enrollCount = info.enrollCount;
+    out.maxCount = info.maxCount;
+    for (const FP_RECORD& rec : info.records) out.records.push_back(toRecordInfo(rec));
+    encode(w, out);
+  }
+  return true;
+}
+
+bool Dispatcher::fpSetAttr(Reader& r, Writer& w) {
+  const std::string serial = r.str(kMaxSerial);
+  const uint32_t id = r.u32();
+  const uint32_t attr = r.u32();
+  if (!r.finish()) return false;
+  if (VirtualKey* key = keyFor(serial, true, w)) w.u32(key->SetAttr(id, attr));
+  return true;
+}
+
+bool Dispatcher::fpRegister(Reader& r, Writer& w) {
+  const std::string serial = r.str(kMaxSerial);
+  FP_RECORD record{};
+  record.uId = r.u32();
+  const std::string name = r.str(sizeof record.name - 1);
+  record.uAttr = r.u32();
+  if (!r.finish()) return false;
+  std::memcpy(record.name, name.data(), name.size());
+  if (VirtualKey* key = keyFor(serial, true, w)) w.u32(key->Register(record));
+  return true;
+}
+
+bool Dispatcher::fpStopRegister(Reader& r, Writer& w) {
+  const std::string serial = r.str(kMaxSerial);
+  const uint32_t id = r.u32();
+  if (!r.finish()) return false;
+  if (VirtualKey* key = keyFor(serial, true, w)) w.u32(key->StopRegister(id));
+  return true;
+}
+
+bool Dispatcher::fpGetStatus(Reader& r, Writer& w) {
+  const std::string serial = r.str(kMaxSerial);
+  if (!r.finish()) return false;
+  VirtualKey* key = keyFor(serial, true, w);
+  if (!key) return true;
+  uint32_t status = 0;
+  const uint32_t code = key->GetStatus(&status);
+  w.u32(code);
+  if (code == SAR_OK) w.u32(status);
+  return true;
+}
+
+bool Dispatcher::fpMatch(Reader& r, Writer& w) {
+  const std::string serial = r.str(kMaxSerial);
+  if (!r.finish()) return false;
+  VirtualKey* key = keyFor(serial, true, w);
+  if (!key) return true;
+  uint32_t matched = 0;
+  const uint32_t code = key->Match(&matched);
+  w.u32(code);
+  if (code == SAR_OK) w.u32(matched);
+  return true;
+}
+
+}  // namespace vkey::daemon

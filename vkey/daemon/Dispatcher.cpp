@@ -1,0 +1,124 @@
+#include "vkey/daemon/Dispatcher.h"
+
+namespace vkey::daemon {
+
+using proto::Op;
+
+std::optional<std::vector<uint8_t>> Dispatcher::handle(Op op, std::span<const uint8_t> payload) {
+  Reader r(payload);
+  Writer w;
+  bool wellFormed = false;
+  switch (op) {
+    case Op::ListKeys:
+      wellFormed = listKeys(r, w);
+      break;
+    case Op::ResolveKey:
+      wellFormed = resolveKey(r, w);
+      break;
+    case Op::GetPinInfo:
+      wellFormed = getPinInfo(r, w);
+      break;
+    case Op::VerifyPin:
+      wellFormed = verifyPin(r, w);
+      break;
+    case Op::ChangePin:
+      wellFormed = changePin(r, w);
+      break;
+    case Op::ExportPublicKey:
+      wellFormed = exportPublicKey(r, w);
+      break;
+    case Op::GenKeyPair:
+      wellFormed = genKeyPair(r, w);
+      break;
+    case Op::RecoverKeyPair:
+      wellFormed = recoverKeyPair(r, w);
+      break;
+    case Op::FpGetInfo:
+      wellFormed = fpGetInfo(r, w);
+      break;
+    case Op::FpSetAttr:
+      wellFormed = fpSetAttr(r, w);
+      break;
+    case Op::FpRegister:
+      wellFormed = fpRegister(r, w);
+      break;
+    case Op::FpStopRegister:
+      wellFormed = fpStopRegister(r, w);
+      break;
+    case Op::FpGetStatus:
+      wellFormed = fpGetStatus(r, w);
+      break;
+    case Op::FpMatch:
+      wellFormed = fpMatch(r, w);
+      break;
+    case Op::ListUnits:
+      wellFormed = listUnits(r, w);
+      break;
+    case Op::EnrollBegin:
+      wellFormed = enrollBegin(r, w);
+      break;
+    case Op::EnrollCapture:
+      wellFormed = enrollCapture(r, w);
+      break;
+    case Op::EnrollCommit:
+      wellFormed = enrollCommit(r, w);
+      break;
+    case Op::EnrollDiscard:
+      wellFormed = enrollDiscard(r, w);
+      break;
+    case Op::Cancel:
+      wellFormed = cancel(r, w);
+      break;
+    case Op::EnumEnrollments:
+      wellFormed = enumEnrollments(r, w);
+      break;
+    case Op::DeleteTemplate:
+      wellFormed = deleteTemplate(r, w);
+      break;
+    case Op::ControlUnit:
+      wellFormed = controlUnit(r, w);
+      break;
+    case Op::Status:
+      wellFormed = status(r, w);
+      break;
+    case Op::CreateKey:
+      wellFormed = createKey(r, w);
+      break;
+    case Op::Plug:
+      wellFormed = plug(r, w, true);
+      break;
+    case Op::Unplug:
+      wellFormed = plug(r, w, false);
+      break;
+    case Op::Reset:
+      wellFormed = reset(r, w);
+      break;
+    case Op::Touch:
+      wellFormed = touch(r, w);
+      break;
+    case Op::Lift:
+      wellFormed = lift(r, w);
+      break;
+    case Op::Subscribe:
+    case Op::Event:
+    case Op::Invalid:
+      break;
+  }
+  if (!wellFormed) return std::nullopt;
+  return w.take();
+}
+
+VirtualKey* Dispatcher::keyFor(std::string_view serial, bool mustBePlugged, Writer& w) const {
+  VirtualKey* key = host_.find(serial);
+  if (!key) {
+    w.u32(kUnknownKey);
+    return nullptr;
+  }
+  if (mustBePlugged && !key->IsPlugged()) {
+    w.u32(SAR_DEVICE_REMOVED);
+    return nullptr;
+  }
+  return key;
+}
+
+}  // namespace vkey::daemon

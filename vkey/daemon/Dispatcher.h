@@ -1,0 +1,75 @@
+// Turns one request into one response against the hosted keys.
+#pragma once
+
+#include <cstdint>
+#include <optional>
+#include <span>
+#include <string_view>
+#include <vector>
+
+#include "vkey/daemon/KeyHost.h"
+#include "vkey/protocol/Ops.h"
+#include "vkey/protocol/Wire.h"
+
+namespace vkey::daemon {
+
+// A key that the daemon does not host.
+inline constexpr uint32_t kUnknownKey = SAR_INVALIDPARAMERR;
+
+class Dispatcher {
+ public:
+  explicit Dispatcher(KeyHost& host) : host_(host) {}
+
+  // The response payload (result code first), or nothing when the request is
+  // malformed: then the connection is closed. Subscribe is not handled here.
+  std::optional<std::vector<uint8_t>> handle(proto::Op op, std::span<const uint8_t> payload);
+
+ private:
+  using Reader = proto::Reader;
+  using Writer = proto::Writer;
+
+  // Looks the key up; writes the failure code and returns null when it is unknown
+  // or, for device access, not plugged.
+  VirtualKey* keyFor(std::string_view serial, bool mustBePlugged, Writer& w) const;
+
+  // Device access (DispatchDevice.cpp). Each returns false for a malformed request.
+  bool listKeys(Reader& r, Writer& w);
+  bool resolveKey(Reader& r, Writer& w);
+  bool getPinInfo(Reader& r, Writer& w);
+  bool verifyPin(Reader& r, Writer& w);
+  bool changePin(Reader& r, Writer& w);
+  bool exportPublicKey(Reader& r, Writer& w);
+  bool genKeyPair(Reader& r, Writer& w);
+  bool recoverKeyPair(Reader& r, Writer& w);
+  bool fpGetInfo(Reader& r, Writer& w);
+  bool fpSetAttr(Reader& r, Writer& w);
+  bool fpRegister(Reader& r, Writer& w);
+  bool fpStopRegister(Reader& r, Writer& w);
+  bool fpGetStatus(Reader& r, Writer& w);
+  bool fpMatch(Reader& r, Writer& w);
+
+  // Biometric-framework unit (DispatchUnit.cpp).
+  bool listUnits(Reader& r, Writer& w);
+  bool enrollBegin(Reader& r, Writer& w);
+  bool enrollCapture(Reader& r, Writer& w);
+  bool enrollCommit(Reader& r, Writer& w);
+  bool enrollDiscard(Reader& r, Writer& w);
+  bool cancel(Reader& r, Writer& w);
+  bool enumEnrollments(Reader& r, Writer& w);
+  bool deleteTemplate(Reader& r, Writer& w);
+  bool controlUnit(Reader& r, Writer& w);
+
+  // Driving the key by hand (DispatchAdmin.cpp).
+  bool status(Reader& r, Writer& w);
+  bool createKey(Reader& r, Writer& w);
+  bool plug(Reader& r, Writer& w, bool plugged);
+  bool reset(Reader& r, Writer& w);
+  bool touch(Reader& r, Writer& w);
+  bool lift(Reader& r, Writer& w);
+  // The named key, or the first plugged one for an empty serial.
+  VirtualKey* sensorKey(std::string_view serial, Writer& w) const;
+
+  KeyHost& host_;
+};
+
+}  // namespace vkey::daemon

@@ -1,0 +1,51 @@
+// The keys the daemon hosts, loaded from and created in the state folder.
+#pragma once
+
+#include <filesystem>
+#include <map>
+#include <memory>
+#include <mutex>
+#include <string>
+#include <string_view>
+#include <vector>
+
+#include "vkey/core/VirtualKey.h"
+#include "vkey/daemon/EventHub.h"
+#include "vkey/protocol/Messages.h"
+
+namespace vkey::daemon {
+
+class KeyHost {
+ public:
+  KeyHost(std::filesystem::path stateDir, std::string factoryPin, EventHub& events);
+
+  // Opens every key of the state folder. A folder without any key gets one new
+  // plugged key in factory state. Files that cannot be read are moved aside by the
+  // model and reported in `problems`. False when the folder itself is unusable.
+  bool load(std::vector<std::string>& problems);
+
+  // Keys live until the daemon ends, so the pointers stay valid.
+  VirtualKey* find(std::string_view serial) const;
+  // A serial, or a device-interface name compared without letter case.
+  VirtualKey* resolve(std::string_view name) const;
+  VirtualKey* firstPlugged() const;
+  std::vector<VirtualKey*> all() const;  // ordered by serial
+
+  uint32_t create(const KeyOptions& options, std::string& serial);
+  uint32_t setPlugged(VirtualKey& key, bool plugged);
+
+  const std::string& factoryPin() const { return factoryPin_; }
+
+  static proto::KeyInfo describe(const VirtualKey& key);
+
+ private:
+  const std::filesystem::path stateDir_;
+  const std::string factoryPin_;
+  EventHub& events_;
+  mutable std::mutex mutex_;  // the map; each key has its own lock
+  // Plug and unplug change the flag and publish the event as one step.
+  std::mutex plugMutex_;
+  std::map<std::string, std::unique_ptr<VirtualKey>, std::less<>> keys_;
+};
+
+}  // namespace vkey::daemon

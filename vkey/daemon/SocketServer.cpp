@@ -1,0 +1,217 @@
+#include "vkey/daemon/SocketServer.h"
+
+#include <fcntl.h>
+#include <poll.h>
+#include <string.h>
+#include <sys/file.h>
+#include <sys/socket.h>
+#include <sys/stat.h>
+#include <sys/un.h>
+#include <unistd.h>
+
+#include <cerrno>
+#include <cstring>
+#include <filesystem>
+
+#include "vkey/protocol/Frame.h"
+#include "vkey/protocol/Paths.h"
+
+namespace vkey::daemon {
+
+namespace {
+
+bool fillAddress(const std::string& path, sockaddr_un& addr) {
+  addr = {};
+  addr.sun_family = AF_UNIX;
+  if (path.empty() || path.size() >= sizeof addr.sun_path) return false;
+  std::memcpy(addr.sun_path, path.c_str(), path.size() + 1);
+  return true;
+}
+
+bool someoneListens(const std::string& path) {
+  sockaddr_un addr;
+  if (!fillAddress(path, addr)) return false;
+  UniqueFd fd(::socket(AF_UNIX, SOCK_STREAM | SOCK_CLOEXEC, 0));
+  return fd && ::connect(fd.get(), reinterpret_cast<const sockaddr*>(&addr), sizeof addr) == 0;
+}
+
+// The socket folder must be ours and closed to everyone else.
+bool prepareFolder(const std::string& folder, std::string& error) {
+  std::error_code ec;
+  std::filesystem::create_directories(folder, ec);
+  struct stat st {};
+  if (::lstat(folder.c_str(), &st) != 0 || !S_ISDIR(st.st_mode)) {
+    error = "socket folder " + folder + " cannot be created";
+    return false;
+  }
+  if (st.st_uid != ::geteuid()) {
+    error = "socket folder " + folder + " belongs to another user";
+    return false;
+  }
+  if ((st.st_mode & 07777) != 0700 && ::chmod(folder.c_str(), 0700) != 0) {
+    error = "socket folder " + folder + " cannot be made private";
+    return false;
+  }
+  return true;
+}
+
+// A peer that starts a frame and stalls loses its connection after this long.
+constexpr std::chrono::milliseconds kRestOfFrameWait{2000};
+
+bool peerAllowed(int fd) {
+  ucred cred{};
+  socklen_t len = sizeof cred;
+  if (::getsockopt(fd, SOL_SOCKET, SO_PEERCRED, &cred, &len) != 0) return false;
+  return cred.uid == ::geteuid() || cred.uid == 0;
+}
+
+}  // namespace
+
+SocketServer::SocketServer(std::string socketPath, Dispatcher& dispatcher, EventHub& events)
+    : socketPath_(std::move(socketPath)), dispatcher_(dispatcher), events_(events) {}
+
+SocketServer::~SocketServer() {
+  stopAll();
+  if (listenFd_) ::unlink(socketPath_.c_str());
+}
+
+SocketServer::Claim SocketServer::claim(std::chrono::milliseconds wait, std::string& error) {
+  sockaddr_un addr;
+  if (!fillAddress(socketPath_, addr)) {
+    error = "socket path is empty or too long";
+    return Claim::Failed;
+  }
+  if (!prepareFolder(proto::parentFolder(socketPath_), error)) return Claim::Failed;
+
+  // The lock lives as long as its holder: whoever holds it is a live daemon.
+  const std::string lockPath = socketPath_ + ".lock";
+  lockFd_.reset(::open(lockPath.c_str(), O_RDWR | O_CREAT | O_CLOEXEC | O_NOFOLLOW, 0600));
+  if (!lockFd_) {
+    error = "cannot open " + lockPath + ": " + std::strerror(errno);
+    return Claim::Failed;
+  }
+  const auto deadline = std::chrono::steady_clock::now() + wait;
+  while (::flock(lockFd_.get(), LOCK_EX | LOCK_NB) != 0) {
+    if (someoneListens(socketPath_)) return Claim::OtherDaemon;
+    if (std::chrono::steady_clock::now() > deadline) {
+      error = "another daemon holds " + lockPath + " but does not answer";
+      return Claim::Failed;
+    }
+    std::this_thread::sleep_for(std::chrono::milliseconds(20));
+  }
+  // Nobody else holds the lock, so a socket file here was left by a dead daemon.
+  ::unlink(socketPath_.c_str());
+
+  listenFd_.reset(::socket(AF_UNIX, SOCK_STREAM | SOCK_CLOEXEC, 0));
+  const mode_t oldMask = ::umask(0177);
+  const int bound =
+      listenFd_ ? ::bind(listenFd_.get(), reinterpret_cast<const sockaddr*>(&addr), sizeof addr)
+                : -1;
+  ::umask(oldMask);
+  if (bound != 0 || ::chmod(socketPath_.c_str(), 0600) != 0 || ::listen(listenFd_.get(), 64) != 0) {
+    error = "cannot listen on " + socketPath_ + ": " + std::strerror(errno);
+    listenFd_.reset();
+    return Claim::Failed;
+  }
+  return Claim::Owned;
+}
+
+void SocketServer::run(int stopFd) {
+  for (;;) {
+    pollfd fds[2] = {{listenFd_.get(), POLLIN, 0}, {stopFd, POLLIN, 0}};
+    if (::poll(fds, 2, -1) < 0) {
+      if (errno == EINTR) continue;
+      break;
+    }
+    if (fds[1].revents != 0) break;
+    if ((fds[0].revents & POLLIN) == 0) continue;
+    UniqueFd fd(::accept4(listenFd_.get(), nullptr, nullptr, SOCK_CLOEXEC));
+    if (!fd) continue;
+    reapFinished();
+    std::lock_guard lock(sessionsMutex_);
+    if (!peerAllowed(fd.get()) || sessions_.size() >= kMaxSessions) continue;
+    auto session = std::make_unique<Session>();
+    session->fd = std::move(fd);
+    Session& s = *session;
+    sessions_.push_back(std::move(session));
+    s.thread = std::thread([this, &s] {
+      serve(s);
+      s.done = true;
+    });
+  }
+  stopAll();
+}
+
+void SocketServer::serve(Session& session) {
+  const int fd = session.fd.get();
+  proto::Frame frame;
+  while (proto::readFrame(fd, frame, kRestOfFrameWait) == proto::IoResult::Ok) {
+    if (frame.op == proto::Op::Subscribe) {
+      if (!frame.payload.empty()) break;
+      streamEvents(fd);
+      break;
+    }
+    const auto answer = dispatcher_.handle(frame.op, frame.payload);
+    // Requests may carry PINs or words: leave no copy in the buffer.
+    if (!frame.payload.empty()) ::explicit_bzero(frame.payload.data(), frame.payload.size());
+    if (!answer || proto::writeFrame(fd, frame.op, *answer) != proto::IoResult::Ok) break;
+  }
+  ::shutdown(fd, SHUT_RDWR);
+}
+
+void SocketServer::streamEvents(int fd) {
+  const auto queue = events_.subscribe();
+  if (!queue) return;
+  const uint8_t ok[4] = {0, 0, 0, 0};
+  bool open = proto::writeFrame(fd, proto::Op::Subscribe, ok) == proto::IoResult::Ok;
+  while (open) {
+    pollfd fds[2] = {{fd, POLLIN, 0}, {queue->wakeFd(), POLLIN, 0}};
+    if (::poll(fds, 2, -1) < 0) {
+      if (errno == EINTR) continue;
+      break;
+    }
+    // A subscriber only listens: input, a hang-up or an error ends the stream.
+    if (fds[0].revents != 0) break;
+    if (fds[1].revents == 0) continue;
+    for (const proto::DeviceEvent& event : queue->drain()) {
+      proto::Writer w;
+      proto::encode(w, event);
+      if (proto::writeFrame(fd, proto::Op::Event, w.data()) != proto::IoResult::Ok) {
+        open = false;
+        break;
+      }
+    }
+  }
+  events_.unsubscribe(queue);
+}
+
+void SocketServer::reapFinished() {
+  std::list<std::unique_ptr<Session>> finished;
+  {
+    std::lock_guard lock(sessionsMutex_);
+    for (auto it = sessions_.begin(); it != sessions_.end();) {
+      if ((*it)->done) {
+        finished.push_back(std::move(*it));
+        it = sessions_.erase(it);
+      } else {
+        ++it;
+      }
+    }
+  }
+  for (auto& s : finished) s->thread.join();
+}
+
+void SocketServer::stopAll() {
+  std::list<std::unique_ptr<Session>> all;
+  {
+    std::lock_guard lock(sessionsMutex_);
+    all.swap(sessions_);
+  }
+  // Waking every connection's read; a call waiting for the sensor ends by its bound.
+  for (auto& s : all) ::shutdown(s->fd.get(), SHUT_RDWR);
+  for (auto& s : all) {
+    if (s->thread.joinable()) s->thread.join();
+  }
+}
+
+}  // namespace vkey::daemon

@@ -1,0 +1,60 @@
+// The daemon's Unix socket: one thread per connection, each carrying requests in
+// turn or, after Subscribe, the event stream. A malformed frame closes only its own
+// connection; a call that waits for the sensor holds up only its own connection.
+#pragma once
+
+#include <atomic>
+#include <chrono>
+#include <list>
+#include <memory>
+#include <mutex>
+#include <string>
+#include <thread>
+
+#include "vkey/daemon/Dispatcher.h"
+#include "vkey/daemon/EventHub.h"
+#include "vkey/protocol/UniqueFd.h"
+
+namespace vkey::daemon {
+
+class SocketServer {
+ public:
+  enum class Claim { Owned, OtherDaemon, Failed };
+
+  SocketServer(std::string socketPath, Dispatcher& dispatcher, EventHub& events);
+  ~SocketServer();
+  SocketServer(const SocketServer&) = delete;
+  SocketServer& operator=(const SocketServer&) = delete;
+
+  // Makes the socket folder (mode 0700, ours), takes the folder's lock, replaces a
+  // socket file left by a daemon that died, and listens (mode 0600). Yields to a live
+  // daemon on the same path; waits for its lock at most `wait`.
+  Claim claim(std::chrono::milliseconds wait, std::string& error);
+
+  // Serves until stopFd becomes readable, then ends every connection.
+  void run(int stopFd);
+
+ private:
+  struct Session {
+    UniqueFd fd;
+    std::thread thread;
+    std::atomic<bool> done{false};
+  };
+
+  void serve(Session& session);
+  void streamEvents(int fd);
+  void reapFinished();
+  void stopAll();
+
+  static constexpr size_t kMaxSessions = 256;
+
+  const std::string socketPath_;
+  Dispatcher& dispatcher_;
+  EventHub& events_;
+  UniqueFd lockFd_;
+  UniqueFd listenFd_;
+  std::mutex sessionsMutex_;
+  std::list<std::unique_ptr<Session>> sessions_;
+};
+
+}  // namespace vkey::daemon

@@ -1,0 +1,179 @@
+// vkeyd: hosts the software keys and serves them on a Unix socket.
+#include <fcntl.h>
+#include <poll.h>
+#include <signal.h>
+#include <sys/signalfd.h>
+#include <unistd.h>
+
+#include <chrono>
+#include <cstdio>
+#include <cstdlib>
+#include <cstring>
+#include <string>
+#include <vector>
+
+#include "vkey/daemon/Dispatcher.h"
+#include "vkey/daemon/EventHub.h"
+#include "vkey/daemon/KeyHost.h"
+#include "vkey/daemon/SocketServer.h"
+#include "vkey/protocol/Paths.h"
+#include "vkey/protocol/UniqueFd.h"
+
+namespace {
+
+struct Options {
+  std::string socketPath;
+  std::string stateDir;
+  std::string factoryPin;
+  bool background = false;
+  long readyTimeoutMs = 5000;
+};
+
+void printUsage() {
+  std::puts(
+      "usage: vkeyd [--socket PATH] [--state-dir DIR] [--factory-pin PIN] [--background]\n"
+      "\n"
+      "Hosts the software keys and serves them on a Unix socket.\n"
+      "  --socket PATH       socket to serve (default: $VKEY_SOCKET, else under\n"
+      "                      $XDG_RUNTIME_DIR or /tmp/vkey-UID)\n"
+      "  --state-dir DIR     where the keys' state files live (default: $VKEY_STATE_DIR,\n"
+      "                      else $XDG_STATE_HOME/vkey or ~/.local/state/vkey)\n"
+      "  --factory-pin PIN   user PIN of new and reset keys (default: $VKEY_FACTORY_PIN,\n"
+      "                      else 740352)\n"
+      "  --background        detach; exit 0 once the socket is served");
+}
+
+bool parseArgs(int argc, char** argv, Options& opts) {
+  for (int i = 1; i < argc; ++i) {
+    const std::string arg = argv[i];
+    auto value = [&](std::string& out) {
+      if (i + 1 >= argc) return false;
+      out = argv[++i];
+      return true;
+    };
+    std::string number;
+    if (arg == "--socket") {
+      if (!value(opts.socketPath)) return false;
+    } else if (arg == "--state-dir") {
+      if (!value(opts.stateDir)) return false;
+    } else if (arg == "--factory-pin") {
+      if (!value(opts.factoryPin)) return false;
+    } else if (arg == "--background") {
+      opts.background = true;
+    } else if (arg == "--ready-timeout-ms") {
+      if (!value(number)) return false;
+      opts.readyTimeoutMs = std::strtol(number.c_str(), nullptr, 10);
+      if (opts.readyTimeoutMs <= 0 || opts.readyTimeoutMs > 60000) return false;
+    } else {
+      return false;
+    }
+  }
+  return true;
+}
+
+// Detaches into a child that owns the daemon; this process only reports, through the
+// exit code, whether the socket came to be served.
+void detach(long readyTimeoutMs, vkey::UniqueFd& readyOut) {
+  int fds[2];
+  if (::pipe2(fds, O_CLOEXEC) != 0) std::exit(1);
+  const pid_t pid = ::fork();
+  if (pid < 0) std::exit(1);
+  if (pid > 0) {
+    ::close(fds[1]);
+    pollfd p{fds[0], POLLIN, 0};
+    char ready = '0';
+    if (::poll(&p, 1, static_cast<int>(readyTimeoutMs)) == 1) {
+      if (::read(fds[0], &ready, 1) != 1) ready = '0';
+    }
+    std::_Exit(ready == '1' ? 0 : 1);
+  }
+  ::close(fds[0]);
+  ::setsid();
+  // Nothing of the starter's stays open behind its back: keep only the report pipe.
+  if (fds[1] != 3) {
+    ::dup2(fds[1], 3);
+    ::close(fds[1]);
+  }
+  ::close_range(4, ~0u, 0);
+  ::fcntl(3, F_SETFD, FD_CLOEXEC);
+  readyOut.reset(3);
+}
+
+void report(vkey::UniqueFd& readyOut, bool ready) {
+  if (!readyOut) return;
+  const char c = ready ? '1' : '0';
+  [[maybe_unused]] const ssize_t n = ::write(readyOut.get(), &c, 1);
+  readyOut.reset();
+}
+
+void logToFile(const std::string& stateDir) {
+  const std::string path = stateDir + "/vkeyd.log";
+  const int fd = ::open(path.c_str(), O_WRONLY | O_CREAT | O_APPEND | O_CLOEXEC, 0600);
+  if (fd < 0) return;
+  ::dup2(fd, STDERR_FILENO);
+  ::close(fd);
+}
+
+}  // namespace
+
+int main(int argc, char** argv) {
+  for (int i = 1; i < argc; ++i) {
+    if (std::strcmp(argv[i], "--help") == 0 || std::strcmp(argv[i], "-h") == 0) {
+      printUsage();
+      return 0;
+    }
+  }
+  Options opts;
+  if (!parseArgs(argc, argv, opts)) {
+    std::fprintf(stderr, "vkeyd: bad arguments (see vkeyd --help)\n");
+    return 2;
+  }
+  if (opts.socketPath.empty()) opts.socketPath = vkey::proto::defaultSocketPath();
+  if (opts.stateDir.empty()) opts.stateDir = vkey::proto::defaultStateDir();
+  if (opts.factoryPin.empty()) {
+    const char* pin = std::getenv("VKEY_FACTORY_PIN");
+    opts.factoryPin = pin && *pin ? pin : std::string(vkey::kFactoryPin);
+  }
+
+  vkey::UniqueFd readyOut;
+  if (opts.background) detach(opts.readyTimeoutMs, readyOut);
+
+  // Stop requests arrive as readable signals, never interrupting a state write.
+  sigset_t stopSignals;
+  sigemptyset(&stopSignals);
+  sigaddset(&stopSignals, SIGTERM);
+  sigaddset(&stopSignals, SIGINT);
+  sigaddset(&stopSignals, SIGHUP);
+  ::pthread_sigmask(SIG_BLOCK, &stopSignals, nullptr);
+  ::signal(SIGPIPE, SIG_IGN);
+  vkey::UniqueFd stopFd(::signalfd(-1, &stopSignals, SFD_CLOEXEC));
+
+  vkey::daemon::EventHub events;
+  vkey::daemon::KeyHost host(opts.stateDir, opts.factoryPin, events);
+  vkey::daemon::Dispatcher dispatcher(host);
+  vkey::daemon::SocketServer server(opts.socketPath, dispatcher, events);
+
+  std::string error;
+  const auto claim = server.claim(std::chrono::milliseconds(opts.readyTimeoutMs), error);
+  if (claim == vkey::daemon::SocketServer::Claim::OtherDaemon) {
+    report(readyOut, true);
+    return 0;
+  }
+  if (opts.background) logToFile(opts.stateDir);
+  if (claim == vkey::daemon::SocketServer::Claim::Failed) {
+    std::fprintf(stderr, "vkeyd: %s\n", error.c_str());
+    report(readyOut, false);
+    return 1;
+  }
+
+  std::vector<std::string> problems;
+  const bool loaded = host.load(problems);
+  for (const std::string& p : problems) std::fprintf(stderr, "vkeyd: %s\n", p.c_str());
+  if (!loaded || !stopFd) {
+    report(readyOut, false);
+    return 1;
+  }
+  report(readyOut, true);
+  server.run(stopFd.get());
+  return 0;
+}

@@ -1,0 +1,107 @@
+// Operations of the key protocol and the bounds of their fields.
+//
+// Every response payload starts with a u32 result code (0 = success, otherwise a
+// device-library code); the fields after it are listed per op below.
+#pragma once
+
+#include <cstddef>
+#include <cstdint>
+
+namespace vkey::proto {
+
+enum class Op : uint16_t {
+  Invalid = 0,
+  // Keys and device access. Per-key ops address the key by serial.
+  ListKeys = 1,          // -> u32 count, KeyInfo...
+  ResolveKey = 2,        // str name (serial or device-interface name) -> str serial
+  GetPinInfo = 10,       // serial -> u32 max, u32 remaining, bool isDefault
+  VerifyPin = 11,        // serial, str pin -> u32 remaining
+  ChangePin = 12,        // serial, str old, str new -> u32 remaining
+  ExportPublicKey = 20,  // serial -> 64 bytes X||Y
+  GenKeyPair = 21,       // serial -> 64 bytes X||Y, str words
+  RecoverKeyPair = 22,   // serial, str words -> 64 bytes X||Y
+  FpGetInfo = 30,        // serial -> FpInfo
+  FpSetAttr = 31,        // serial, u32 id, u32 attr
+  FpRegister = 32,       // serial, RecordInfo (waits ~250 ms for a touch)
+  FpStopRegister = 33,   // serial, u32 id
+  FpGetStatus = 34,      // serial -> u32 status (waits ~20 ms for a change)
+  FpMatch = 35,          // serial -> u32 matched id (waits ~250 ms for a touch)
+  // Biometric-framework side of the sensor (units are plugged keys).
+  ListUnits = 40,        // -> u32 count, UnitInfo...
+  EnrollBegin = 41,      // serial, str identity, u8 subFactor
+  EnrollCapture = 42,    // serial -> u32 rejectDetail (waits ~250 ms; code may be MORE_DATA)
+  EnrollCommit = 43,     // serial
+  EnrollDiscard = 44,    // serial
+  Cancel = 45,           // serial
+  EnumEnrollments = 46,  // serial, str identity -> u32 count, u8 subFactor...
+  DeleteTemplate = 47,   // serial, str identity, u8 subFactor (0xFF = any)
+  ControlUnit = 48,      // serial, bytes command -> bytes response
+  // Driving the key by hand.
+  Status = 60,     // -> u32 count, KeyStatus...
+  CreateKey = 61,  // u16 vid, u32 enrollCount, u32 captureCount -> str serial
+  Plug = 62,       // serial
+  Unplug = 63,     // serial
+  Reset = 64,      // serial
+  Touch = 65,      // serial ("" = first plugged key), str finger, bool bad
+  Lift = 66,       // serial ("" = first plugged key)
+  // Event stream: after Subscribe is answered, the daemon sends only Event frames.
+  Subscribe = 70,
+  Event = 71,  // DeviceEvent
+};
+
+inline bool isKnownOp(uint16_t v) {
+  switch (static_cast<Op>(v)) {
+    case Op::ListKeys:
+    case Op::ResolveKey:
+    case Op::GetPinInfo:
+    case Op::VerifyPin:
+    case Op::ChangePin:
+    case Op::ExportPublicKey:
+    case Op::GenKeyPair:
+    case Op::RecoverKeyPair:
+    case Op::FpGetInfo:
+    case Op::FpSetAttr:
+    case Op::FpRegister:
+    case Op::FpStopRegister:
+    case Op::FpGetStatus:
+    case Op::FpMatch:
+    case Op::ListUnits:
+    case Op::EnrollBegin:
+    case Op::EnrollCapture:
+    case Op::EnrollCommit:
+    case Op::EnrollDiscard:
+    case Op::Cancel:
+    case Op::EnumEnrollments:
+    case Op::DeleteTemplate:
+    case Op::ControlUnit:
+    case Op::Status:
+    case Op::CreateKey:
+    case Op::Plug:
+    case Op::Unplug:
+    case Op::Reset:
+    case Op::Touch:
+    case Op::Lift:
+    case Op::Subscribe:
+    case Op::Event:
+      return true;
+    case Op::Invalid:
+      break;
+  }
+  return false;
+}
+
+// Field bounds, checked on decode.
+inline constexpr size_t kMaxSerial = 32;
+inline constexpr size_t kMaxDeviceName = 256;
+inline constexpr size_t kMaxPin = 64;
+inline constexpr size_t kMaxMnemonic = 1024;
+inline constexpr size_t kMaxRecordName = 32;
+inline constexpr size_t kMaxFinger = 64;
+inline constexpr size_t kMaxIdentity = 128;
+inline constexpr size_t kMaxFingerprintText = 64;
+inline constexpr uint32_t kMaxKeys = 64;
+inline constexpr uint32_t kMaxRecords = 16;
+inline constexpr size_t kControlFrameSize = 512;
+inline constexpr size_t kPublicKeySize = 64;
+
+}  // namespace vkey::proto
