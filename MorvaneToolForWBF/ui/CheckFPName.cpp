@@ -1,0 +1,156 @@
+#include "MorvaneToolForWBF/ui/CheckFPName.h"
+
+#include "MorvaneToolForWBF/ui/LayoutChoice.h"
+#include "MorvaneToolForWBF/ui/MsgWin.h"
+#include "common/Dev/device.h"
+#include "platform/toolkit/UiThread.h"
+
+using namespace toolkit;
+
+CheckFPName::CheckFPName(const FP_INFO* info, char* nameOut, std::int32_t kind)
+    : m_pInfo(info), m_pNameOut(nameOut), m_kind(kind) {}
+
+CheckFPName::~CheckFPName() {
+  StopPlaceholderWorker();
+}
+
+ui::KeyChordState& CheckFPName::KeyChord() {
+  static ui::KeyChordState state;
+  return state;
+}
+
+std::wstring CheckFPName::GetSkinFile() {
+  return ui::LanguageLayout(L"UICheckFPName");
+}
+
+int CheckFPName::GetResourceID() const {
+  return kSkinResourceId;
+}
+
+void CheckFPName::InitWindow() {
+  AttachDialogShadow(m_shadow, GetHWND());
+  // The controls are looked up before the worker starts, so it never sees them unset.
+  m_pNameEdit = dynamic_cast<CEditUI*>(m_pm.FindControl(L"checkFPNameEdit"));
+  m_pTitle = m_pm.FindControl(L"checkNameTitle");
+  m_worker = std::thread(&CheckFPName::NamePlaceholderThread, this);
+  if (m_pTitle != nullptr) {
+    m_pTitle->SetText(m_kind == 1 ? ui::Tr(L"Enroll crypto fingerprint", L"注册加解密指纹")
+                                  : ui::Tr(L"Enroll wbf fingerprint", L"注册系统指纹"));
+  }
+}
+
+// The layout's prompt stays in the field until the user first puts the focus there;
+// then it goes, once. The worker sleeps until that focus or until the dialog stops it.
+void CheckFPName::NamePlaceholderThread() {
+  std::unique_lock lock(m_mutex);
+  m_wake.wait(lock, [this] { return !m_workerRunning || m_fieldFocused; });
+  if (!m_workerRunning) return;
+  m_workerRunning = false;
+  lock.unlock();
+  // Controls belong to the UI thread; the work is dropped if the dialog is gone.
+  PostToUiThread(this, [this] {
+    if (m_pNameEdit != nullptr) m_pNameEdit->SetText(L"");
+  });
+}
+
+bool CheckFPName::IsPlaceholderWorkerRunning() {
+  std::lock_guard lock(m_mutex);
+  return m_workerRunning;
+}
+
+void CheckFPName::StopPlaceholderWorker() {
+  {
+    std::lock_guard lock(m_mutex);
+    m_workerRunning = false;
+  }
+  m_wake.notify_all();
+  if (m_worker.joinable()) m_worker.join();
+}
+
+void CheckFPName::ConfirmFPName() {
+  const std::wstring name = m_pNameEdit != nullptr ? m_pNameEdit->GetText() : std::wstring();
+  const std::int32_t result = CFPDev::FP_CheckName(name, m_pInfo, m_pNameOut);
+  const wchar_t* message = nullptr;
+  switch (result) {
+    case 0:
+      StopPlaceholderWorker();
+      Close(IDOK);
+      return;
+    case -4:
+      message = ui::Tr(L"The fingerprint name already exists, please re-enter it!",
+                       L"指纹名已存在，请重新输入！");
+      break;
+    case -3:
+      message = ui::Tr(L"The fingerprint name is too long, please re-enter it!",
+                       L"指纹名太长，请重新输入！");
+      break;
+    case -2:
+    case -1:
+      message = ui::Tr(L"The fingerprint name is invalid, please check and try again!",
+                       L"指纹名无效，请检查后再试！");
+      break;
+    default:
+      return;
+  }
+  ShowInfoBox(GetHWND(), ui::Tr(L"Info", L"提示"), message);
+}
+
+void CheckFPName::GiveUp() {
+  StopPlaceholderWorker();
+  Close(IDCANCEL);
+}
+
+void CheckFPName::Notify(TNotifyUI& msg) {
+  if (msg.pSender != nullptr && msg.sType == DUI_MSGTYPE_CLICK) {
+    const std::wstring& name = msg.pSender->GetName();
+    if (name == L"checkFPNameCancelBtn" || name == L"closebtn") {
+      GiveUp();
+      return;
+    }
+    if (name == L"checkFPNameConfirmBtn") {
+      ConfirmFPName();
+      return;
+    }
+  }
+  if (msg.pSender != nullptr && msg.pSender == m_pNameEdit && msg.sType == DUI_MSGTYPE_SETFOCUS) {
+    {
+      std::lock_guard lock(m_mutex);
+      m_fieldFocused = true;
+    }
+    m_wake.notify_all();
+  }
+  WindowImplBase::Notify(msg);
+}
+
+LRESULT CheckFPName::ResponseDefaultKeyEvent(WPARAM wParam) {
+  if (wParam == VK_ESCAPE) {
+    GiveUp();
+    return 1;
+  }
+  if (wParam == VK_RETURN) {
+    ConfirmFPName();
+    return 1;
+  }
+  return WindowImplBase::ResponseDefaultKeyEvent(wParam);
+}
+
+LRESULT CheckFPName::HandleMessage(UINT uMsg, WPARAM wParam, LPARAM lParam, bool& bHandled) {
+  if (uMsg == WM_KEYDOWN) {
+    if (KeyChord().Feed(wParam, ui::KeyChordState::FunctionKeys::AreOrdinary) == 'N' &&
+        m_pNameEdit != nullptr) {
+      m_pNameEdit->SetFocus();
+    }
+    bHandled = true;
+    return 1;
+  }
+  // Every way out, the system menu included, stops the worker before the controls go.
+  if (uMsg == WM_CLOSE) StopPlaceholderWorker();
+  return WindowImplBase::HandleMessage(uMsg, wParam, lParam, bHandled);
+}
+
+UINT RunCheckFPName(HWND parent, const FP_INFO* info, char* nameOut, std::int32_t kind) {
+  CheckFPName dialog(info, nameOut, kind);
+  dialog.Create(parent, ui::Tr(L"Authentication", L"身份验证"), 0x96C80000, 0x00000100);
+  dialog.CenterWindow();
+  return dialog.ShowModal();
+}

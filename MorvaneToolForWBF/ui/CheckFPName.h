@@ -1,0 +1,70 @@
+// CheckFPName: the modal dialog that names a fingerprint before it is enrolled. Confirm
+// checks the name against the stored fingerprints; a rejected name is explained in a
+// message box and the dialog stays open; an accepted one is handed back as UTF-8.
+#pragma once
+
+#include <condition_variable>
+#include <cstdint>
+#include <mutex>
+#include <string>
+#include <thread>
+
+#include "MorvaneToolForWBF/ui/KeyChordState.h"
+#include "common/Dev/SkfApi.h"
+#include "platform/toolkit/Edit.h"
+#include "platform/toolkit/WindowImplBase.h"
+#include "platform/toolkit/WndShadow.h"
+
+class CheckFPName : public toolkit::WindowImplBase {
+ public:
+  /// `info`: the stored fingerprints (not owned). `nameOut`: the caller's zeroed
+  /// 32-byte buffer that receives the accepted name. `kind` 1: a fingerprint for
+  /// encryption and decryption; anything else: a system-login fingerprint.
+  CheckFPName(const FP_INFO* info, char* nameOut, std::int32_t kind);
+  ~CheckFPName() override;
+
+  std::wstring GetWindowClassName() const override { return L"UICheckFPName"; }
+  std::wstring GetSkinFolder() override { return L"..\\MorvaneToolForWBF\\res"; }
+  std::wstring GetSkinFile() override;
+  toolkit::UILIB_RESOURCETYPE GetResourceType() const override {
+    return toolkit::UILIB_ZIPRESOURCE;
+  }
+  int GetResourceID() const override;
+  void InitWindow() override;
+  void Notify(toolkit::TNotifyUI& msg) override;
+  toolkit::LRESULT ResponseDefaultKeyEvent(toolkit::WPARAM wParam) override;
+  toolkit::LRESULT HandleMessage(toolkit::UINT uMsg, toolkit::WPARAM wParam, toolkit::LPARAM lParam,
+                                 bool& bHandled) override;
+
+  // The chord state shared by every name dialog of the process.
+  static ui::KeyChordState& KeyChord();
+  toolkit::CPaintManagerUI& PaintManager() { return m_pm; }
+  // Whether the placeholder worker is still waiting for the first focus.
+  bool IsPlaceholderWorkerRunning();
+
+ private:
+  void ConfirmFPName();
+  void GiveUp();
+  // Asks the placeholder worker to end and waits for it.
+  void StopPlaceholderWorker();
+  void NamePlaceholderThread();
+
+  toolkit::CWndShadow m_shadow;
+  const FP_INFO* m_pInfo;
+  char* m_pNameOut;
+  std::thread m_worker;
+  // Guarded by m_mutex: the worker's two wake-up reasons.
+  std::mutex m_mutex;
+  std::condition_variable m_wake;
+  bool m_workerRunning = true;
+  bool m_fieldFocused = false;
+  toolkit::CEditUI* m_pNameEdit = nullptr;
+  toolkit::CControlUI* m_pTitle = nullptr;
+  std::int32_t m_kind;
+};
+
+/// Creates the name dialog as a child of `parent`, runs it modally and returns its
+/// result: 1 with the accepted name in `nameOut`, 2 when the user gave up, 0 when it
+/// was closed from the system menu.
+toolkit::UINT RunCheckFPName(toolkit::HWND parent, const FP_INFO* info, char* nameOut,
+                             std::int32_t kind);

@@ -1,0 +1,17 @@
+#include "MorvaneToolForWBF/ui/LayoutChoice.h"
+
+#include "platform/system/Language.h"
+
+namespace ui {
+
+std::wstring LanguageLayout(std::wstring_view stem) {
+  std::wstring name(stem);
+  name += g_isEnglish ? L"_en.xml" : L".xml";
+  return name;
+}
+
+const wchar_t* Tr(const wchar_t* english, const wchar_t* chinese) {
+  return g_isEnglish ? english : chinese;
+}
+
+}  // namespace ui

@@ -1,0 +1,39 @@
+// The QWidget that shows one control and turns Qt mouse input into control events.
+#pragma once
+
+#include <QWidget>
+
+namespace toolkit {
+
+class CControlUI;
+
+class ControlView : public QWidget {
+ public:
+  explicit ControlView(CControlUI* owner);
+  CControlUI* Owner() const { return m_owner; }
+  // Interactive views take mouse input; the others pass it on to their parent (which,
+  // at the bottom, is the window with its caption band and size box).
+  void SetInteractive(bool interactive);
+  void SetMouseAllowed(bool allowed);
+  // Cuts the view loose from its control, which is going away; deleted later.
+  void Detach();
+
+ protected:
+  void paintEvent(QPaintEvent* event) override;
+  void mousePressEvent(QMouseEvent* event) override;
+  void mouseReleaseEvent(QMouseEvent* event) override;
+  void mouseDoubleClickEvent(QMouseEvent* event) override;
+  void mouseMoveEvent(QMouseEvent* event) override;
+  void enterEvent(QEnterEvent* event) override;
+  void leaveEvent(QEvent* event) override;
+  void wheelEvent(QWheelEvent* event) override;
+
+ private:
+  bool TakesMouse() const;
+  void Send(int type, const QPointF& localPos, long long wParam = 0);
+  CControlUI* m_owner;
+  bool m_interactive = false;
+  bool m_mouseAllowed = true;
+};
+
+}  // namespace toolkit

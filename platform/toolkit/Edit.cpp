@@ -1,0 +1,202 @@
+#include "Edit.h"
+
+#include <QKeyEvent>
+#include <QLineEdit>
+#include <QPainter>
+#include <QPointer>
+
+#include "Attributes.h"
+#include "ControlView.h"
+#include "KeyMap.h"
+#include "PaintManager.h"
+#include "Render.h"
+#include "WindowHost.h"
+#include "WindowImplBase.h"
+
+namespace toolkit {
+namespace {
+
+// The native line editor inside an edit control. Enter, Escape and Tab are first
+// offered to the window; every other key stays with the editor.
+class LineEditView : public QLineEdit {
+ public:
+  LineEditView(CEditUI* owner, QWidget* parent) : QLineEdit(parent), m_owner(owner) {}
+  // The control is going away; the editor is deleted later with the view.
+  void Forget() {
+    m_owner = nullptr;
+    blockSignals(true);
+  }
+
+ protected:
+  void keyPressEvent(QKeyEvent* event) override {
+    if (!m_owner) return QLineEdit::keyPressEvent(event);
+    CPaintManagerUI* manager = m_owner->GetManager();
+    HWND window = manager ? manager->GetPaintWindow() : nullptr;
+    WPARAM vk = VirtualKeyFromQt(event->key());
+    QPointer<LineEditView> self(this);
+    if (window && window->PreFilterEditKey(vk, KeyModifiers(event))) return event->accept();
+    if (!self) return;
+    QLineEdit::keyPressEvent(event);
+    event->accept();  // nothing of an edit's keys travels further
+  }
+
+  void focusInEvent(QFocusEvent* event) override {
+    QLineEdit::focusInEvent(event);
+    if (!m_owner) return;
+    CPaintManagerUI* manager = m_owner->GetManager();
+    if (manager && manager->GetFocus() != m_owner) manager->SetFocus(m_owner);
+  }
+
+ private:
+  CEditUI* m_owner;
+};
+
+}  // namespace
+
+CEditUI::CEditUI() {
+  static_cast<ControlView*>(m_pView)->SetInteractive(true);
+  m_pLine = new LineEditView(this, m_pView);
+  m_pLine->setFrame(false);
+  m_pLine->setFocusPolicy(Qt::ClickFocus);
+  m_pLine->setAutoFillBackground(false);
+  QObject::connect(m_pLine, &QLineEdit::returnPressed, m_pLine,
+                   [this] { Notify(DUI_MSGTYPE_RETURN); });
+  RefreshLook();
+}
+
+// The line editor is a child of the view and goes with it.
+CEditUI::~CEditUI() {
+  static_cast<LineEditView*>(m_pLine)->Forget();
+}
+
+std::wstring CEditUI::GetText() const {
+  return m_pLine->text().toStdWString();
+}
+
+void CEditUI::SetText(const std::wstring& text) {
+  m_pLine->setText(QString::fromStdWString(text));
+  // Text set by the program is shown from its beginning.
+  m_pLine->setCursorPosition(0);
+  m_sText = text;
+}
+
+bool CEditUI::IsPasswordMode() const {
+  return m_pLine->echoMode() == QLineEdit::Password;
+}
+
+void CEditUI::SetPasswordMode(bool password) {
+  m_pLine->setEchoMode(password ? QLineEdit::Password : QLineEdit::Normal);
+}
+
+UINT CEditUI::GetMaxChar() const {
+  return static_cast<UINT>(m_pLine->maxLength());
+}
+
+void CEditUI::SetMaxChar(UINT max) {
+  m_pLine->setMaxLength(max == 0 || max > 32767 ? 32767 : static_cast<int>(max));
+}
+
+bool CEditUI::IsReadOnly() const {
+  return m_pLine->isReadOnly();
+}
+
+void CEditUI::SetReadOnly(bool readOnly) {
+  m_pLine->setReadOnly(readOnly);
+}
+
+void CEditUI::SetNativeEditBkColor(DWORD argb) {
+  m_dwNativeBkColor = argb;
+  RefreshLook();
+}
+
+void CEditUI::SetEnabled(bool enabled) {
+  CControlUI::SetEnabled(enabled);
+  m_pLine->setEnabled(enabled);
+  RefreshLook();
+}
+
+void CEditUI::SetFont(int id) {
+  CControlUI::SetFont(id);
+  RefreshLook();
+}
+
+void CEditUI::SetTextColor(DWORD argb) {
+  CControlUI::SetTextColor(argb);
+  RefreshLook();
+}
+
+void CEditUI::SetManager(CPaintManagerUI* manager, CControlUI* parent) {
+  CControlUI::SetManager(manager, parent);
+  RefreshLook();
+}
+
+void CEditUI::SetAttribute(const std::wstring& name, const std::wstring& value) {
+  if (name == L"password") {
+    SetPasswordMode(ParseBool(value));
+  } else if (name == L"maxchar") {
+    SetMaxChar(static_cast<UINT>(ParseInt(value)));
+  } else if (name == L"readonly") {
+    SetReadOnly(ParseBool(value));
+  } else if (name == L"nativebkcolor") {
+    SetNativeEditBkColor(ParseColor(value));
+  } else {
+    CControlUI::SetAttribute(name, value);
+    if (name == L"textpadding" || name == L"bordersize" || name == L"disabledtextcolor" ||
+        name == L"align")
+      RefreshLook();
+  }
+}
+
+void CEditUI::SetPos(const RECT& rc) {
+  CControlUI::SetPos(rc);
+  RECT local = LocalRect();
+  int border = std::max({m_rcBorderSize.left, m_rcBorderSize.top, 0});
+  QRect area(local.left + m_rcTextPadding.left + border, local.top + m_rcTextPadding.top + border,
+             local.Width() - m_rcTextPadding.left - m_rcTextPadding.right - 2 * border,
+             local.Height() - m_rcTextPadding.top - m_rcTextPadding.bottom - 2 * border);
+  m_pLine->setGeometry(area.width() > 0 && area.height() > 0 ? area : QRect());
+}
+
+void CEditUI::DoEvent(TEventUI& event) {
+  if (event.Type == UIEVENT_BUTTONDOWN && IsEnabled()) {
+    SetFocus();
+    return;
+  }
+  // Characters that reach the edit through the window rather than its own editor.
+  if (event.Type == UIEVENT_CHAR && IsEnabled() && !IsReadOnly()) {
+    if (event.chKey == L'\b')
+      m_pLine->backspace();
+    else if (event.chKey >= 0x20)
+      m_pLine->insert(QString(QChar(event.chKey)));
+    return;
+  }
+  CControlUI::DoEvent(event);
+}
+
+void CEditUI::PaintBorder(QPainter& painter) {
+  CControlUI::PaintBorder(painter);
+}
+
+void CEditUI::RefreshLook() {
+  QPalette palette = m_pLine->palette();
+  palette.setColor(QPalette::Base,
+                   m_dwNativeBkColor ? ToColor(m_dwNativeBkColor) : Qt::transparent);
+  palette.setColor(QPalette::Window, Qt::transparent);
+  DWORD color = ResolveTextColor();
+  palette.setColor(QPalette::Active, QPalette::Text, ToTextColor(color));
+  palette.setColor(QPalette::Inactive, QPalette::Text, ToTextColor(color));
+  palette.setColor(QPalette::Disabled, QPalette::Text, ToTextColor(color));
+  m_pLine->setPalette(palette);
+  if (m_pManager) m_pLine->setFont(m_pManager->GetFont(m_iFont));
+  Qt::Alignment align = Qt::AlignVCenter;
+  if (m_uTextStyle & DT_CENTER)
+    align |= Qt::AlignHCenter;
+  else if (m_uTextStyle & DT_RIGHT)
+    align |= Qt::AlignRight;
+  else
+    align |= Qt::AlignLeft;
+  m_pLine->setAlignment(align);
+  if (m_rcItem.Width() > 0) SetPos(m_rcItem);
+}
+
+}  // namespace toolkit

@@ -1,0 +1,49 @@
+// Single-line text field. While it has the focus it keeps its own keys (except that
+// Enter and Escape are first offered to the window's ResponseDefaultKeyEvent); Enter
+// sends "return".
+#pragma once
+
+#include "Control.h"
+
+class QLineEdit;
+
+namespace toolkit {
+
+class CEditUI : public CControlUI {
+ public:
+  CEditUI();
+  ~CEditUI() override;
+  std::wstring GetClass() const override { return L"Edit"; }
+
+  std::wstring GetText() const override;
+  void SetText(const std::wstring& text) override;
+  bool IsPasswordMode() const;
+  void SetPasswordMode(bool password);
+  // Maximum number of characters the field accepts.
+  UINT GetMaxChar() const;
+  void SetMaxChar(UINT max);
+  bool IsReadOnly() const;
+  void SetReadOnly(bool readOnly);
+  void SetNativeEditBkColor(DWORD argb);
+
+  void SetEnabled(bool enabled = true) override;
+  void SetFont(int id) override;
+  void SetTextColor(DWORD argb) override;
+  void SetManager(CPaintManagerUI* manager, CControlUI* parent) override;
+  void SetAttribute(const std::wstring& name, const std::wstring& value) override;
+  void SetPos(const RECT& rc) override;
+  void DoEvent(TEventUI& event) override;
+
+  QLineEdit* GetLineEdit() const { return m_pLine; }
+
+ protected:
+  void PaintText(QPainter&) override {}
+  void PaintBorder(QPainter& painter) override;
+
+ private:
+  void RefreshLook();
+  QLineEdit* m_pLine = nullptr;
+  DWORD m_dwNativeBkColor = 0;
+};
+
+}  // namespace toolkit

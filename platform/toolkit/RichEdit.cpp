@@ -1,0 +1,294 @@
+#include "RichEdit.h"
+
+#include <algorithm>
+
+#include <QKeyEvent>
+#include <QMouseEvent>
+#include <QPointer>
+#include <QTextEdit>
+
+#include "Attributes.h"
+#include "ControlView.h"
+#include "KeyMap.h"
+#include "PaintManager.h"
+#include "Render.h"
+#include "WindowHost.h"
+#include "WindowImplBase.h"
+
+namespace toolkit {
+namespace {
+
+// The native text editor inside a rich edit. Its key presses go through the window's
+// key path; the editor sees key-downs only when the window leaves them alone, and
+// typed characters arrive separately.
+class TextEditView : public QTextEdit {
+ public:
+  TextEditView(CRichEditUI* owner, QWidget* parent) : QTextEdit(parent), m_owner(owner) {}
+
+  void NativeKeyPress(QKeyEvent* event) { QTextEdit::keyPressEvent(event); }
+  // The control is going away; the editor is deleted later with the view.
+  void Forget() {
+    m_owner = nullptr;
+    blockSignals(true);
+  }
+
+ protected:
+  void keyPressEvent(QKeyEvent* event) override {
+    event->accept();
+    if (!m_owner) return;
+    CPaintManagerUI* manager = m_owner->GetManager();
+    HWND window = manager ? manager->GetPaintWindow() : nullptr;
+    if (!window) return QTextEdit::keyPressEvent(event);
+    if (manager->GetFocus() != m_owner) manager->SetFocus(m_owner);
+    WPARAM vk = VirtualKeyFromQt(event->key());
+    window->DispatchKeyPress(vk, event->key(), KeyModifiers(event), TypedText(event, vk));
+  }
+
+  void focusInEvent(QFocusEvent* event) override {
+    QTextEdit::focusInEvent(event);
+    if (!m_owner) return;
+    CPaintManagerUI* manager = m_owner->GetManager();
+    if (manager && manager->GetFocus() != m_owner) manager->SetFocus(m_owner);
+  }
+
+  void mouseReleaseEvent(QMouseEvent* event) override {
+    if (event->button() == Qt::RightButton) {
+      event->accept();
+      if (!m_owner) return;
+      TEventUI ui;
+      ui.Type = UIEVENT_RBUTTONUP;
+      ui.pSender = m_owner;
+      QPoint at = mapTo(window(), event->position().toPoint());
+      ui.ptMouse = POINT{at.x(), at.y()};
+      ui.wParam = rect().contains(event->position().toPoint());
+      m_owner->DoEvent(ui);
+      return;
+    }
+    QTextEdit::mouseReleaseEvent(event);
+  }
+
+  void contextMenuEvent(QContextMenuEvent* event) override { event->accept(); }
+
+ private:
+  CRichEditUI* m_owner;
+};
+
+}  // namespace
+
+CRichEditUI::CRichEditUI() {
+  static_cast<ControlView*>(m_pView)->SetInteractive(true);
+  m_uTextStyle = DT_WORDBREAK;
+  m_pEdit = new TextEditView(this, m_pView);
+  m_pEdit->setFrameShape(QFrame::NoFrame);
+  m_pEdit->setFocusPolicy(Qt::ClickFocus);
+  m_pEdit->setAcceptRichText(false);
+  m_pEdit->setContextMenuPolicy(Qt::NoContextMenu);
+  m_pEdit->setHorizontalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
+  m_pEdit->setVerticalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
+  m_pEdit->viewport()->setAutoFillBackground(false);
+  m_pEdit->setAutoFillBackground(false);
+  RefreshLook();
+}
+
+CRichEditUI::~CRichEditUI() {
+  static_cast<TextEditView*>(m_pEdit)->Forget();
+}
+
+std::wstring CRichEditUI::GetText() const {
+  return m_pEdit->toPlainText().toStdWString();
+}
+
+namespace {
+
+void ColourAll(QTextEdit* edit, const QColor& color) {
+  QTextCursor cursor(edit->document());
+  cursor.select(QTextCursor::Document);
+  QTextCharFormat format;
+  format.setForeground(color);
+  cursor.mergeCharFormat(format);
+  edit->setTextColor(color);
+}
+
+}  // namespace
+
+void CRichEditUI::SetText(const std::wstring& text) {
+  m_sText = text;
+  m_pEdit->setPlainText(QString::fromStdWString(text));
+  ColourAll(m_pEdit, ToTextColor(ResolveTextColor()));
+}
+
+void CRichEditUI::SetTextColor(DWORD argb) {
+  CControlUI::SetTextColor(argb);
+  ColourAll(m_pEdit, ToTextColor(ResolveTextColor()));
+}
+
+void CRichEditUI::SetFont(int id) {
+  CControlUI::SetFont(id);
+  RefreshLook();
+}
+
+void CRichEditUI::AppendText(const std::wstring& text) {
+  QTextCursor cursor(m_pEdit->document());
+  cursor.movePosition(QTextCursor::End);
+  QTextCharFormat format;
+  format.setForeground(ToTextColor(ResolveTextColor()));
+  cursor.insertText(QString::fromStdWString(text), format);
+}
+
+long CRichEditUI::GetTextLength() const {
+  return static_cast<long>(m_pEdit->toPlainText().size());
+}
+
+void CRichEditUI::SetSel(long start, long end) {
+  long length = GetTextLength();
+  QTextCursor cursor(m_pEdit->document());
+  if (start < 0) {
+    cursor.movePosition(QTextCursor::End);
+  } else {
+    long from = std::min(start, length);
+    long to = (end < 0 || end > length) ? length : end;
+    cursor.setPosition(static_cast<int>(from));
+    cursor.setPosition(static_cast<int>(to), QTextCursor::KeepAnchor);
+  }
+  m_pEdit->setTextCursor(cursor);
+}
+
+void CRichEditUI::SetSelAll() {
+  SetSel(0, -1);
+}
+
+std::wstring CRichEditUI::GetSelText() const {
+  QString text = m_pEdit->textCursor().selectedText();
+  text.replace(QChar::ParagraphSeparator, QChar('\n'));
+  return text.toStdWString();
+}
+
+void CRichEditUI::ReplaceSel(const std::wstring& text) {
+  QTextCursor cursor = m_pEdit->textCursor();
+  QTextCharFormat format;
+  format.setForeground(ToTextColor(ResolveTextColor()));
+  cursor.insertText(QString::fromStdWString(text), format);
+  m_pEdit->setTextCursor(cursor);
+}
+
+void CRichEditUI::Copy() {
+  m_pEdit->copy();
+}
+
+void CRichEditUI::Cut() {
+  m_pEdit->cut();
+}
+
+void CRichEditUI::Paste() {
+  if (m_pEdit->isReadOnly()) return;
+  m_pEdit->paste();
+  ColourAll(m_pEdit, ToTextColor(ResolveTextColor()));
+}
+
+void CRichEditUI::Clear() {
+  m_pEdit->clear();
+}
+
+bool CRichEditUI::IsReadOnly() const {
+  return m_pEdit->isReadOnly();
+}
+
+void CRichEditUI::SetReadOnly(bool readOnly) {
+  m_pEdit->setReadOnly(readOnly);
+}
+
+void CRichEditUI::SetEnabled(bool enabled) {
+  CControlUI::SetEnabled(enabled);
+  m_pEdit->setEnabled(enabled);
+}
+
+void CRichEditUI::SetManager(CPaintManagerUI* manager, CControlUI* parent) {
+  CControlUI::SetManager(manager, parent);
+  RefreshLook();
+}
+
+void CRichEditUI::SetAttribute(const std::wstring& name, const std::wstring& value) {
+  if (name == L"multiline") {
+    SetMultiLine(ParseBool(value));
+  } else if (name == L"readonly") {
+    SetReadOnly(ParseBool(value));
+  } else if (name == L"wantreturn") {
+    SetWantReturn(ParseBool(value));
+  } else if (name == L"vscrollbar") {
+    m_pEdit->setVerticalScrollBarPolicy(ParseBool(value) ? Qt::ScrollBarAsNeeded
+                                                         : Qt::ScrollBarAlwaysOff);
+  } else if (name == L"hscrollbar" || name == L"rich" || name == L"autovscroll") {
+    // Text is plain and wraps to the width; nothing to set.
+  } else {
+    CControlUI::SetAttribute(name, value);
+    if (name == L"textcolor") SetTextColor(ParseColor(value));
+    if (name == L"textpadding" || name == L"bordersize") RefreshLook();
+  }
+}
+
+void CRichEditUI::SetPos(const RECT& rc) {
+  CControlUI::SetPos(rc);
+  RECT local = LocalRect();
+  int border = std::max({m_rcBorderSize.left, m_rcBorderSize.top, 0});
+  QRect area(local.left + m_rcTextPadding.left + border, local.top + m_rcTextPadding.top + border,
+             local.Width() - m_rcTextPadding.left - m_rcTextPadding.right - 2 * border,
+             local.Height() - m_rcTextPadding.top - m_rcTextPadding.bottom - 2 * border);
+  m_pEdit->setGeometry(area.width() > 0 && area.height() > 0 ? area : QRect());
+}
+
+void CRichEditUI::DoEvent(TEventUI& event) {
+  switch (event.Type) {
+    case UIEVENT_BUTTONDOWN:
+      if (IsEnabled()) SetFocus();
+      return;
+    case UIEVENT_RBUTTONUP:
+      if (event.wParam) Notify(DUI_MSGTYPE_RBTN_RICHEDIT);
+      return;
+    case UIEVENT_KEYDOWN: {
+      // Backspace and Enter act through the characters they type.
+      int qtKey = static_cast<int>(event.lParam);
+      if (qtKey == 0 || event.chKey == VK_BACK || event.chKey == VK_RETURN) return;
+      Qt::KeyboardModifiers modifiers;
+      if (event.wParam & 1) modifiers |= Qt::ControlModifier;
+      if (event.wParam & 2) modifiers |= Qt::ShiftModifier;
+      if (event.wParam & 4) modifiers |= Qt::AltModifier;
+      QKeyEvent key(QEvent::KeyPress, qtKey, modifiers, QString());
+      static_cast<TextEditView*>(m_pEdit)->NativeKeyPress(&key);
+      return;
+    }
+    case UIEVENT_CHAR: {
+      if (IsReadOnly() || !IsEnabled()) return;
+      QTextCursor cursor = m_pEdit->textCursor();
+      if (event.chKey == L'\b') {
+        if (!cursor.hasSelection())
+          cursor.deletePreviousChar();
+        else
+          cursor.removeSelectedText();
+      } else if (event.chKey == L'\r') {
+        if (m_bMultiLine && m_bWantReturn) cursor.insertText(QStringLiteral("\n"));
+      } else {
+        QTextCharFormat format;
+        format.setForeground(ToTextColor(ResolveTextColor()));
+        cursor.insertText(QString(QChar(event.chKey)), format);
+      }
+      m_pEdit->setTextCursor(cursor);
+      return;
+    }
+    default:
+      CControlUI::DoEvent(event);
+  }
+}
+
+void CRichEditUI::PaintBorder(QPainter& painter) {
+  CControlUI::PaintBorder(painter);
+}
+
+void CRichEditUI::RefreshLook() {
+  QPalette palette = m_pEdit->palette();
+  palette.setColor(QPalette::Base, Qt::transparent);
+  m_pEdit->setPalette(palette);
+  if (m_pManager) m_pEdit->setFont(m_pManager->GetFont(m_iFont));
+  if (m_rcItem.Width() > 0) SetPos(m_rcItem);
+}
+
+}  // namespace toolkit

@@ -1,0 +1,28 @@
+#include "UiThread.h"
+
+#include <QCoreApplication>
+#include <QThread>
+
+#include "WindowImplBase.h"
+
+namespace toolkit {
+
+void PostToUiThread(HWND context, std::function<void()> work) {
+  QCoreApplication* app = QCoreApplication::instance();
+  if (!app || !work) return;
+  std::shared_ptr<const bool> alive = context ? context->AliveToken() : nullptr;
+  QMetaObject::invokeMethod(
+      app,
+      [alive = std::move(alive), work = std::move(work)] {
+        if (alive && !*alive) return;
+        work();
+      },
+      Qt::QueuedConnection);
+}
+
+bool IsUiThread() {
+  QCoreApplication* app = QCoreApplication::instance();
+  return app && QThread::currentThread() == app->thread();
+}
+
+}  // namespace toolkit

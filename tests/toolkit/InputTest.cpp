@@ -1,0 +1,227 @@
+// Keys and mouse through the toolkit: default keys, key-downs, focused edits, and the
+// notifications of buttons, options, check boxes, lists and rich edits.
+#include <gtest/gtest.h>
+
+#include <QApplication>
+#include <QClipboard>
+#include <QLineEdit>
+
+#include "SkinFixture.h"
+#include "WindowHost.h"
+
+namespace toolkit {
+namespace {
+
+constexpr int kSkin = 200;
+
+const char* kInputLayout = R"(<Window size="300,260">
+  <VerticalLayout name="root">
+    <Edit name="edit" height="30"/>
+    <RichEdit name="rich" height="60" wantreturn="true" multiline="true"/>
+    <Button name="btn" height="30"/>
+    <HorizontalLayout name="opts" height="30">
+      <Option name="o1" group="g" selected="true" width="50"/>
+      <Option name="o2" group="g" width="50"/>
+      <CheckBox name="cb" width="50"/>
+    </HorizontalLayout>
+    <List name="list" header="hidden" height="60">
+      <ListContainerElement name="row1" height="20"><Label text="Copy"/></ListContainerElement>
+      <ListContainerElement name="sep" height="10" mouse="false"/>
+      <ListContainerElement name="row2" height="20"><Label text="Paste"/></ListContainerElement>
+    </List>
+  </VerticalLayout>
+</Window>)";
+
+class InputTest : public ::testing::Test {
+ protected:
+  static void SetUpTestSuite() { test::RegisterSkin(kSkin, {{"input.xml", kInputLayout}}); }
+  void SetUp() override { window = test::OpenWindow(kSkin, L"input.xml"); }
+  CControlUI* Find(const wchar_t* name) { return window->Manager().FindControl(name); }
+  void Press(WPARAM vk, const std::wstring& text = L"") { testing::PressKey(*window, vk, text); }
+
+  std::unique_ptr<test::RecordingWindow> window;
+};
+
+TEST_F(InputTest, EnterAndEscapeReachDefaultKeysBeforeAnythingElse) {
+  for (LRESULT consume : {0, 1}) {
+    window->messages.clear();
+    window->defaultKeys.clear();
+    window->defaultKeyResult = consume;
+    Press(VK_RETURN);
+    Press(VK_ESCAPE);
+    EXPECT_EQ(window->defaultKeys, (std::vector<WPARAM>{VK_RETURN, VK_ESCAPE}));
+    if (consume) {
+      EXPECT_TRUE(window->KeyDowns().empty());
+    } else {
+      EXPECT_EQ(window->KeyDowns(), (std::vector<WPARAM>{VK_RETURN, VK_ESCAPE}));
+    }
+  }
+}
+
+TEST_F(InputTest, OtherKeyDownsReachHandleMessageWithVirtualKeys) {
+  Press(VK_CONTROL);
+  Press(VK_SHIFT);
+  Press(0x41, L"a");
+  Press(VK_F5);
+  Press(0x37, L"7");
+  EXPECT_EQ(window->KeyDowns(), (std::vector<WPARAM>{VK_CONTROL, VK_SHIFT, 0x41, 0x74, 0x37}));
+  EXPECT_TRUE(window->defaultKeys.empty());
+}
+
+TEST_F(InputTest, FocusedEditKeepsItsKeysButOffersEnterAndEscape) {
+  auto* edit = static_cast<CEditUI*>(Find(L"edit"));
+  edit->SetFocus();
+  testing::TypeText(*window, L"ab");
+  Press(VK_LEFT);
+  testing::TypeText(*window, L"X");
+  EXPECT_EQ(edit->GetText(), L"aXb");
+  EXPECT_TRUE(window->KeyDowns().empty());
+
+  window->defaultKeyResult = 1;  // even a consumed Enter still reaches the edit
+  window->notes.clear();
+  Press(VK_RETURN);
+  Press(VK_ESCAPE);
+  EXPECT_EQ(window->defaultKeys, (std::vector<WPARAM>{VK_RETURN, VK_ESCAPE}));
+  EXPECT_EQ(window->notes, (std::vector<std::wstring>{L"return:edit"}));
+}
+
+TEST_F(InputTest, EditFocusedBeforeTheWindowIsShownTakesTheTyping) {
+  test::RecordingWindow late(kSkin, L"input.xml");
+  late.onInit = [&] { late.Manager().FindControl(L"edit")->SetFocus(); };
+  late.Create(nullptr, L"late", 0, 0);
+  late.ShowWindow();
+  testing::TypeText(late, L"740352");
+  EXPECT_EQ(late.Manager().FindControl(L"edit")->GetText(), L"740352");
+  EXPECT_TRUE(late.KeyDowns().empty());
+}
+
+TEST_F(InputTest, EditLimitsLengthAndMasksPasswords) {
+  auto* edit = static_cast<CEditUI*>(Find(L"edit"));
+  edit->SetMaxChar(3);
+  edit->SetPasswordMode(true);
+  edit->SetFocus();
+  testing::TypeText(*window, L"abcd");
+  EXPECT_EQ(edit->GetText(), L"abc");
+  EXPECT_TRUE(edit->IsPasswordMode());
+  EXPECT_FALSE(edit->GetLineEdit()->displayText().contains(QLatin1Char('a')));
+}
+
+TEST_F(InputTest, RichEditGetsTypedTextWhenTheWindowConsumesKeyDowns) {
+  auto* rich = static_cast<CRichEditUI*>(Find(L"rich"));
+  bool consume = true;
+  window->onMessage = [&](UINT msg, WPARAM, LPARAM, bool& handled) -> LRESULT {
+    if (msg == WM_KEYDOWN && consume) handled = true;
+    return 1;
+  };
+  rich->SetFocus();
+  testing::TypeText(*window, L"hi");
+  Press(VK_LEFT);
+  Press(VK_DELETE);
+  testing::TypeText(*window, L"X");
+  EXPECT_EQ(rich->GetText(), L"hiX");  // cursor keys and Delete had no effect
+  EXPECT_EQ(window->KeyDowns(), (std::vector<WPARAM>{0x48, 0x49, VK_LEFT, VK_DELETE, 0x58}));
+  Press(VK_BACK);
+  EXPECT_EQ(rich->GetText(), L"hi");
+
+  consume = false;
+  Press(VK_LEFT);
+  testing::TypeText(*window, L"X");
+  Press(VK_RETURN);
+  EXPECT_EQ(rich->GetText(), L"hX\ni");
+}
+
+TEST_F(InputTest, RichEditTextSelectionAndClipboard) {
+  auto* rich = static_cast<CRichEditUI*>(Find(L"rich"));
+  rich->SetText(L"恢复加密");
+  rich->AppendText(L" key");
+  EXPECT_EQ(rich->GetText(), L"恢复加密 key");
+  EXPECT_EQ(rich->GetTextLength(), 8);
+  rich->SetSel(0, 2);
+  rich->Copy();
+  EXPECT_EQ(QApplication::clipboard()->text().toStdWString(), L"恢复");
+  rich->SetSel(8, 8);
+  rich->Paste();
+  EXPECT_EQ(rich->GetText(), L"恢复加密 key恢复");
+  rich->SetSelAll();
+  EXPECT_EQ(rich->GetSelText(), rich->GetText());
+  rich->SetReadOnly(true);
+  rich->Paste();
+  EXPECT_EQ(rich->GetTextLength(), 10);
+}
+
+TEST_F(InputTest, FocusedButtonClicksOnSpaceAndOnAnUnconsumedEnter) {
+  Find(L"btn")->SetFocus();
+  window->notes.clear();
+  Press(VK_SPACE, L" ");
+  Press(VK_RETURN);
+  EXPECT_EQ(window->notes, (std::vector<std::wstring>{L"click:btn", L"click:btn"}));
+
+  window->notes.clear();
+  window->onMessage = [](UINT msg, WPARAM, LPARAM, bool& handled) -> LRESULT {
+    handled = msg == WM_KEYDOWN;
+    return 0;
+  };
+  Press(VK_RETURN);
+  EXPECT_TRUE(window->notes.empty());
+}
+
+TEST_F(InputTest, TabWalksTheFocusableControls) {
+  Find(L"edit")->SetFocus();
+  std::vector<std::wstring> order;
+  for (int i = 0; i < 6; ++i) {
+    Press(VK_TAB);
+    order.push_back(window->Manager().GetFocus()->GetName());
+  }
+  EXPECT_EQ(order, (std::vector<std::wstring>{L"rich", L"btn", L"o1", L"o2", L"cb", L"edit"}));
+}
+
+TEST_F(InputTest, ClicksSendFocusClickAndSelectionNotifications) {
+  auto* o1 = static_cast<COptionUI*>(Find(L"o1"));
+  auto* o2 = static_cast<COptionUI*>(Find(L"o2"));
+  auto* cb = static_cast<CCheckBoxUI*>(Find(L"cb"));
+  window->notes.clear();
+  testing::Click(o2);
+  testing::Click(o2);
+  testing::Click(cb);
+  testing::Click(cb);
+  EXPECT_EQ(window->notes,
+            (std::vector<std::wstring>{L"setfocus:o2", L"click:o2", L"selectchanged:o2",
+                                       L"click:o2", L"killfocus:o2", L"setfocus:cb", L"click:cb",
+                                       L"selectchanged:cb", L"click:cb", L"selectchanged:cb"}));
+  EXPECT_FALSE(o1->IsSelected());
+  EXPECT_TRUE(o2->IsSelected());
+  EXPECT_FALSE(cb->GetCheck());
+
+  window->notes.clear();
+  o1->Selected(true, false);
+  cb->SetCheck(true, false);
+  EXPECT_TRUE(window->notes.empty());
+  EXPECT_FALSE(o2->IsSelected());
+  o1->Selected(true);  // already selected: nothing to report
+  o2->Selected(true);
+  EXPECT_EQ(window->notes, (std::vector<std::wstring>{L"selectchanged:o2"}));
+}
+
+TEST_F(InputTest, ListRowsSendItemClickUnlessTheyIgnoreTheMouse) {
+  auto* list = static_cast<CListUI*>(Find(L"list"));
+  window->notes.clear();
+  testing::Click(Find(L"row1"));
+  testing::Click(Find(L"sep"));
+  testing::Click(Find(L"row2"));
+  std::vector<std::wstring> itemClicks;
+  for (const auto& note : window->notes) {
+    if (note.starts_with(L"itemclick")) itemClicks.push_back(note);
+  }
+  EXPECT_EQ(itemClicks, (std::vector<std::wstring>{L"itemclick:row1", L"itemclick:row2"}));
+  EXPECT_EQ(list->GetCurSel(), 2);
+}
+
+TEST_F(InputTest, RightButtonOverRichEditNotifies) {
+  window->notes.clear();
+  testing::RightClick(Find(L"rich"));
+  testing::RightClick(Find(L"btn"));
+  EXPECT_EQ(window->notes, (std::vector<std::wstring>{L"rbtn_richedit:rich"}));
+}
+
+}  // namespace
+}  // namespace toolkit

@@ -1,0 +1,119 @@
+// Skin archive reading, layout parsing and attribute values.
+#include <gtest/gtest.h>
+
+#include "Attributes.h"
+#include "LayoutParser.h"
+#include "SkinArchive.h"
+#include "SkinFixture.h"
+
+namespace toolkit {
+namespace {
+
+TEST(SkinArchiveTest, ReadsStoredAndDeflatedEntriesByPlainName) {
+  const std::string big(5000, 'x');
+  for (bool stored : {false, true}) {
+    std::vector<unsigned char> bytes =
+        test::MakeZip({{"a.xml", "<Window/>"}, {"b.png", big}}, stored);
+    std::unique_ptr<SkinArchive> archive = SkinArchive::Open(bytes);
+    ASSERT_TRUE(archive) << "stored=" << stored;
+    EXPECT_EQ(archive->EntryNames(), (std::vector<std::string>{"a.xml", "b.png"}));
+    std::vector<unsigned char> out;
+    ASSERT_TRUE(archive->Read("b.png", out));
+    EXPECT_EQ(std::string(out.begin(), out.end()), big);
+    EXPECT_FALSE(archive->Read("B.PNG", out));
+    EXPECT_FALSE(archive->Read("missing.png", out));
+  }
+}
+
+TEST(SkinArchiveTest, RejectsWhatIsNotAnIntactZip) {
+  std::vector<unsigned char> good = test::MakeZip({{"a.xml", std::string(300, 'q')}});
+  std::vector<unsigned char> truncated(good.begin(), good.begin() + good.size() / 2);
+  std::vector<unsigned char> garbage(200, 0x5A);
+  EXPECT_FALSE(SkinArchive::Open({}));
+  EXPECT_FALSE(SkinArchive::Open(truncated));
+  EXPECT_FALSE(SkinArchive::Open(garbage));
+
+  // A flipped byte inside the compressed data is caught by the entry's checksum.
+  std::vector<unsigned char> damaged = good;
+  damaged[40] ^= 0xFF;
+  std::unique_ptr<SkinArchive> archive = SkinArchive::Open(damaged);
+  std::vector<unsigned char> out;
+  if (archive) {
+    EXPECT_FALSE(archive->Read("a.xml", out));
+  }
+}
+
+TEST(SkinArchiveTest, ResourceArchiveIsFoundByIdOnly) {
+  test::RegisterSkin(9001, {{"x.xml", "1"}});
+  EXPECT_TRUE(OpenResourceArchive(9001));
+  EXPECT_FALSE(OpenResourceArchive(9002));
+}
+
+TEST(LayoutParserTest, SplitsWindowFontsDefaultsAndRoot) {
+  auto document = ParseLayout(R"(<?xml version="1.0" encoding="utf-8"?>
+<Window size="400,200" caption="0,0,0,40">
+  <Font id="1" name="幼圆" size="18"/>
+  <Default name="CheckBox" value="height=&quot;20&quot;"/>
+  <VerticalLayout name="root"><Text name="t" text="确定"/><Unknown/></VerticalLayout>
+</Window>)");
+  ASSERT_TRUE(document);
+  EXPECT_EQ(document->windowAttributes.size(), 2u);
+  ASSERT_EQ(document->fonts.size(), 1u);
+  EXPECT_EQ(document->fonts[0][1].second, L"幼圆");
+  ASSERT_EQ(document->defaults.size(), 1u);
+  EXPECT_EQ(document->defaults[0].second, L"height=\"20\"");
+  EXPECT_EQ(document->root.tag, L"VerticalLayout");
+  ASSERT_EQ(document->root.children.size(), 2u);
+  EXPECT_EQ(document->root.children[0].attributes[1].second, L"确定");
+}
+
+TEST(LayoutParserTest, RefusesBrokenOrHostileLayouts) {
+  std::string deep = "<Window>";
+  for (int i = 0; i < kMaxLayoutDepth + 5; ++i) deep += "<VerticalLayout>";
+  for (int i = 0; i < kMaxLayoutDepth + 5; ++i) deep += "</VerticalLayout>";
+  deep += "</Window>";
+  const std::string cases[] = {
+      "",
+      "not xml at all",
+      "<VerticalLayout/>",                               // no Window root
+      "<Window size=\"1,1\"><Font id=\"0\"/></Window>",  // no control
+      "<Window><VerticalLayout></Window>",               // unbalanced
+      "<Window><Text/></Window><Extra>",                 // junk after the root
+      deep,
+  };
+  for (const std::string& text : cases) EXPECT_FALSE(ParseLayout(text)) << text;
+}
+
+TEST(AttributeTest, ColoursRectanglesAndImages) {
+  struct {
+    const wchar_t* text;
+    DWORD colour;
+  } colours[] = {
+      {L"#FF3C4652", 0xFF3C4652},
+      {L"FF888888", 0xFF888888},
+      {L"#C6CFD8", 0xFFC6CFD8},
+      {L"#ffffffff", 0xFFFFFFFF},
+      {L"#12", 0},
+      {L"red", 0},
+  };
+  for (const auto& c : colours) EXPECT_EQ(ParseColor(c.text), c.colour) << c.text;
+
+  EXPECT_EQ(ParseRect(L"35,0,63,17"), (RECT{35, 0, 63, 17}));
+  EXPECT_EQ(ParseRect(L"35,5"), (RECT{35, 5, 0, 0}));
+  EXPECT_EQ(ParseRect(L"-5, 2,x"), (RECT{-5, 2, 0, 0}));
+
+  ImageSpec spec = ParseImageSpec(L"file='max_min.png' source='28,0,56,17' mask='#FFFF00FF'");
+  EXPECT_EQ(spec.file, L"max_min.png");
+  ASSERT_TRUE(spec.hasSource);
+  EXPECT_EQ(spec.source, (RECT{28, 0, 56, 17}));
+  EXPECT_EQ(spec.mask, 0xFFFF00FFu);
+  EXPECT_EQ(ParseImageSpec(L"logo.png").file, L"logo.png");
+
+  EXPECT_EQ(ParseAlign(L"center", DT_SINGLELINE | DT_VCENTER),
+            DT_SINGLELINE | DT_VCENTER | DT_CENTER);
+  EXPECT_EQ(ParseAlign(L"wrap", DT_SINGLELINE | DT_VCENTER), static_cast<UINT>(DT_WORDBREAK));
+  EXPECT_EQ(ParseAlign(L"right bottom", 0), DT_RIGHT | DT_BOTTOM);
+}
+
+}  // namespace
+}  // namespace toolkit

@@ -1,0 +1,71 @@
+#include "SkinFixture.h"
+
+#include <zip.h>
+
+#include <deque>
+#include <fstream>
+#include <iterator>
+
+#include <QBuffer>
+#include <QDir>
+
+namespace toolkit::test {
+
+std::vector<unsigned char> MakeZip(const std::map<std::string, std::string>& entries, bool stored) {
+  std::string path = QDir::tempPath().toStdString() + "/toolkit_test_" +
+                     std::to_string(reinterpret_cast<uintptr_t>(&entries)) + ".zip";
+  int error = 0;
+  zip_t* archive = zip_open(path.c_str(), ZIP_CREATE | ZIP_TRUNCATE, &error);
+  if (!archive) return {};
+  for (const auto& [name, data] : entries) {
+    zip_source_t* source = zip_source_buffer(archive, data.data(), data.size(), 0);
+    zip_int64_t index = zip_file_add(archive, name.c_str(), source, ZIP_FL_OVERWRITE);
+    if (stored && index >= 0) zip_set_file_compression(archive, index, ZIP_CM_STORE, 0);
+  }
+  zip_close(archive);
+  std::ifstream in(path, std::ios::binary);
+  std::vector<unsigned char> bytes((std::istreambuf_iterator<char>(in)),
+                                   std::istreambuf_iterator<char>());
+  std::remove(path.c_str());
+  return bytes;
+}
+
+void RegisterSkin(int id, const std::map<std::string, std::string>& entries) {
+  static std::deque<std::vector<unsigned char>> keep;
+  keep.push_back(MakeZip(entries));
+  RegisterResource("ZIPRES", id, keep.back().data(), keep.back().size());
+}
+
+std::string MakePng(int width, int height, const std::vector<QRgb>& cellColours) {
+  QImage image(width, height, QImage::Format_ARGB32);
+  int cells = static_cast<int>(cellColours.size());
+  for (int x = 0; x < width; ++x) {
+    QRgb colour = cellColours[static_cast<size_t>(std::min(cells - 1, x * cells / width))];
+    for (int y = 0; y < height; ++y) image.setPixel(x, y, colour);
+  }
+  QByteArray bytes;
+  QBuffer buffer(&bytes);
+  buffer.open(QIODevice::WriteOnly);
+  image.save(&buffer, "PNG");
+  return bytes.toStdString();
+}
+
+std::vector<WPARAM> RecordingWindow::KeyDowns() const {
+  std::vector<WPARAM> keys;
+  for (const Message& m : messages) {
+    if (m.msg == WM_KEYDOWN) keys.push_back(m.wParam);
+  }
+  return keys;
+}
+
+std::unique_ptr<RecordingWindow> OpenWindow(int skinId, const std::wstring& layout) {
+  auto window = std::make_unique<RecordingWindow>(skinId, layout);
+  window->Create(nullptr, L"test", 0x10CF0000, 0x100);
+  // Away from the pointer, so that no control starts out hot.
+  window->MoveWindowTo(POINT{400, 300});
+  window->ShowWindow(true, true);
+  testing::ProcessEvents();
+  return window;
+}
+
+}  // namespace toolkit::test

@@ -1,0 +1,273 @@
+// Window life: modal runs, closing from any thread, posted work, caption band and size
+// box, the drop shadow, rows built from their own layout file, and failed layouts.
+#include <gtest/gtest.h>
+
+#include <cstdio>
+#include <thread>
+
+#include <QString>
+
+#include "SkinFixture.h"
+#include "WindowHost.h"
+
+namespace toolkit {
+namespace {
+
+constexpr int kSkin = 300;
+
+const char* kDialogLayout = R"(<Window size="300,200" caption="0,0,0,40" sizebox="0,0,0,0">
+  <VerticalLayout>
+    <HorizontalLayout height="40">
+      <Control/>
+      <Button name="closebtn" width="40"/>
+    </HorizontalLayout>
+    <Button name="btnok" height="30"/>
+    <Mystery><Button name="hidden"/></Mystery>
+    <MyButton name="custom" height="30"/>
+    <List name="fpList"><ListHeader><ListHeaderItem text="ID" width="60"/></ListHeader></List>
+  </VerticalLayout>
+</Window>)";
+
+const char* kFrameLayout =
+    R"(<Window size="300,200" caption="0,5,0,100" sizebox="4,4,4,4" mininfo="200,150">
+  <VerticalLayout/>
+</Window>)";
+
+const char* kRowLayout = R"(<Window size="10,10" caption="0,5,0,100" sizebox="0,0,0,0">
+  <Font id="1" name="DejaVu Sans" size="14"/>
+  <ListContainerElement height="26">
+    <HorizontalLayout>
+      <Label name="fid" width="60"/>
+      <Button name="del" float="true" pos="23,3,49,29"/>
+    </HorizontalLayout>
+  </ListContainerElement>
+</Window>)";
+
+class WindowTest : public ::testing::Test {
+ protected:
+  static void SetUpTestSuite() {
+    test::RegisterSkin(kSkin, {{"dlg.xml", kDialogLayout},
+                               {"frame.xml", kFrameLayout},
+                               {"row.xml", kRowLayout},
+                               {"broken.xml", "<Window><VerticalLayout></Window>"}});
+  }
+  void TearDown() override {
+    SetModalHook(nullptr);
+    testing::ProcessEvents();
+  }
+};
+
+TEST_F(WindowTest, ModalRunReturnsTheCloseCodeWhileTheParentIsDisabled) {
+  auto parent = test::OpenWindow(kSkin, L"dlg.xml");
+  struct Case {
+    std::function<void(WindowImplBase&)> answer;
+    UINT expected;
+  } cases[] = {
+      {[](WindowImplBase& w) { w.Close(IDYES); }, IDYES},
+      // The first close request wins; later ones change nothing.
+      {[](WindowImplBase& w) {
+         w.Close(IDOK);
+         w.Close(IDCANCEL);
+       },
+       IDOK},
+      // Closing from a worker thread is posted to the UI thread.
+      {[](WindowImplBase& w) { std::thread([&w] { w.Close(IDNO); }).join(); }, IDNO},
+      // A close from the window system (Alt+F4) ends with 0.
+      {[](WindowImplBase& w) { w.GetHost()->close(); }, 0},
+  };
+  for (const Case& c : cases) {
+    test::RecordingWindow dialog(kSkin, L"dlg.xml");
+    dialog.Create(parent->GetHWND(), L"MsgInfo", 0x10CF0000, 0x100);
+    int hookCalls = 0;
+    bool parentEnabledDuringRun = true;
+    SetModalHook([&](WindowImplBase& w) {
+      ++hookCalls;
+      EXPECT_EQ(&w, &dialog);
+      EXPECT_TRUE(w.IsWindowVisible());
+      parentEnabledDuringRun = parent->IsWindowEnabled();
+      c.answer(w);
+    });
+    EXPECT_EQ(dialog.ShowModal(), c.expected);
+    EXPECT_EQ(hookCalls, 1);
+    EXPECT_FALSE(parentEnabledDuringRun);
+    EXPECT_TRUE(parent->IsWindowEnabled());
+    EXPECT_FALSE(dialog.IsWindowVisible());
+    EXPECT_EQ(dialog.GetWindowTitle(), L"MsgInfo");
+  }
+}
+
+TEST_F(WindowTest, CloseRequestPassesThroughHandleMessage) {
+  test::RecordingWindow dialog(kSkin, L"dlg.xml");
+  dialog.Create(nullptr, L"d", 0, 0);
+  int vetoes = 1;
+  dialog.onMessage = [&](UINT msg, WPARAM, LPARAM, bool& handled) -> LRESULT {
+    if (msg == WM_CLOSE && vetoes-- > 0) handled = true;
+    return 0;
+  };
+  SetModalHook([](WindowImplBase& w) {
+    w.Close(5);  // refused by the window
+    w.Close(3);
+  });
+  EXPECT_EQ(dialog.ShowModal(), 3u);
+}
+
+TEST_F(WindowTest, PostedWorkRunsOnTheUiThreadInOrderAndIsDroppedForClosedWindows) {
+  auto window = test::OpenWindow(kSkin, L"dlg.xml");
+  std::vector<int> ran;
+  bool allOnUiThread = true;
+  std::thread worker([&] {
+    for (int i = 0; i < 3; ++i) {
+      PostToUiThread(window->GetHWND(), [&, i] {
+        allOnUiThread = allOnUiThread && IsUiThread();
+        ran.push_back(i);
+      });
+    }
+  });
+  worker.join();
+  testing::ProcessEvents();
+  EXPECT_EQ(ran, (std::vector<int>{0, 1, 2}));
+  EXPECT_TRUE(allOnUiThread);
+
+  window->Close(IDOK);
+  PostToUiThread(window->GetHWND(), [&] { ran.push_back(99); });
+  testing::ProcessEvents();
+  EXPECT_TRUE(window->IsClosed());
+  EXPECT_EQ(ran.size(), 3u);
+}
+
+TEST_F(WindowTest, CaptionBandDragsAndSizeBoxResizes) {
+  auto window = test::OpenWindow(kSkin, L"frame.xml");
+  window->MoveWindowTo(POINT{100, 100});
+  struct {
+    POINT from, to;
+    RECT expected;
+  } cases[] = {
+      {{150, 20}, {190, 50}, {140, 130, 440, 330}},    // inside the band: moves
+      {{150, 4}, {170, 24}, {140, 130, 440, 330}},     // above the band (y < 5): stays
+      {{150, 120}, {170, 140}, {140, 130, 440, 330}},  // below the band: stays
+      {{298, 198}, {318, 208}, {140, 130, 460, 340}},  // bottom-right corner: grows
+      {{1, 150}, {150, 150}, {260, 130, 460, 340}},    // left edge: stops at min width 200
+  };
+  for (const auto& c : cases) {
+    testing::DragWindow(*window, c.from, c.to);
+    RECT rc = window->GetWindowRect();
+    EXPECT_EQ(rc, c.expected) << rc.left << "," << rc.top << "," << rc.right << "," << rc.bottom;
+  }
+  EXPECT_EQ(window->Manager().GetClientSize(), (SIZE{200, 210}));
+}
+
+TEST_F(WindowTest, CaptionDoubleClickIsAMessageTheWindowMayRefuse) {
+  for (bool refuse : {true, false}) {
+    auto window = std::make_unique<test::RecordingWindow>(kSkin, L"frame.xml");
+    window->onMessage = [refuse](UINT msg, WPARAM, LPARAM, bool& handled) -> LRESULT {
+      handled = refuse && msg == WM_NCLBUTTONDBLCLK;
+      return 0;
+    };
+    window->Create(nullptr, L"f", 0x10CF0000, 0);
+    window->ShowWindow();
+    testing::DoubleClickAt(*window, POINT{150, 150});  // outside the band
+    testing::DoubleClickAt(*window, POINT{150, 50});
+    testing::ProcessEvents();
+    int seen = 0;
+    for (const auto& m : window->messages) seen += m.msg == WM_NCLBUTTONDBLCLK;
+    EXPECT_EQ(seen, 1);
+    EXPECT_EQ(window->IsMaximized(), !refuse);
+  }
+}
+
+TEST_F(WindowTest, ShadowFollowsItsWindow) {
+  auto window = test::OpenWindow(kSkin, L"dlg.xml");
+  window->MoveWindowTo(POINT{50, 60});
+  CWndShadow shadow;
+  shadow.Create(window->GetHWND());
+  EXPECT_TRUE(shadow.SetSize(2));
+  EXPECT_TRUE(shadow.SetSharpness(5));
+  EXPECT_TRUE(shadow.SetDarkness(200));
+  EXPECT_TRUE(shadow.SetPosition(0, 0));
+  EXPECT_FALSE(shadow.SetSize(21));
+  EXPECT_FALSE(shadow.SetDarkness(256));
+  testing::ProcessEvents();
+  ASSERT_TRUE(shadow.IsShown());
+  EXPECT_EQ(shadow.GetShadowRect(), (RECT{48, 58, 352, 262}));
+  window->MoveWindowTo(POINT{10, 10});
+  EXPECT_EQ(shadow.GetShadowRect(), (RECT{8, 8, 312, 212}));
+  window->ShowWindow(false);
+  EXPECT_FALSE(shadow.IsShown());
+}
+
+TEST_F(WindowTest, BuilderAsksForUnknownTagsAndSkipsUnanswered) {
+  std::vector<std::wstring> asked;
+  auto window = std::make_unique<test::RecordingWindow>(kSkin, L"dlg.xml");
+  window->onCreate = [&](const std::wstring& tag) -> CControlUI* {
+    asked.push_back(tag);
+    return tag == L"MyButton" ? new CButtonUI : nullptr;
+  };
+  window->Create(nullptr, L"d", 0, 0);
+  EXPECT_EQ(asked, (std::vector<std::wstring>{L"Mystery", L"MyButton"}));
+  EXPECT_EQ(window->Manager().FindControl(L"hidden"), nullptr);
+  ASSERT_NE(window->Manager().FindControl(L"custom"), nullptr);
+  EXPECT_EQ(window->Manager().FindControl(L"custom")->GetClass(), L"Button");
+}
+
+TEST_F(WindowTest, DetachedRowMergesWindowSettingsAndMayRemoveItselfOnClick) {
+  auto window = test::OpenWindow(kSkin, L"dlg.xml");
+  CPaintManagerUI& pm = window->Manager();
+  auto* list = static_cast<CListUI*>(pm.FindControl(L"fpList"));
+  ASSERT_TRUE(list);
+  window->onNotify = [&](TNotifyUI& msg) {
+    if (msg.sType == L"click" && msg.pSender->GetName() == L"del")
+      list->Remove(reinterpret_cast<CControlUI*>(msg.pSender->GetTag()));
+  };
+
+  CDialogBuilder builder;
+  for (int i = 0; i < 2; ++i) {
+    CControlUI* row = builder.Create(L"row.xml", window.get(), &pm);
+    ASSERT_TRUE(row);
+    row->SetMinHeight(28);
+    pm.FindSubControlByName(row, L"del")->SetTag(reinterpret_cast<UINT_PTR>(row));
+    pm.FindSubControlByName(row, L"fid")->SetText(std::to_wstring(i));
+    list->Add(row);
+  }
+  EXPECT_EQ(pm.GetCaptionRect(), (RECT{0, 5, 0, 100}));
+  EXPECT_EQ(pm.GetSizeBox(), (RECT{0, 0, 0, 0}));
+  EXPECT_EQ(pm.GetFont(1).pixelSize(), 14);
+  EXPECT_EQ(pm.GetClientSize(), (SIZE{300, 200}));  // the row's size is not applied
+
+  ASSERT_EQ(list->GetCount(), 2);
+  CControlUI* first = list->GetItemAt(0);
+  EXPECT_EQ(first->GetPos().Height(), 28);
+  EXPECT_EQ(list->GetItemAt(1)->GetPos().top, first->GetPos().bottom);
+  testing::Click(pm.FindSubControlByName(first, L"del"));
+  testing::ProcessEvents();
+  ASSERT_EQ(list->GetCount(), 1);
+  EXPECT_EQ(pm.FindSubControlByName(list->GetItemAt(0), L"fid")->GetText(), L"1");
+  EXPECT_EQ(pm.FindControl(L"fid")->GetText(), L"1");
+  list->RemoveAll();
+  testing::ProcessEvents();
+  EXPECT_EQ(list->GetCount(), 0);
+  EXPECT_NE(list->GetHeader(), nullptr);
+}
+
+TEST_F(WindowTest, LayoutThatCannotBeBuiltShowsTheErrorAndExitsWithOne) {
+  struct {
+    int skin;
+    const wchar_t* file;
+  } cases[] = {{kSkin, L"missing.xml"}, {kSkin, L"broken.xml"}, {kSkin + 1, L"dlg.xml"}};
+  for (const auto& c : cases) {
+    EXPECT_EXIT(
+        {
+          SetErrorBoxHook([](const std::wstring& text, const std::wstring& caption) {
+            std::fprintf(stderr, "box: %s / %s\n",
+                         QString::fromStdWString(text).toUtf8().constData(),
+                         QString::fromStdWString(caption).toUtf8().constData());
+          });
+          test::RecordingWindow window(c.skin, c.file);
+          window.Create(nullptr, L"x", 0, 0);
+          std::fprintf(stderr, "still running\n");
+        },
+        ::testing::ExitedWithCode(1), "box: 加载资源文件失败 / Duilib\n$");
+  }
+}
+
+}  // namespace
+}  // namespace toolkit
