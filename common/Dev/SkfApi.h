@@ -147,24 +147,24 @@ typedef struct SKF_FUNCLIST {
   ULONG (*SKF_GetDevInfo)(DEVHANDLE hDev, DEVINFO* pDevInfo);
   ULONG (*SKF_LockDev)(DEVHANDLE hDev, ULONG ulTimeOut);
   ULONG (*SKF_UnlockDev)(DEVHANDLE hDev);
-  ULONG (*SKF_Transmit)
+  ULONG(*SKF_Transmit)
   (DEVHANDLE hDev, BYTE* pbCommand, ULONG ulCommandLen, BYTE* pbData, ULONG* pulDataLen);
   /* access control */
   ULONG (*SKF_ChangeDevAuthKey)(DEVHANDLE hDev, BYTE* pbKeyValue, ULONG ulKeyLen);
   ULONG (*SKF_DevAuth)(DEVHANDLE hDev, BYTE* pbAuthData, ULONG ulLen);
-  ULONG (*SKF_ChangePIN)
+  ULONG(*SKF_ChangePIN)
   (HAPPLICATION hApplication, ULONG ulPINType, LPSTR szOldPin, LPSTR szNewPin,
    ULONG* pulRetryCount);
-  ULONG (*SKF_GetPINInfo)
+  ULONG(*SKF_GetPINInfo)
   (HAPPLICATION hApplication, ULONG ulPINType, ULONG* pulMaxRetryCount, ULONG* pulRemainRetryCount,
    BOOL* pbDefaultPin);
-  ULONG (*SKF_VerifyPIN)
+  ULONG(*SKF_VerifyPIN)
   (HAPPLICATION hApplication, ULONG ulPINType, LPSTR szPIN, ULONG* pulRetryCount);
-  ULONG (*SKF_UnblockPIN)
+  ULONG(*SKF_UnblockPIN)
   (HAPPLICATION hApplication, LPSTR szAdminPIN, LPSTR szNewUserPIN, ULONG* pulRetryCount);
   ULONG (*SKF_ClearSecureState)(HAPPLICATION hApplication);
   /* applications */
-  ULONG (*SKF_CreateApplication)
+  ULONG(*SKF_CreateApplication)
   (DEVHANDLE hDev, LPSTR szAppName, LPSTR szAdminPin, ULONG dwAdminPinRetryCount, LPSTR szUserPin,
    ULONG dwUserPinRetryCount, ULONG dwCreateFileRights, HAPPLICATION* phApplication);
   ULONG (*SKF_EnumApplication)(DEVHANDLE hDev, LPSTR szAppName, ULONG* pulSize);
@@ -172,104 +172,104 @@ typedef struct SKF_FUNCLIST {
   ULONG (*SKF_OpenApplication)(DEVHANDLE hDev, LPSTR szAppName, HAPPLICATION* phApplication);
   ULONG (*SKF_CloseApplication)(HAPPLICATION hApplication);
   /* files */
-  ULONG (*SKF_CreateFile)
+  ULONG(*SKF_CreateFile)
   (HAPPLICATION hApplication, LPSTR szFileName, ULONG ulFileSize, ULONG ulReadRights,
    ULONG ulWriteRights);
   ULONG (*SKF_DeleteFile)(HAPPLICATION hApplication, LPSTR szFileName);
   ULONG (*SKF_EnumFiles)(HAPPLICATION hApplication, LPSTR szFileList, ULONG* pulSize);
   ULONG (*SKF_GetFileInfo)(HAPPLICATION hApplication, LPSTR szFileName, FILEATTRIBUTE* pFileInfo);
-  ULONG (*SKF_ReadFile)
+  ULONG(*SKF_ReadFile)
   (HAPPLICATION hApplication, LPSTR szFileName, ULONG ulOffset, ULONG ulSize, BYTE* pbOutData,
    ULONG* pulOutLen);
-  ULONG (*SKF_WriteFile)
+  ULONG(*SKF_WriteFile)
   (HAPPLICATION hApplication, LPSTR szFileName, ULONG ulOffset, BYTE* pbData, ULONG ulSize);
   /* containers */
-  ULONG (*SKF_CreateContainer)
+  ULONG(*SKF_CreateContainer)
   (HAPPLICATION hApplication, LPSTR szContainerName, HCONTAINER* phContainer);
   ULONG (*SKF_DeleteContainer)(HAPPLICATION hApplication, LPSTR szContainerName);
-  ULONG (*SKF_OpenContainer)
+  ULONG(*SKF_OpenContainer)
   (HAPPLICATION hApplication, LPSTR szContainerName, HCONTAINER* phContainer);
   ULONG (*SKF_CloseContainer)(HCONTAINER hContainer);
   ULONG (*SKF_EnumContainer)(HAPPLICATION hApplication, LPSTR szContainerName, ULONG* pulSize);
   ULONG (*SKF_GetContainerType)(HCONTAINER hContainer, ULONG* pulContainerType);
-  ULONG (*SKF_ImportCertificate)
+  ULONG(*SKF_ImportCertificate)
   (HCONTAINER hContainer, BOOL bSignFlag, BYTE* pbCert, ULONG ulCertLen);
-  ULONG (*SKF_ExportCertificate)
+  ULONG(*SKF_ExportCertificate)
   (HCONTAINER hContainer, BOOL bSignFlag, BYTE* pbCert, ULONG* pulCertLen);
   /* cryptographic services */
   ULONG (*SKF_GenRandom)(DEVHANDLE hDev, BYTE* pbRandom, ULONG ulRandomLen);
   ULONG (*SKF_GenExtRSAKey)(DEVHANDLE hDev, ULONG ulBitsLen, RSAPRIVATEKEYBLOB* pBlob);
   ULONG (*SKF_GenRSAKeyPair)(HCONTAINER hContainer, ULONG ulBitsLen, RSAPUBLICKEYBLOB* pBlob);
-  ULONG (*SKF_ImportRSAKeyPair)
+  ULONG(*SKF_ImportRSAKeyPair)
   (HCONTAINER hContainer, ULONG ulSymAlgId, BYTE* pbWrappedKey, ULONG ulWrappedKeyLen,
    BYTE* pbEncryptedData, ULONG ulEncryptedDataLen);
-  ULONG (*SKF_RSASignData)
+  ULONG(*SKF_RSASignData)
   (HCONTAINER hContainer, BYTE* pbData, ULONG ulDataLen, BYTE* pbSignature, ULONG* pulSignLen);
-  ULONG (*SKF_RSAVerify)
+  ULONG(*SKF_RSAVerify)
   (DEVHANDLE hDev, RSAPUBLICKEYBLOB* pRSAPubKeyBlob, BYTE* pbData, ULONG ulDataLen,
    BYTE* pbSignature, ULONG ulSignLen);
-  ULONG (*SKF_RSAExportSessionKey)
+  ULONG(*SKF_RSAExportSessionKey)
   (HCONTAINER hContainer, ULONG ulAlgId, RSAPUBLICKEYBLOB* pPubKey, BYTE* pbData, ULONG* pulDataLen,
    HANDLE* phSessionKey);
-  ULONG (*SKF_ExtRSAPubKeyOperation)
+  ULONG(*SKF_ExtRSAPubKeyOperation)
   (DEVHANDLE hDev, RSAPUBLICKEYBLOB* pRSAPubKeyBlob, BYTE* pbInput, ULONG ulInputLen,
    BYTE* pbOutput, ULONG* pulOutputLen);
-  ULONG (*SKF_ExtRSAPriKeyOperation)
+  ULONG(*SKF_ExtRSAPriKeyOperation)
   (DEVHANDLE hDev, RSAPRIVATEKEYBLOB* pRSAPriKeyBlob, BYTE* pbInput, ULONG ulInputLen,
    BYTE* pbOutput, ULONG* pulOutputLen);
   ULONG (*SKF_GenECCKeyPair)(HCONTAINER hContainer, ULONG ulAlgId, ECCPUBLICKEYBLOB* pBlob);
   ULONG (*SKF_ImportECCKeyPair)(HCONTAINER hContainer, ENVELOPEDKEYBLOB* pEnvelopedKeyBlob);
-  ULONG (*SKF_ECCSignData)
+  ULONG(*SKF_ECCSignData)
   (HCONTAINER hContainer, BYTE* pbData, ULONG ulDataLen, ECCSIGNATUREBLOB* pSignature);
-  ULONG (*SKF_ECCVerify)
+  ULONG(*SKF_ECCVerify)
   (DEVHANDLE hDev, ECCPUBLICKEYBLOB* pECCPubKeyBlob, BYTE* pbData, ULONG ulDataLen,
    ECCSIGNATUREBLOB* pSignature);
-  ULONG (*SKF_ECCExportSessionKey)
+  ULONG(*SKF_ECCExportSessionKey)
   (HCONTAINER hContainer, ULONG ulAlgId, ECCPUBLICKEYBLOB* pPubKey, ECCCIPHERBLOB* pData,
    HANDLE* phSessionKey);
-  ULONG (*SKF_ExtECCEncrypt)
+  ULONG(*SKF_ExtECCEncrypt)
   (DEVHANDLE hDev, ECCPUBLICKEYBLOB* pECCPubKeyBlob, BYTE* pbPlainText, ULONG ulPlainTextLen,
    ECCCIPHERBLOB* pCipherText);
-  ULONG (*SKF_ExtECCDecrypt)
+  ULONG(*SKF_ExtECCDecrypt)
   (DEVHANDLE hDev, ECCPRIVATEKEYBLOB* pECCPriKeyBlob, ECCCIPHERBLOB* pCipherText, BYTE* pbPlainText,
    ULONG* pulPlainTextLen);
-  ULONG (*SKF_ExtECCSign)
+  ULONG(*SKF_ExtECCSign)
   (DEVHANDLE hDev, ECCPRIVATEKEYBLOB* pECCPriKeyBlob, BYTE* pbData, ULONG ulDataLen,
    ECCSIGNATUREBLOB* pSignature);
-  ULONG (*SKF_ExtECCVerify)
+  ULONG(*SKF_ExtECCVerify)
   (DEVHANDLE hDev, ECCPUBLICKEYBLOB* pECCPubKeyBlob, BYTE* pbData, ULONG ulDataLen,
    ECCSIGNATUREBLOB* pSignature);
-  ULONG (*SKF_GenerateAgreementDataWithECC)
+  ULONG(*SKF_GenerateAgreementDataWithECC)
   (HCONTAINER hContainer, ULONG ulAlgId, ECCPUBLICKEYBLOB* pTempECCPubKeyBlob, BYTE* pbID,
    ULONG ulIDLen, HANDLE* phAgreementHandle);
-  ULONG (*SKF_GenerateAgreementDataAndKeyWithECC)
+  ULONG(*SKF_GenerateAgreementDataAndKeyWithECC)
   (HANDLE hContainer, ULONG ulAlgId, ECCPUBLICKEYBLOB* pSponsorECCPubKeyBlob,
    ECCPUBLICKEYBLOB* pSponsorTempECCPubKeyBlob, ECCPUBLICKEYBLOB* pTempECCPubKeyBlob, BYTE* pbID,
    ULONG ulIDLen, BYTE* pbSponsorID, ULONG ulSponsorIDLen, HANDLE* phKeyHandle);
-  ULONG (*SKF_GenerateKeyWithECC)
+  ULONG(*SKF_GenerateKeyWithECC)
   (HANDLE hAgreementHandle, ECCPUBLICKEYBLOB* pECCPubKeyBlob, ECCPUBLICKEYBLOB* pTempECCPubKeyBlob,
    BYTE* pbID, ULONG ulIDLen, HANDLE* phKeyHandle);
-  ULONG (*SKF_ExportPublicKey)
+  ULONG(*SKF_ExportPublicKey)
   (HCONTAINER hContainer, BOOL bSignFlag, BYTE* pbBlob, ULONG* pulBlobLen);
-  ULONG (*SKF_ImportSessionKey)
+  ULONG(*SKF_ImportSessionKey)
   (HCONTAINER hContainer, ULONG ulAlgId, BYTE* pbWrapedData, ULONG ulWrapedLen, HANDLE* phKey);
   ULONG (*SKF_SetSymmKey)(DEVHANDLE hDev, BYTE* pbKey, ULONG ulAlgID, HANDLE* phKey);
   ULONG (*SKF_EncryptInit)(HANDLE hKey, BLOCKCIPHERPARAM* pEncryptParam);
-  ULONG (*SKF_Encrypt)
+  ULONG(*SKF_Encrypt)
   (HANDLE hKey, BYTE* pbData, ULONG ulDataLen, BYTE* pbEncryptedData, ULONG* pulEncryptedLen);
-  ULONG (*SKF_EncryptUpdate)
+  ULONG(*SKF_EncryptUpdate)
   (HANDLE hKey, BYTE* pbData, ULONG ulDataLen, BYTE* pbEncryptedData, ULONG* pulEncryptedLen);
   ULONG (*SKF_EncryptFinal)(HANDLE hKey, BYTE* pbEncryptedData, ULONG* pulEncryptedDataLen);
   ULONG (*SKF_DecryptInit)(HANDLE hKey, BLOCKCIPHERPARAM* pDecryptParam);
-  ULONG (*SKF_Decrypt)
+  ULONG(*SKF_Decrypt)
   (HANDLE hKey, BYTE* pbEncryptedData, ULONG ulEncryptedLen, BYTE* pbData, ULONG* pulDataLen);
-  ULONG (*SKF_DecryptUpdate)
+  ULONG(*SKF_DecryptUpdate)
   (HANDLE hKey, BYTE* pbEncryptedData, ULONG ulEncryptedLen, BYTE* pbData, ULONG* pulDataLen);
   ULONG (*SKF_DecryptFinal)(HANDLE hKey, BYTE* pbDecryptedData, ULONG* pulDecryptedDataLen);
-  ULONG (*SKF_DigestInit)
+  ULONG(*SKF_DigestInit)
   (DEVHANDLE hDev, ULONG ulAlgID, ECCPUBLICKEYBLOB* pPubKey, BYTE* pucID, ULONG ulIDLen,
    HANDLE* phHash);
-  ULONG (*SKF_Digest)
+  ULONG(*SKF_Digest)
   (HANDLE hHash, BYTE* pbData, ULONG ulDataLen, BYTE* pbHashData, ULONG* pulHashLen);
   ULONG (*SKF_DigestUpdate)(HANDLE hHash, BYTE* pbData, ULONG ulDataLen);
   ULONG (*SKF_DigestFinal)(HANDLE hHash, BYTE* pHashData, ULONG* pulHashLen);
