@@ -342,6 +342,16 @@ RECT CControlUI::LocalRect() const {
   return RECT{0, 0, m_rcItem.Width(), m_rcItem.Height()};
 }
 
+QRect CControlUI::EditorArea() const {
+  const RECT local = LocalRect();
+  const int border = std::max({m_rcBorderSize.left, m_rcBorderSize.top, 0});
+  const QRect area(local.left + m_rcTextPadding.left + border,
+                   local.top + m_rcTextPadding.top + border,
+                   local.Width() - m_rcTextPadding.left - m_rcTextPadding.right - 2 * border,
+                   local.Height() - m_rcTextPadding.top - m_rcTextPadding.bottom - 2 * border);
+  return area.width() > 0 && area.height() > 0 ? area : QRect();
+}
+
 void CControlUI::Paint(QPainter& painter) {
   PaintBkColor(painter);
   PaintBkImage(painter);

@@ -10,6 +10,7 @@
 #include "WinTypes.h"
 
 class QPainter;
+class QRect;
 class QWidget;
 
 namespace toolkit {
@@ -174,6 +175,9 @@ class CControlUI {
   void Notify(const std::wstring& type, WPARAM wParam = 0, LPARAM lParam = 0);
   // Rectangle in the control's own view coordinates.
   RECT LocalRect() const;
+  // Where an embedded text editor goes: the local rectangle less text padding and
+  // border; empty when nothing is left.
+  QRect EditorArea() const;
   // Called when the view's Qt visibility needs refreshing.
   virtual void SyncViewVisibility();
 

@@ -228,12 +228,7 @@ void CRichEditUI::SetAttribute(const std::wstring& name, const std::wstring& val
 
 void CRichEditUI::SetPos(const RECT& rc) {
   CControlUI::SetPos(rc);
-  RECT local = LocalRect();
-  int border = std::max({m_rcBorderSize.left, m_rcBorderSize.top, 0});
-  QRect area(local.left + m_rcTextPadding.left + border, local.top + m_rcTextPadding.top + border,
-             local.Width() - m_rcTextPadding.left - m_rcTextPadding.right - 2 * border,
-             local.Height() - m_rcTextPadding.top - m_rcTextPadding.bottom - 2 * border);
-  m_pEdit->setGeometry(area.width() > 0 && area.height() > 0 ? area : QRect());
+  m_pEdit->setGeometry(EditorArea());
 }
 
 void CRichEditUI::DoEvent(TEventUI& event) {

@@ -7,23 +7,17 @@
 #include <string>
 #include <vector>
 
+#include "TempDir.h"
+
 namespace vkey::bip39 {
 namespace {
+
+using test::ToHex;
 
 std::vector<uint8_t> FromHex(const std::string& hex) {
   std::vector<uint8_t> out;
   for (size_t i = 0; i + 1 < hex.size(); i += 2) {
     out.push_back(static_cast<uint8_t>(std::stoi(hex.substr(i, 2), nullptr, 16)));
-  }
-  return out;
-}
-
-std::string ToHex(const uint8_t* data, size_t size) {
-  std::string out;
-  char byte[3];
-  for (size_t i = 0; i < size; ++i) {
-    std::snprintf(byte, sizeof byte, "%02x", data[i]);
-    out += byte;
   }
   return out;
 }

@@ -14,16 +14,7 @@ namespace {
 using test::NewKey;
 using test::Reopen;
 using test::TempDir;
-
-std::string Hex(const uint8_t* data, size_t size) {
-  std::string out;
-  char byte[3];
-  for (size_t i = 0; i < size; ++i) {
-    std::snprintf(byte, sizeof byte, "%02x", data[i]);
-    out += byte;
-  }
-  return out;
-}
+using test::ToHex;
 
 std::string ReadFile(const std::filesystem::path& path) {
   std::ifstream in(path);
@@ -46,16 +37,16 @@ TEST(KeyPair, FixedDerivationVector) {
   const uint8_t zeros[32] = {};
   EXPECT_EQ(std::memcmp(blob.XCoordinate, zeros, 32), 0);
   EXPECT_EQ(std::memcmp(blob.YCoordinate, zeros, 32), 0);
-  EXPECT_EQ(Hex(blob.XCoordinate + 32, 32),
+  EXPECT_EQ(ToHex(blob.XCoordinate + 32, 32),
             "5430b6cedd6d3c172db3de36947d2c084ccc300561b461095897d0a2f9efd086");
-  EXPECT_EQ(Hex(blob.YCoordinate + 32, 32),
+  EXPECT_EQ(ToHex(blob.YCoordinate + 32, 32),
             "7968e242249cf6c8b15e8c75c9c1cd86e111d7f5c047666ab27da2ef49d8c262");
 
   const auto seed = bip39::PhraseToSeed(
       "legal winner thank year wave sausage worth useful legal winner thank yellow");
   sm2::Scalar d{};
   ASSERT_TRUE(sm2::DerivePrivateKey(seed, &d));
-  EXPECT_EQ(Hex(d.data(), d.size()),
+  EXPECT_EQ(ToHex(d.data(), d.size()),
             "ce06fe23e3472dd6089419abd1141915346fa0b565857816ef063c5e342d67d7");
 }
 

@@ -2,6 +2,8 @@
 #ifndef TESTS_VKEY_CORE_TEMPDIR_H
 #define TESTS_VKEY_CORE_TEMPDIR_H
 
+#include <cstdint>
+#include <cstdio>
 #include <cstdlib>
 #include <filesystem>
 #include <memory>
@@ -10,6 +12,17 @@
 #include "vkey/core/VirtualKey.h"
 
 namespace vkey::test {
+
+// Lower-case hexadecimal of a byte run, as published test vectors write it.
+inline std::string ToHex(const uint8_t* data, size_t size) {
+  std::string out;
+  char byte[3];
+  for (size_t i = 0; i < size; ++i) {
+    std::snprintf(byte, sizeof byte, "%02x", data[i]);
+    out += byte;
+  }
+  return out;
+}
 
 class TempDir {
  public:
