@@ -218,10 +218,14 @@ std::string SerializeState(const KeyState& s) {
     text += "record " + std::to_string(r.id) + " " + attr + " " + HexString(r.name) + " " +
             HexString(r.owner) + " " + HexString(r.finger) + "\n";
   }
-  const std::string checksum = Sha256Hex(text);
-  text += kChecksumField;
-  text += checksum + "\n";
-  return text;
+  return SignStateText(std::move(text));
+}
+
+std::string SignStateText(std::string body) {
+  const std::string checksum = Sha256Hex(body);
+  body += kChecksumField;
+  body += checksum + "\n";
+  return body;
 }
 
 bool ParseState(std::string_view text, KeyState* out, std::string* error) {

@@ -22,6 +22,8 @@ namespace vkey {
 inline constexpr size_t kMaxStateFileBytes = 16 * 1024;
 
 std::string SerializeState(const KeyState& state);
+// Appends the checksum line to the lines above it: the last step of SerializeState.
+std::string SignStateText(std::string body);
 // Parses a whole file's text. Bounded: rejects text over kMaxStateFileBytes, unknown
 // or repeated fields, out-of-range values and a wrong checksum, with a reason.
 bool ParseState(std::string_view text, KeyState* out, std::string* error);

@@ -1,7 +1,6 @@
 #include "vkey/core/StateFile.h"
 
 #include <gtest/gtest.h>
-#include <openssl/sha.h>
 
 #include <fstream>
 #include <random>
@@ -35,16 +34,7 @@ std::string Replace(std::string text, const std::string& from, const std::string
 
 // Replaces the checksum line so that only the edited content is at fault.
 std::string Resign(std::string text) {
-  text = text.substr(0, text.rfind("sha256 "));
-  uint8_t digest[SHA256_DIGEST_LENGTH];
-  SHA256(reinterpret_cast<const uint8_t*>(text.data()), text.size(), digest);
-  text += "sha256 ";
-  char byte[3];
-  for (uint8_t b : digest) {
-    std::snprintf(byte, sizeof byte, "%02x", b);
-    text += byte;
-  }
-  return text + "\n";
+  return SignStateText(text.substr(0, text.rfind("sha256 ")));
 }
 
 // Adds a line just above the checksum line.

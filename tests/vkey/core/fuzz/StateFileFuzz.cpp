@@ -1,10 +1,9 @@
 // Fuzz target for the state-file parser: any bytes, with or without a valid checksum.
-#include <openssl/sha.h>
 
 #include <cstddef>
 #include <cstdint>
-#include <cstdio>
 #include <string>
+#include <utility>
 
 #include "vkey/core/StateFile.h"
 
@@ -12,15 +11,7 @@ namespace {
 
 // Half of the inputs get a correct checksum line so the field parser is reached.
 std::string Signed(std::string body) {
-  uint8_t digest[SHA256_DIGEST_LENGTH];
-  SHA256(reinterpret_cast<const uint8_t*>(body.data()), body.size(), digest);
-  body += "sha256 ";
-  char byte[3];
-  for (uint8_t b : digest) {
-    std::snprintf(byte, sizeof byte, "%02x", b);
-    body += byte;
-  }
-  return body + "\n";
+  return vkey::SignStateText(std::move(body));
 }
 
 }  // namespace
