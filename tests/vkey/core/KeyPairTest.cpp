@@ -12,16 +12,10 @@ namespace vkey {
 namespace {
 
 using test::NewKey;
+using test::ReadFile;
 using test::Reopen;
 using test::TempDir;
 using test::ToHex;
-
-std::string ReadFile(const std::filesystem::path& path) {
-  std::ifstream in(path);
-  std::stringstream text;
-  text << in.rdbuf();
-  return text.str();
-}
 
 // Values computed independently of this code (affine arithmetic over the SM2 curve).
 TEST(KeyPair, FixedDerivationVector) {

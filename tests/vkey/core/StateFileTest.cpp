@@ -12,15 +12,9 @@ namespace vkey {
 namespace {
 
 using test::NewKey;
+using test::ReadFile;
 using test::Reopen;
 using test::TempDir;
-
-std::string ReadFile(const std::filesystem::path& path) {
-  std::ifstream in(path);
-  std::stringstream text;
-  text << in.rdbuf();
-  return text.str();
-}
 
 void WriteFile(const std::filesystem::path& path, const std::string& text) {
   std::ofstream(path, std::ios::trunc) << text;

@@ -6,12 +6,22 @@
 #include <cstdio>
 #include <cstdlib>
 #include <filesystem>
+#include <fstream>
 #include <memory>
+#include <sstream>
 #include <string>
 
 #include "vkey/core/VirtualKey.h"
 
 namespace vkey::test {
+
+// The whole content of a file, or empty when it cannot be read.
+inline std::string ReadFile(const std::filesystem::path& path) {
+  std::ifstream in(path);
+  std::stringstream text;
+  text << in.rdbuf();
+  return text.str();
+}
 
 // Lower-case hexadecimal of a byte run, as published test vectors write it.
 inline std::string ToHex(const uint8_t* data, size_t size) {
