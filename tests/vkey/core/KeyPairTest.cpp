@@ -2,6 +2,7 @@
 
 #include <cstring>
 #include <fstream>
+#include <set>
 #include <sstream>
 
 #include "TempDir.h"
@@ -69,10 +70,27 @@ TEST(KeyPair, GenerateThenRecoverOnAnotherKeyGivesTheSamePublicKey) {
   ECCPUBLICKEYBLOB exported{};
   ASSERT_EQ(reopened->ExportPublicKey(&exported), SAR_OK);
   EXPECT_EQ(std::memcmp(&generated, &exported, sizeof generated), 0);
+  // Words are compared with whole values: short ones ("state", "face") also occur
+  // inside hex values, and some ("vendor") are field names, the first token of a line.
+  // Strings are stored hex-encoded, so look for that form too.
   const std::string stateText = ReadFile(StateFileFor(dir.path(), "K1"));
+  const auto hex = [](const std::string& s) {
+    return ToHex(reinterpret_cast<const uint8_t*>(s.data()), s.size());
+  };
+  EXPECT_EQ(stateText.find(words), std::string::npos);
+  EXPECT_EQ(stateText.find(hex(words)), std::string::npos);
+  std::set<std::string> tokens;
+  std::istringstream stateLines(stateText);
+  for (std::string line; std::getline(stateLines, line);) {
+    std::istringstream fields(line);
+    std::string field;
+    fields >> field;  // the field's name
+    for (std::string value; fields >> value;) tokens.insert(value);
+  }
   std::istringstream wordStream(words);
   for (std::string word; wordStream >> word;) {
-    EXPECT_EQ(stateText.find(word), std::string::npos) << word;
+    EXPECT_FALSE(tokens.contains(word)) << word;
+    EXPECT_FALSE(tokens.contains(hex(word))) << word;
   }
   EXPECT_FALSE(reopened->GetKeyStatus().publicKeyFingerprint.empty());
 }
