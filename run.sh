@@ -3,13 +3,14 @@
 set -euo pipefail
 cd "$(dirname "$0")"
 scripts/setup.sh
-if [ -x build/bin/MorvaneToolForWBF ]; then
+bin=${BUILD_DIR:-build}/bin
+if [ -x "$bin/MorvaneToolForWBF" ]; then
   if [ -z "${DISPLAY:-}${WAYLAND_DISPLAY:-}" ]; then
     echo "No display found. Run the tool under a virtual one:"
-    echo "  xvfb-run -a -s '-screen 0 1280x800x24' build/bin/MorvaneToolForWBF"
+    echo "  xvfb-run -a -s '-screen 0 1280x800x24' $bin/MorvaneToolForWBF"
     exit 1
   fi
-  exec build/bin/MorvaneToolForWBF "$@"
+  exec "$bin/MorvaneToolForWBF" "$@"
 fi
-echo "Built into build/bin:"
-ls -1 build/bin
+echo "Built into $bin:"
+ls -1 "$bin"

@@ -7,7 +7,9 @@ cd "$(dirname "$0")/.."
 PACKAGES=(
   build-essential cmake ninja-build pkg-config clang
   libgtest-dev libgmock-dev libbenchmark-dev
+  ccache
   libssl-dev libzip-dev libsystemd-dev
+  dbus-daemon python3-dbusmock
   qt6-base-dev libgl-dev libegl-dev
   python3-mnemonic
   xvfb xauth fonts-noto-cjk fonts-dejavu-core
@@ -27,7 +29,13 @@ if ((${#missing[@]})); then
 fi
 
 BUILD_DIR=${BUILD_DIR:-build}
-if [ ! -f "$BUILD_DIR/build.ninja" ]; then
-  cmake -S . -B "$BUILD_DIR" -G Ninja -DMORVANE_WERROR=ON ${CMAKE_ARGS:-}
+# Configure again whenever the arguments differ from the last configure's, so that a
+# later CMAKE_ARGS is not silently ignored.
+args="-G Ninja -DMORVANE_WERROR=ON -DCMAKE_CXX_COMPILER_LAUNCHER=ccache -DCMAKE_C_COMPILER_LAUNCHER=ccache ${CMAKE_ARGS:-}"
+stamp="$BUILD_DIR/.configure-args"
+if [ ! -f "$BUILD_DIR/build.ninja" ] || [ "$(cat "$stamp" 2>/dev/null)" != "$args" ]; then
+  # shellcheck disable=SC2086 # the arguments are words by design
+  cmake -S . -B "$BUILD_DIR" $args
+  printf '%s' "$args" >"$stamp"
 fi
 cmake --build "$BUILD_DIR" -j "$(nproc)"

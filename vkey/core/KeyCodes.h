@@ -1,11 +1,12 @@
 // Result codes the software key answers beyond those of the binary interface
-// header, and the biometric-framework codes of its enrolment side.
+// header. The biometric-framework codes are part of the protocol (WinBioCodes.h).
 #ifndef VKEY_CORE_KEYCODES_H
 #define VKEY_CORE_KEYCODES_H
 
 #include <cstdint>
 
 #include "common/Dev/SkfApi.h"
+#include "vkey/protocol/WinBioCodes.h"
 
 namespace vkey {
 
@@ -22,28 +23,7 @@ inline constexpr uint32_t kFpErrNoFinger = FP_ERR_NO_FINGER;
 // A register call woken by StopRegister, or called for a stopped enrolment.
 inline constexpr uint32_t kFpErrStopped = FP_ERR_STOPPED;
 
-// ---- Biometric-framework results --------------------------------------------------
-inline constexpr uint32_t kWinBioOk = 0x00000000u;                    // S_OK
-inline constexpr uint32_t kWinBioMoreData = 0x00090001u;              // WINBIO_I_MORE_DATA
-inline constexpr uint32_t kWinBioCanceled = 0x80098004u;              // WINBIO_E_CANCELED
-inline constexpr uint32_t kWinBioEnrollmentInProgress = 0x80098007u;  // another enrolment runs
-inline constexpr uint32_t kWinBioBadCapture = 0x80098008u;            // WINBIO_E_BAD_CAPTURE
-inline constexpr uint32_t kWinBioInvalidDeviceState = 0x8009800Fu;    // no enrolment / incomplete
-inline constexpr uint32_t kWinBioDatabaseFull = 0x80098018u;          // WINBIO_E_DATABASE_FULL
-inline constexpr uint32_t kWinBioDuplicateTemplate = 0x8009802Bu;     // record id already used
-inline constexpr uint32_t kWinBioInvalidSubFactor = 0x8009804Bu;      // sub-factor not 1..10
-inline constexpr uint32_t kWinBioInvalidArg = 0x80070057u;            // E_INVALIDARG
-inline constexpr uint32_t kWinBioWriteFailed = 0x8007001Du;           // state could not be saved
-// A capture that saw no placement within its bounded wait; the client asks again.
-// Chosen from the key's own "no finger" code so it can never be mistaken for a
-// framework result.
-inline constexpr uint32_t kWinBioNoSampleYet = FP_ERR_NO_FINGER;
-
-// Reject details of a bad capture.
-inline constexpr uint32_t kRejectPoorQuality = 7;    // the touch was marked bad
-inline constexpr uint32_t kRejectMergeFailure = 10;  // other finger, or a finger already stored
-
-inline constexpr uint32_t kWinBioSubtypeAny = 0xFFu;
+static_assert(kWinBioNoSampleYet == FP_ERR_NO_FINGER);
 
 // ---- Vendor control frames ----------------------------------------------------------
 inline constexpr uint32_t kControlHeader = 0x33100153u;
