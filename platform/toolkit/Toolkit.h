@@ -13,6 +13,7 @@
 #include "Resource.h"
 #include "RichEdit.h"
 #include "TestHooks.h"
+#include "UiPoster.h"
 #include "UiThread.h"
 #include "WinTypes.h"
 #include "WindowImplBase.h"

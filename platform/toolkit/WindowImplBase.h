@@ -61,8 +61,9 @@ class WindowImplBase : public INotifyUI, public IDialogBuilderCallback {
   // Shows the window and runs until it is closed, with the parent disabled meanwhile.
   // Returns the close code.
   UINT ShowModal();
-  // Asks the window to close with a result code. Thread-safe: the request is posted
-  // and carried out on the UI thread; requests after the first one are ignored.
+  // Asks the window to close with a result code: the request is posted and carried out
+  // on the UI thread; requests after the first one are ignored. A worker thread closes
+  // its window through a UiPoster, which does not touch the window object.
   void Close(UINT code = IDOK);
   // Runs a message through HandleMessage and then the toolkit (UI thread only).
   LRESULT SendMessage(UINT uMsg, WPARAM wParam = 0, LPARAM lParam = 0);
