@@ -172,6 +172,8 @@ class CMorvaneWin : public CMyDlgWin {
   std::thread enrolThread;
   std::atomic<WINBIO_SESSION_HANDLE> wbfSession{0};
   bool wbfCheckClicked = false;
+  // The page shown before SelectPage switched the tab, while its gating runs.
+  int pageLeftBySelect = -1;
   toolkit::UiPoster workerPoster;
 };
 

@@ -37,9 +37,11 @@ bool CMorvaneWin::RowFingerprintId(CControlUI* control, int& id) {
 int CMorvaneWin::FindFPRecord(int uId, FP_RECORD* out) {
   if (out == nullptr) return -1;
   std::lock_guard lock(fpListMutex);
-  for (const FP_RECORD& record : fpRecords) {
-    if (static_cast<int>(record.uId) == uId) {
-      *out = record;
+  // Only the slots the last read filled: a zeroed slot must not pass for record 0.
+  const std::uint32_t count = std::min<std::uint32_t>(fpInfo.uCount, FP_MAX_RECORDS);
+  for (std::uint32_t i = 0; i < count; ++i) {
+    if (static_cast<int>(fpRecords[i].uId) == uId) {
+      *out = fpRecords[i];
       return 0;
     }
   }

@@ -31,6 +31,15 @@ ECCPUBLICKEYBLOB FreshBlob() {
   return blob;
 }
 
+// The box's text with its line breaks as carriage returns, the form the key expects.
+std::wstring MnemonicBoxText(const CRichEditUI* box) {
+  std::wstring text = box != nullptr ? box->GetText() : L"";
+  for (wchar_t& c : text) {
+    if (c == L'\n' || c == L'\u2029') c = L'\r';
+  }
+  return text;
+}
+
 // Wipes a mnemonic before its memory is released.
 void Wipe(std::wstring& words) {
   volatile wchar_t* p = words.data();
@@ -69,7 +78,7 @@ void CMorvaneWin::GenerateOrRecoverKeyPair(bool generate) {
 
   std::wstring words;
   if (!generate) {
-    words = TrimTrailingReturns(mnemonicBox != nullptr ? mnemonicBox->GetText() : L"");
+    words = TrimTrailingReturns(MnemonicBoxText(mnemonicBox));
     const wchar_t* refusal = nullptr;
     if (words.empty()) {
       refusal = texts::MnemonicEmpty();

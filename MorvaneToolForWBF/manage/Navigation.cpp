@@ -66,7 +66,9 @@ void CMorvaneWin::OnPageOptionSelected(CControlUI* sender) {
   const std::wstring name = sender->GetName();
   auto* tab = dynamic_cast<CTabLayoutUI*>(m_pm.FindControl(L"mainTab"));
   if (tab == nullptr) return;
-  const int leaving = tab->GetCurSel();
+  // SelectPage shows the new page before the gating runs; the page left is its own.
+  const int leaving = pageLeftBySelect >= 0 ? pageLeftBySelect : tab->GetCurSel();
+  pageLeftBySelect = -1;
   auto* keyOption = dynamic_cast<COptionUI*>(m_pm.FindControl(L"keyOption"));
   auto* pinOption = dynamic_cast<COptionUI*>(m_pm.FindControl(L"pinOption"));
 
@@ -106,8 +108,10 @@ void CMorvaneWin::SelectPage(int index) {
   if (tab == nullptr || index < 0 || index > 3) return;
   auto* option = dynamic_cast<COptionUI*>(m_pm.FindControl(kPageOptions[index]));
   if (option == nullptr) return;
+  pageLeftBySelect = tab->GetCurSel();
   tab->SelectItem(index);
   option->Selected(true, true);
+  pageLeftBySelect = -1;
 }
 
 void CMorvaneWin::FocusIfVisible(const wchar_t* control) {
