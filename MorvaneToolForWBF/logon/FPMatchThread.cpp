@@ -47,6 +47,10 @@ int CLogonWin::HasCryptoFingerprint(CFPDev& session) {
   return 0;
 }
 
+void CLogonWin::ForgetBoundFingerprintForTest() {
+  g_boundFingerprintSeen.store(false);
+}
+
 void CLogonWin::StopMatch() {
   std::lock_guard stopLock(m_stopMutex);
   {

@@ -49,6 +49,8 @@ class CLogonWin : public CMyDlgWin {
   /// for the rest of the process), 0 none is bound, -1 the key holds none, -2 the
   /// session could not connect.
   static int HasCryptoFingerprint(CFPDev& session);
+  // Tests only: forgets that a bound fingerprint was seen in this process.
+  static void ForgetBoundFingerprintForTest();
 
   // The chord state shared by every authentication window of the process.
   static ui::KeyChordState& KeyChord();
