@@ -180,6 +180,9 @@ LRESULT CLogonWin::HandleMessage(UINT uMsg, WPARAM wParam, LPARAM lParam, bool& 
   switch (uMsg) {
     case WM_KEYDOWN: {
       const WPARAM chordKey = KeyChord().Feed(wParam, ui::KeyChordState::FunctionKeys::Reset);
+      // The letter that completes a chord is not typed: the chord may have just given
+      // the PIN field the focus, and a stray letter there would cost a PIN try.
+      m_swallowChordText = chordKey != 0;
       if (chordKey == 'N' && m_pPinEdit != nullptr && m_pPinEdit->GetOwnVisible()) {
         m_pPinEdit->SetFocus();
       } else if (chordKey == 'F') {
@@ -188,6 +191,12 @@ LRESULT CLogonWin::HandleMessage(UINT uMsg, WPARAM wParam, LPARAM lParam, bool& 
       bHandled = true;
       return 0;
     }
+    case WM_CHAR:
+      if (m_swallowChordText) {
+        bHandled = true;
+        return 0;
+      }
+      break;
     case WM_DEVICECHANGE:
       DeviceRemovalCheck(wParam, lParam);
       bHandled = true;

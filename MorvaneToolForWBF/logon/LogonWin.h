@@ -93,6 +93,8 @@ class CLogonWin : public CMyDlgWin {
 
   CFPDev* m_session;
   bool m_startInFingerprintMode = false;
+  // Set by a key-down that completed a chord, for the text of that same key.
+  bool m_swallowChordText = false;
 
   // The match worker runs while the flag is true; clearing it (under m_wakeMutex, with
   // a notify) asks it to stop and wakes any pause at once.

@@ -251,6 +251,7 @@ TEST_F(LogonWindow, ChordSwitchesModesAndWaitsForTheWorker) {
     RunWindow([&](CLogonWin& w) {
       CControlUI* modeBtn = Find(w, L"pinLogonMyBtn");
       CControlUI* msgText = Find(w, L"logonMsgText");
+      drive::TypeText(w, L"12");
       ChordF(w);
       EXPECT_TRUE(InFingerprintMode(w));
       EXPECT_TRUE(w.IsMatchWorkerActive());
@@ -271,6 +272,8 @@ TEST_F(LogonWindow, ChordSwitchesModesAndWaitsForTheWorker) {
       EXPECT_FALSE(InFingerprintMode(w));
       EXPECT_TRUE(PinField(w)->GetOwnVisible());
       EXPECT_TRUE(PinField(w)->IsFocused());
+      // The chord's letter is not typed into the field that just got the focus.
+      EXPECT_EQ(PinField(w)->GetText(), L"12");
       EXPECT_FALSE(msgText->GetOwnVisible());
       EXPECT_TRUE(modeBtn->GetOwnVisible());
       EXPECT_EQ(modeBtn->GetText(), english ? L"Login with fingerprint" : L"使用指纹登录");
@@ -299,6 +302,7 @@ TEST_F(LogonWindow, ChordNFocusesThePinFieldAndFunctionKeysDisarm) {
     drive::PressKey(w, VK_SHIFT, L"", true, true);
     drive::PressKey(w, 'N', L"N", true, true);
     EXPECT_TRUE(PinField(w)->IsFocused());
+    EXPECT_EQ(PinField(w)->GetText(), L"");
   });
 }
 
