@@ -80,14 +80,18 @@ bool MockBus::Start(const char* templateName) {
   ::close(pipeFds[0]);
   if (address_.empty()) return false;
 
-  mockPid_ = Spawn({"/usr/bin/python3", "-m", "dbusmock", "--session", "--template", templateName},
-                   -1, "DBUS_SESSION_BUS_ADDRESS", address_.c_str());
+  if (templateName != nullptr) {
+    mockPid_ =
+        Spawn({"/usr/bin/python3", "-m", "dbusmock", "--session", "--template", templateName}, -1,
+              "DBUS_SESSION_BUS_ADDRESS", address_.c_str());
+  }
 
   if (sd_bus_new(&bus_) < 0) return false;
   if (sd_bus_set_address(bus_, address_.c_str()) < 0 || sd_bus_set_bus_client(bus_, 1) < 0 ||
       sd_bus_start(bus_) < 0) {
     return false;
   }
+  if (templateName == nullptr) return true;
   // The mock takes a moment to start python; wait for its name, not for a fixed time.
   const auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(30);
   while (std::chrono::steady_clock::now() < deadline) {

@@ -13,7 +13,8 @@ namespace systemtest {
 class MockBus {
  public:
   // Starts the bus and serves `templateName` (for instance "systemd" or "logind"), then
-  // waits until `busName` is owned. ok() tells whether all of it worked.
+  // waits until `busName` is owned. ok() tells whether all of it worked. A null
+  // template gives a bare bus with nothing on it.
   MockBus(const char* templateName, const char* busName);
   ~MockBus();
   MockBus(const MockBus&) = delete;
