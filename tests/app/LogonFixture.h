@@ -6,6 +6,7 @@
 
 #include <gtest/gtest.h>
 
+#include <cstdlib>
 #include <functional>
 #include <memory>
 #include <optional>
@@ -31,6 +32,9 @@ inline constexpr UINT kStillOpen = 99;
 class LogonFixture : public vkey::test::KeyFixture {
  protected:
   void SetUp() override {
+    // No login manager: the desktop never counts as blocked unless a test provides one.
+    ::unsetenv("XDG_SESSION_ID");
+    ::setenv("DBUS_SYSTEM_BUS_ADDRESS", "unix:path=/nonexistent/system_bus", 1);
     KeyFixture::SetUp();
     if (HasFatalFailure()) return;
     session = std::make_unique<CFPDev>(vkey::test::binDir() + "/SKF.dll");
