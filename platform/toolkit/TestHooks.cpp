@@ -115,12 +115,18 @@ void ClickButton(CControlUI* control, Qt::MouseButton button) {
 }  // namespace
 
 void PressKey(WindowImplBase& window, WPARAM vk, const std::wstring& text, bool ctrl, bool shift) {
+  const bool keypad = vk >= VK_NUMPAD0 && vk <= VK_DIVIDE;
+  PressQtKey(window, QtKeyFromVirtualKey(vk), text, ctrl, shift, keypad);
+}
+
+void PressQtKey(WindowImplBase& window, int key, const std::wstring& text, bool ctrl, bool shift,
+                bool keypad) {
   QPointer<QWidget> target = KeyTarget(window);
   if (!target) return;
   Qt::KeyboardModifiers modifiers;
   if (ctrl) modifiers |= Qt::ControlModifier;
   if (shift) modifiers |= Qt::ShiftModifier;
-  int key = QtKeyFromVirtualKey(vk);
+  if (keypad) modifiers |= Qt::KeypadModifier;
   QString qtext = QString::fromStdWString(text);
   QKeyEvent press(QEvent::KeyPress, key, modifiers, qtext);
   QApplication::sendEvent(target, &press);

@@ -26,6 +26,10 @@ namespace testing {
 // (e.g. L"a"); ctrl/shift add the modifiers to the event.
 void PressKey(WindowImplBase& window, WPARAM vk, const std::wstring& text = L"", bool ctrl = false,
               bool shift = false);
+// The same for a key given by its Qt key code (Qt::Key_*), as the platform reports it:
+// Ctrl+Shift+1 arrives as Qt::Key_Exclam with text "!", keypad keys with `keypad` set.
+void PressQtKey(WindowImplBase& window, int qtKey, const std::wstring& text = L"",
+                bool ctrl = false, bool shift = false, bool keypad = false);
 // Types text character by character (each as a key press).
 void TypeText(WindowImplBase& window, const std::wstring& text);
 // Left click (press and release) in the middle of a control.

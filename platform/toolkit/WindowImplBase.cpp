@@ -13,7 +13,7 @@
 #include "Builder.h"
 #include "HooksInternal.h"
 #include "Resource.h"
-#include "UiThread.h"
+#include "UiPoster.h"
 #include "WindowHost.h"
 
 namespace toolkit {
@@ -188,7 +188,7 @@ UINT WindowImplBase::ShowModal() {
 }
 
 void WindowImplBase::Close(UINT code) {
-  PostToUiThread(this, [this, code] { HandleCloseRequest(code); });
+  UiPoster(*this).Close(code);
 }
 
 LRESULT WindowImplBase::SendMessage(UINT uMsg, WPARAM wParam, LPARAM lParam) {
@@ -199,7 +199,7 @@ LRESULT WindowImplBase::SendMessage(UINT uMsg, WPARAM wParam, LPARAM lParam) {
 }
 
 void WindowImplBase::PostMessage(UINT uMsg, WPARAM wParam, LPARAM lParam) {
-  PostToUiThread(this, [this, uMsg, wParam, lParam] { SendMessage(uMsg, wParam, lParam); });
+  UiPoster(*this).PostMessage(uMsg, wParam, lParam);
 }
 
 LRESULT WindowImplBase::DefaultHandling(UINT uMsg, WPARAM wParam, LPARAM) {
