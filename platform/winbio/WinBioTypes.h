@@ -5,6 +5,7 @@
 
 #include <cstddef>
 #include <cstdint>
+#include <type_traits>
 
 // Signed 32-bit result: negative values are failures, 0 and positive values success.
 using HRESULT = std::int32_t;
@@ -40,10 +41,10 @@ constexpr HRESULT HRESULT_FROM_WIN32(std::int64_t code) {
 }
 
 struct GUID {
-  std::uint32_t Data1 = 0;
-  std::uint16_t Data2 = 0;
-  std::uint16_t Data3 = 0;
-  std::uint8_t Data4[8] = {};
+  std::uint32_t Data1;
+  std::uint16_t Data2;
+  std::uint16_t Data3;
+  std::uint8_t Data4[8];
 };
 
 // ---- constants ---------------------------------------------------------------------
@@ -116,6 +117,7 @@ struct WINBIO_IDENTITY {
   } Value;
 };
 static_assert(sizeof(WINBIO_IDENTITY) == 76, "WINBIO_IDENTITY is 76 bytes");
+static_assert(std::is_trivially_copyable_v<WINBIO_IDENTITY>);
 
 struct WINBIO_VERSION {
   std::uint32_t MajorVersion;
