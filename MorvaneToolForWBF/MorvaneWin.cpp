@@ -7,6 +7,7 @@
 #include "MorvaneToolForWBF/ui/LayoutChoice.h"
 #include "MorvaneToolForWBF/ui/MsgWin.h"
 #include "common/Dev/DevErrorText.h"
+#include "platform/system/DeviceNotify.h"
 #include "platform/system/Language.h"
 
 using namespace toolkit;
@@ -51,6 +52,7 @@ std::wstring CMorvaneWin::GetSkinFile() {
 
 void CMorvaneWin::InitWindow() {
   if (!session) session = std::make_unique<CFPDev>();
+  RegisterForDeviceNotifications();
   SetIcon(kIconResourceId);
   mnemonicBox = dynamic_cast<CRichEditUI*>(m_pm.FindControl(L"keyMnemonicRichEdit"));
 
@@ -85,6 +87,22 @@ void CMorvaneWin::InitWindow() {
   delete builder.Create(ui::LanguageLayout(L"FP_List_Data"), this, &m_pm);
 
   UpdateFPList(FPLIST_RELOAD, -1);
+}
+
+// The window registers for the key's interface class as the other windows do, but
+// acts on no arrival or removal: presence is tested by each action.
+void CMorvaneWin::RegisterForDeviceNotifications() {
+  platform::DEV_BROADCAST_DEVICEINTERFACE_W filter{};
+  filter.dbcc_size = sizeof filter;  // 32 bytes
+  filter.dbcc_devicetype = platform::DBT_DEVTYP_DEVICEINTERFACE;
+  filter.dbcc_classguid = platform::kKeyInterfaceClass;
+  void* recipient = static_cast<WindowImplBase*>(this);
+  platform::HDEVNOTIFY handle = platform::RegisterDeviceNotificationW(
+      recipient, &filter, platform::DEVICE_NOTIFY_WINDOW_HANDLE);
+  if (handle == nullptr) return;
+  m_deviceNotification = DeviceNotificationHandle(handle, [](void* registration) {
+    platform::UnregisterDeviceNotification(static_cast<platform::HDEVNOTIFY>(registration));
+  });
 }
 
 void CMorvaneWin::CheckKeyPair() {

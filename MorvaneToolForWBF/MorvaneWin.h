@@ -123,6 +123,7 @@ class CMorvaneWin : public CMyDlgWin {
   int CurrentPage();
 
  private:
+  void RegisterForDeviceNotifications();
   // Shows an information box "Info" / "提示" owned by this window.
   void Info(const std::wstring& text);
   // Shows the connection failure for `code`.
