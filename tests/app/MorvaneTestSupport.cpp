@@ -5,6 +5,7 @@
 #include <chrono>
 #include <thread>
 
+#include "MorvaneToolForWBF/logon/LogonWin.h"
 #include "MorvaneToolForWBF/ui/CheckFPName.h"
 #include "MorvaneToolForWBF/ui/MsgWin.h"
 #include "platform/system/Language.h"
@@ -67,6 +68,15 @@ void MorvaneFixture::SetUp() {
       w.Close(answer);
       return;
     }
+    if (dynamic_cast<CLogonWin*>(&w) != nullptr) {
+      // Opens in password mode with the field focused: type the PIN, press Enter.
+      ++authCount;
+      drive::TypeText(w, logonPin);
+      drive::PressKey(w, VK_RETURN);
+      drive::ProcessEvents();
+      if (!w.IsClosed()) w.Close(IDCANCEL);
+      return;
+    }
     if (dynamic_cast<CheckFPName*>(&w) != nullptr) {
       ++nameDialogs;
       if (CControlUI* edit = FindIn(w, L"checkFPNameEdit")) edit->SetText(fingerName);
@@ -77,6 +87,14 @@ void MorvaneFixture::SetUp() {
     }
     w.Close(IDCANCEL);
   });
+}
+
+void MorvaneFixture::UseRealAuthentication() {
+  ManageServices services = CMorvaneWin::Services();
+  services.authenticate = [](WindowImplBase* owner, CFPDev* session) {
+    return RunLogonWin(owner, session);
+  };
+  CMorvaneWin::SetServices(std::move(services));
 }
 
 void MorvaneFixture::TearDown() {

@@ -67,6 +67,9 @@ class MorvaneFixture : public vkey::test::KeyFixture {
   bool authAnswer = true;
   int authCount = 0;
   std::wstring fingerName = L"thumb";
+  // With the real authentication window, the PIN the answer types into it.
+  void UseRealAuthentication();
+  std::wstring logonPin = L"Abc123";
   int nameDialogs = 0;
 
  private:

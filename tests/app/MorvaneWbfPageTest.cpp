@@ -137,4 +137,26 @@ TEST_F(MorvaneWbfPage, DeleteRemovesTheRowThroughTheVendorCommand) {
   EXPECT_FALSE(window->Session()->IsConnected());
 }
 
+TEST_F(MorvaneWbfPage, DeleteAfterTheRealAuthenticationWindow) {
+  UseRealAuthentication();
+  SeedCryptoFinger(0, "index");
+  SeedCryptoFinger(1, "middle");
+  Open();
+  window->SelectPage(1);
+  auto clickDeleteOf = [&](int row) {
+    auto* list = dynamic_cast<CListUI*>(window->Find(L"fpCryptoList"));
+    auto* item = dynamic_cast<CContainerUI*>(list->GetItemAt(row));
+    drive::Click(item->FindSubControl(L"fpItemDeleteBtn"));
+    drive::ProcessEvents();
+  };
+  logonPin = L"Wrong9";
+  clickDeleteOf(0);
+  EXPECT_EQ(KeyRecords().records.size(), 2u);
+  logonPin = L"Abc123";
+  clickDeleteOf(0);
+  EXPECT_EQ(authCount, 2);
+  EXPECT_EQ(Ids(L"fpCryptoList"), std::vector<std::wstring>{L"1"});
+  EXPECT_EQ(KeyRecords().records.size(), 1u);
+}
+
 }  // namespace
