@@ -144,6 +144,11 @@ void CMorvaneWin::StopWorkersAndClose(UINT code) {
   Close(code);
 }
 
+void CMorvaneWin::ReleaseForExit() {
+  if (enrolThread.joinable()) StopEnrolmentAndWait();
+  if (session) session->Disconnect();
+}
+
 void CMorvaneWin::Info(const std::wstring& text) {
   ShowInfoBox(GetHWND(), texts::InfoCaption(), text);
 }

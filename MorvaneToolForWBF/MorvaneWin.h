@@ -70,6 +70,9 @@ class CMorvaneWin : public CMyDlgWin {
 
   void CheckKeyPair();
   void StopWorkersAndClose(toolkit::UINT code);
+  // Stops the enrolment worker and disconnects, for a program that ends at once (UI
+  // thread only).
+  void ReleaseForExit();
 
   // --- navigation and keys (manage/Navigation.cpp) ---
   void OnPageOptionSelected(toolkit::CControlUI* sender);

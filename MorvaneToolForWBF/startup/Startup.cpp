@@ -2,6 +2,8 @@
 
 #include <QApplication>
 
+#include <cstdio>
+#include <cstdlib>
 #include <memory>
 
 #include "MorvaneToolForWBF/ui/LayoutChoice.h"
@@ -10,6 +12,7 @@
 
 #ifdef MORVANE_HAVE_LOGON
 #include "MorvaneToolForWBF/logon/LogonWin.h"
+#include "MorvaneToolForWBF/logon/ProcessExit.h"
 #endif
 #ifdef MORVANE_HAVE_WBF
 #include "MorvaneToolForWBF/wbf/SensorControl.h"
@@ -59,6 +62,15 @@ int RunTool(int argc, char** argv) {
   CMorvaneWin::SetServices(ProgramServices());
 
   auto window = std::make_unique<CMorvaneWin>(!noKey);
+#ifdef MORVANE_HAVE_LOGON
+  // Leaving the authentication window by Escape ends the program at once: the key is
+  // left without a running enrolment or an open connection.
+  logon::SetProcessEnding([&window](int code) {
+    if (window) window->ReleaseForExit();
+    std::fflush(nullptr);
+    std::_Exit(code);
+  });
+#endif
   window->Create(nullptr, ui::Tr(L"Management tool - Tarnic", L"管理工具 - Tarnic"),
                  kMainWindowStyle, kMainWindowExStyle);
   window->CenterWindow();
