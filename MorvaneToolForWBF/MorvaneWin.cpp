@@ -41,9 +41,9 @@ CMorvaneWin::CMorvaneWin(bool keyPairPresentAtStart, std::unique_ptr<CFPDev> giv
     : keyPairPresent(keyPairPresentAtStart), session(std::move(givenSession)) {}
 
 CMorvaneWin::~CMorvaneWin() {
-  // A window destroyed without its close routine still must not leave a worker behind.
-  enrolRunning = false;
-  JoinWorker();
+  // A window destroyed without its close routine still must not leave a worker behind;
+  // a waiting login capture is cancelled so that the wait ends.
+  if (enrolThread.joinable()) StopEnrolmentAndWait();
 }
 
 std::wstring CMorvaneWin::GetSkinFile() {

@@ -82,6 +82,13 @@ TEST_F(MorvaneStartup, WithoutAKeyExactlyOneConnectionBoxAndTheLoginPage) {
   }
 }
 
+TEST_F(MorvaneStartup, WithoutTheDeviceLibraryTheSameAsWithoutAKey) {
+  Open(true, ::testing::TempDir() + "/no-such-folder/SKF.dll");
+  EXPECT_EQ(Page(), 0);
+  EXPECT_EQ(TakeBoxTexts(), std::vector<std::wstring>{texts::Format(
+                                texts::ConnectFail(), GetDevErrorText(FPDEV_LOAD_DLL_FAIL))});
+}
+
 TEST_F(MorvaneStartup, ChineseTextsOnAFactoryKeyAndWithoutKey) {
   g_isEnglish = false;
   Open();

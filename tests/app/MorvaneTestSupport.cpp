@@ -161,9 +161,10 @@ void MorvaneFixture::Lift() {
   ASSERT_EQ(client.lift(serial), 0u);
 }
 
-CMorvaneWin& MorvaneFixture::Open(bool keyPairPresent) {
+CMorvaneWin& MorvaneFixture::Open(bool keyPairPresent, const std::string& library) {
   window = std::make_unique<CMorvaneWin>(
-      keyPairPresent, std::make_unique<CFPDev>(vkey::test::binDir() + "/SKF.dll"));
+      keyPairPresent,
+      std::make_unique<CFPDev>(library.empty() ? vkey::test::binDir() + "/SKF.dll" : library));
   window->Create(nullptr, L"Management tool - Tarnic", 0x96C80000, 0x00000100);
   window->CenterWindow();
   window->ShowWindow(true, true);

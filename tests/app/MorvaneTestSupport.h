@@ -50,7 +50,8 @@ class MorvaneFixture : public vkey::test::KeyFixture {
   void Lift();
 
   // --- the window ---
-  CMorvaneWin& Open(bool keyPairPresent = true);
+  // `library`: the device library the session loads (the build's own by default).
+  CMorvaneWin& Open(bool keyPairPresent = true, const std::string& library = "");
   void CloseWindow();
   int Page() { return window->CurrentPage(); }
   std::wstring Text(const std::wstring& control);
