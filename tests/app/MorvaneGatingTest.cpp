@@ -1,5 +1,11 @@
 // Page gating by the set-up order, the F-keys, the Ctrl+Shift chords, Enter and Escape.
+#include <QApplication>
+#include <QClipboard>
+
 #include <gtest/gtest.h>
+
+#include "MorvaneToolForWBF/ui/MenuUI.h"
+#include "platform/toolkit/WindowHost.h"
 
 #include "MorvaneToolForWBF/manage/ManageTexts.h"
 #include "platform/toolkit/TestHooks.h"
@@ -144,6 +150,27 @@ TEST_F(MorvaneGating, EscapeClosesOnlyWithoutFocus) {
   window->GetPaintManager().SetFocus(nullptr);
   drive::PressKey(*window, VK_ESCAPE);
   EXPECT_TRUE(Settle([&] { return window->IsClosed(); }));
+}
+
+TEST_F(MorvaneGating, RightClickOnTheMnemonicBoxOffersPaste) {
+  Prepare(KeyState::Ready);
+  window->SelectPage(3);
+  auto* box = dynamic_cast<CRichEditUI*>(window->Find(L"keyMnemonicRichEdit"));
+  ASSERT_NE(box, nullptr);
+  box->SetText(L"");
+  QGuiApplication::clipboard()->setText(QStringLiteral("pasted words"));
+  drive::RightClick(box);
+  drive::ProcessEvents();
+  CMenuUI* menu = nullptr;
+  for (QWidget* top : QApplication::topLevelWidgets()) {
+    auto* host = dynamic_cast<WindowHost*>(top);
+    if (host != nullptr && !host->Window()->IsClosed())
+      menu = menu != nullptr ? menu : dynamic_cast<CMenuUI*>(host->Window());
+  }
+  ASSERT_NE(menu, nullptr);
+  drive::Click(menu->PaintManager().FindControl(L"pasteConEle"));
+  drive::ProcessEvents();
+  EXPECT_EQ(box->GetText(), L"pasted words");
 }
 
 }  // namespace
