@@ -122,6 +122,8 @@ class CMorvaneWin : public CMyDlgWin {
   bool KeyPairPresent() const { return keyPairPresent; }
   bool PinIsDefault() const { return pinIsDefault; }
   bool IsWorkerActive() const { return workerActive.load(); }
+  // Touches of the running encryption enrolment whose lift the worker has seen.
+  int LiftsSeen() const { return liftsSeen.load(); }
   toolkit::CControlUI* Find(const std::wstring& name) { return m_pm.FindControl(name); }
   int CurrentPage();
 
@@ -173,12 +175,15 @@ class CMorvaneWin : public CMyDlgWin {
   std::atomic<bool> enrolRunning{false};
   // True from a worker's start until its very last step.
   std::atomic<bool> workerActive{false};
+  std::atomic<int> liftsSeen{0};
   std::thread enrolThread;
   std::atomic<WINBIO_SESSION_HANDLE> wbfSession{0};
   bool wbfCheckClicked = false;
   // The page shown before SelectPage switched the tab, while its gating runs.
   int pageLeftBySelect = -1;
   toolkit::UiPoster workerPoster;
+  // The list-row layout file's text, read at the first row.
+  std::string rowLayout;
 };
 
 // Whether the user answered the system-login question with Confirm during this run.

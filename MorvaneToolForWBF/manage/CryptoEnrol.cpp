@@ -107,6 +107,7 @@ void CMorvaneWin::StartFPEnrol(std::uint32_t attribute) {
 
 void CMorvaneWin::CryptoEnrolThread(std::uint32_t enrollCount) {
   const auto timeout = std::chrono::milliseconds(g_touchTimeoutMs.load());
+  liftsSeen = 0;
   auto attemptStart = Clock::now();
   const FP_RECORD record = pendingRecord;  // written before the thread started
   const bool plain = PlainTouchPrompts();
@@ -147,7 +148,10 @@ void CMorvaneWin::CryptoEnrolThread(std::uint32_t enrollCount) {
       // finger rests, and a failing call is not asked again at once.
       while (enrolRunning) {
         const std::uint32_t status = session->FP_GetStatus();
-        if (status == 0) break;
+        if (status == 0) {
+          ++liftsSeen;
+          break;
+        }
         if (status != FPDEV_FINGER_ON_SENSOR)
           std::this_thread::sleep_for(std::chrono::milliseconds(20));
       }

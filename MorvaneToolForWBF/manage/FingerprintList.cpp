@@ -143,8 +143,16 @@ void CMorvaneWin::ApplyFPListChange(int mode, int uId, int pendingId,
 }
 
 void CMorvaneWin::AddFPListItem(FP_RECORD record) {
+  // The row file's settings were merged into the window by its first build at start-up
+  // and a later build changes nothing more, so rows are built from the file's text
+  // read once, without merging again.
+  if (rowLayout.empty()) {
+    std::vector<unsigned char> bytes;
+    if (!m_pm.ReadSkinFile(ui::LanguageLayout(L"FP_List_Data"), bytes)) return;
+    rowLayout.assign(bytes.begin(), bytes.end());
+  }
   CDialogBuilder builder;
-  CControlUI* row = builder.Create(ui::LanguageLayout(L"FP_List_Data"), this, &m_pm);
+  CControlUI* row = builder.CreateFromXml(rowLayout, this, nullptr);
   if (row == nullptr) return;
   row->SetMinHeight(28);
   const std::wstring id = std::to_wstring(record.uId);

@@ -110,6 +110,10 @@ TEST_F(MorvaneFingerprints, FourTouchEnrolmentAddsTheRow) {
       EXPECT_TRUE(MessageHas(L"Please press your finger again for 3 seconds."));
     }
     Lift();
+    // The next touch must come after the worker saw this one lifted.
+    if (n < 4) {
+      ASSERT_TRUE(Settle([&] { return window->LiftsSeen() == n; })) << n;
+    }
   }
   ASSERT_TRUE(
       Settle([&] { return !window->IsWorkerActive() && Rows(L"fpCryptoList").size() == 1; }));
