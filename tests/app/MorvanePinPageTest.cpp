@@ -112,4 +112,17 @@ TEST_F(MorvanePinPage, FirstChangeOnAKeyWithKeyPairStaysOnThePinPage) {
   EXPECT_TRUE(window->KeyPairPresent());
 }
 
+TEST_F(MorvanePinPage, LockedPinIsReportedAsSuch) {
+  ChangePin("Abc123");
+  GenerateKeyPair();
+  uint32_t remaining = 0;
+  for (int i = 0; i < 10; ++i) client.verifyPin(serial, "Wrong0", remaining);
+  Open();
+  window->SelectPage(2);
+  Fill(L"Abc123", L"Xyz789", L"Xyz789");
+  ClickChange();
+  EXPECT_EQ(TakeBoxTexts(), std::vector<std::wstring>{texts::PinLocked()});
+  EXPECT_EQ(Text(L"pinNewEdit"), L"Xyz789");
+}
+
 }  // namespace
