@@ -140,18 +140,20 @@ TEST_F(DeviceNotifyTest, NothingArrivesAfterUnregistering) {
   ASSERT_TRUE(a && b && s);
   ASSERT_TRUE(UnregisterDeviceNotification(a));
 
+  // Events are served one after the other, each to every live registration, so once
+  // the sentinel has the second event nothing of the first is still on its way.
   const std::string serial = firstSerial();
   ASSERT_EQ(client.unplug(serial), 0u);
-  // Every live registration is served in one pass, so once the sentinel has the event,
-  // anything that was going to reach A or B has reached it.
-  ASSERT_TRUE(receiver.WaitFor(&sentinel, 1, std::chrono::seconds(5)));
-  EXPECT_EQ(receiver.For(&windowA).size(), 0u);
-  EXPECT_EQ(receiver.For(&windowB).size(), 1u);
-
-  ASSERT_TRUE(UnregisterDeviceNotification(b));
   ASSERT_EQ(client.plug(serial), 0u);
   ASSERT_TRUE(receiver.WaitFor(&sentinel, 2, std::chrono::seconds(5)));
-  EXPECT_EQ(receiver.For(&windowB).size(), 1u);
+  EXPECT_EQ(receiver.For(&windowA).size(), 0u);
+  EXPECT_TRUE(receiver.WaitFor(&windowB, 2, std::chrono::seconds(5)));
+
+  ASSERT_TRUE(UnregisterDeviceNotification(b));
+  ASSERT_EQ(client.unplug(serial), 0u);
+  ASSERT_EQ(client.plug(serial), 0u);
+  ASSERT_TRUE(receiver.WaitFor(&sentinel, 4, std::chrono::seconds(5)));
+  EXPECT_EQ(receiver.For(&windowB).size(), 2u);
   EXPECT_TRUE(UnregisterDeviceNotification(s));
 
   EXPECT_FALSE(UnregisterDeviceNotification(a));
@@ -167,10 +169,12 @@ TEST_F(DeviceNotifyTest, OnlyTheWatchedClassIsDelivered) {
       RegisterDeviceNotificationW(&windowB, &other, DEVICE_NOTIFY_ALL_INTERFACE_CLASSES);
   HDEVNOTIFY s = RegisterDeviceNotificationW(&sentinel, &key, 0);
   ASSERT_TRUE(narrow && wide && s);
-  ASSERT_EQ(client.unplug(firstSerial()), 0u);
-  ASSERT_TRUE(receiver.WaitFor(&sentinel, 1, std::chrono::seconds(5)));
+  const std::string serial = firstSerial();
+  ASSERT_EQ(client.unplug(serial), 0u);
+  ASSERT_EQ(client.plug(serial), 0u);
+  ASSERT_TRUE(receiver.WaitFor(&sentinel, 2, std::chrono::seconds(5)));
   EXPECT_EQ(receiver.For(&windowA).size(), 0u);
-  EXPECT_EQ(receiver.For(&windowB).size(), 1u);
+  EXPECT_TRUE(receiver.WaitFor(&windowB, 2, std::chrono::seconds(5)));
   for (HDEVNOTIFY h : {narrow, wide, s}) EXPECT_TRUE(UnregisterDeviceNotification(h));
 }
 
