@@ -20,7 +20,6 @@ constexpr std::uint32_t kUnixUserKind = 1;
 // A value no real handle takes: the process pseudo-handle.
 HANDLE const kCurrentProcess = reinterpret_cast<HANDLE>(~std::uintptr_t{0});
 
-thread_local DWORD t_lastError = 0;
 std::atomic<DWORD> g_openFailure{0};
 std::atomic<DWORD> g_queryFailure{0};
 
@@ -65,7 +64,7 @@ TokenTable& Tokens() {
 }
 
 BOOL Fail(DWORD error) {
-  t_lastError = error;
+  SetLastError(error);
   return 0;
 }
 
@@ -130,14 +129,6 @@ BOOL CopySid(DWORD DestinationSidLength, PSID DestinationSid, PSID SourceSid) {
   if (DestinationSidLength < size) return Fail(ERROR_INSUFFICIENT_BUFFER);
   std::memmove(DestinationSid, SourceSid, size);
   return 1;
-}
-
-DWORD GetLastError() {
-  return t_lastError;
-}
-
-void SetLastError(DWORD error) {
-  t_lastError = error;
 }
 
 BOOL CloseHandle(HANDLE Object) {

@@ -1,0 +1,17 @@
+#include "platform/system/LastError.h"
+
+namespace platform {
+
+namespace {
+thread_local DWORD t_lastError = 0;
+}
+
+DWORD GetLastError() {
+  return t_lastError;
+}
+
+void SetLastError(DWORD code) {
+  t_lastError = code;
+}
+
+}  // namespace platform

@@ -1,0 +1,11 @@
+// The calling thread's last error code, as the platform-style calls leave it.
+#pragma once
+
+#include "platform/system/WinTypes.h"
+
+namespace platform {
+
+DWORD GetLastError();
+void SetLastError(DWORD code);
+
+}  // namespace platform
