@@ -35,6 +35,9 @@ inline constexpr std::string_view kFactoryPin = "740352";
 inline constexpr uint32_t kPinMaxRetries = 10;
 // Longest PIN in UTF-8 bytes: the change call's 20-byte buffer minus its terminator.
 inline constexpr size_t kMaxPinBytes = 19;
+// Bounds of a new user PIN in characters (UTF-8 code points), as the PIN page promises.
+inline constexpr size_t kMinNewPinLength = 6;
+inline constexpr size_t kMaxNewPinLength = 16;
 inline constexpr uint32_t kMaxRecordCount = 10;  // uMaxCount
 inline constexpr uint32_t kMaxEnrollCount = 16;  // bound on uEnrollCount and capture count
 inline constexpr uint32_t kMatchFailureLimit = 5;
@@ -159,8 +162,9 @@ class VirtualKey {
   // SAR_OK; SAR_PIN_INCORRECT with *retriesLeft; SAR_PIN_LOCKED. The counter is lowered
   // on disk before the PIN is checked. A success also clears the match-failure lock.
   uint32_t VerifyPin(std::string_view pin, uint32_t* retriesLeft);
-  // As VerifyPin for the old PIN; SAR_PIN_LEN_RANGE for an empty new PIN or one longer
-  // than kMaxPinBytes (checked before the old PIN is tried, costing no attempt).
+  // As VerifyPin for the old PIN; SAR_PIN_LEN_RANGE for a new PIN shorter than
+  // kMinNewPinLength or longer than kMaxNewPinLength characters or kMaxPinBytes bytes
+  // (checked before the old PIN is tried, costing no attempt; *retriesLeft unchanged).
   uint32_t ChangePin(std::string_view oldPin, std::string_view newPin, uint32_t* retriesLeft);
 
   // ---- SM2 key pair ---------------------------------------------------------------------
