@@ -224,6 +224,13 @@ KeyStatus VirtualKey::GetKeyStatus() const {
   for (const StoredRecord& r : s.records) {
     status.records.push_back({r.id, r.name, r.attr, r.owner, r.finger});
   }
+  if (deviceEnrollment_) {
+    status.deviceEnrollment = {true, deviceEnrollment_->id, deviceEnrollment_->accepted};
+  }
+  if (wbfEnrollment_) {
+    status.wbfEnrollment = {true, wbfEnrollment_->subFactor, wbfEnrollment_->captures};
+  }
+  status.sensorWaiters = sensorWaiters_;
   return status;
 }
 

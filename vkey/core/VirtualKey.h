@@ -84,6 +84,18 @@ struct RecordStatus {
   std::string finger;  // the virtual finger this record matches
 };
 
+// An enrolment in progress: the record id (V_FP_Register) or sub-factor (framework)
+// and the touches or captures accepted so far.
+struct EnrollmentStatus {
+  bool running = false;
+  uint32_t id = 0;
+  uint32_t accepted = 0;
+};
+
+// Who asks: the daemon passes its peer's process id, so that an enrolment left by a
+// process that went away can be discarded. 0 for callers that do not say.
+using CallerId = uint64_t;
+
 // Everything the command-line tool shows about one key.
 struct KeyStatus {
   std::string serial;
@@ -103,6 +115,9 @@ struct KeyStatus {
   bool fingerResting = false;
   std::string restingFinger;
   std::vector<RecordStatus> records;
+  EnrollmentStatus deviceEnrollment;
+  EnrollmentStatus wbfEnrollment;
+  uint32_t sensorWaiters = 0;  // register, match and capture calls waiting for a touch
 };
 
 using ControlFrame = std::array<uint8_t, 512>;
@@ -186,7 +201,8 @@ class VirtualKey {
   // enrollCount-th. kFpErrNoFinger, kFpErrBadTouch, kFpErrFingerRefused,
   // kFpErrStopped (woken by StopRegister), FP_ERR_ID (uId >= 10 or taken),
   // SAR_NO_ROOM (store full), SAR_NAMELENERR (name not terminated inside 32 bytes).
-  uint32_t Register(const FP_RECORD& record);
+  // A call for another record or from another caller starts the enrolment over.
+  uint32_t Register(const FP_RECORD& record, CallerId caller = 0);
   // Ends the enrolment of id and wakes a waiting Register at once. SAR_OK also when no
   // enrolment runs; FP_ERR_ID when another id is being enrolled.
   uint32_t StopRegister(uint32_t id);
@@ -210,7 +226,7 @@ class VirtualKey {
   // ---- Biometric-framework side -------------------------------------------------------------
   // Starts an enrolment of sub-factor 1..10 (record id subFactor - 1, which must be
   // free) for identity; replaces an earlier one that has not been committed.
-  uint32_t WbfEnrollBegin(std::string_view identity, uint32_t subFactor);
+  uint32_t WbfEnrollBegin(std::string_view identity, uint32_t subFactor, CallerId caller = 0);
   // One capture: kWinBioMoreData, kWinBioOk once captureCount good captures are in,
   // kWinBioBadCapture with *rejectDetail, kWinBioCanceled (WbfCancel, at once),
   // kWinBioNoSampleYet when no placement came within wait (the client asks again),
@@ -229,6 +245,10 @@ class VirtualKey {
   // A vendor command frame (0x72, 0x73, 0x74, 0x76); the answer carries the status at
   // offset 8 (0x9000 on success). Returns kWinBioOk: the frame itself always travels.
   uint32_t ControlUnit(const ControlFrame& in, ControlFrame* out);
+
+  // Discards the enrolments (either kind) that caller started, as StopRegister and
+  // WbfEnrollDiscard would, and wakes their waiting calls: the caller has gone away.
+  void AbandonEnrollments(CallerId caller);
 
   // ---- Status snapshot ------------------------------------------------------------------------
   KeyStatus GetKeyStatus() const;
@@ -261,6 +281,7 @@ class VirtualKey {
   std::unique_ptr<WbfEnrollment> wbfEnrollment_;
   uint64_t deviceEpoch_ = 0;  // bumped when a device enrolment is stopped or replaced
   uint64_t wbfEpoch_ = 0;     // bumped when a framework enrolment is cancelled or replaced
+  uint32_t sensorWaiters_ = 0;
 };
 
 // ---- State directory ---------------------------------------------------------------------

@@ -6,6 +6,7 @@
 #include <atomic>
 #include <chrono>
 #include <list>
+#include <map>
 #include <memory>
 #include <mutex>
 #include <string>
@@ -37,11 +38,15 @@ class SocketServer {
  private:
   struct Session {
     UniqueFd fd;
+    pid_t peer = 0;
     std::thread thread;
     std::atomic<bool> done{false};
   };
 
   void serve(Session& session);
+  // A process whose last connection ends has gone away (or let go of the key):
+  // what it left unfinished is discarded.
+  void sessionEnded(pid_t peer);
   void streamEvents(int fd);
   void reapFinished();
   void stopAll();
@@ -55,6 +60,7 @@ class SocketServer {
   UniqueFd listenFd_;
   std::mutex sessionsMutex_;
   std::list<std::unique_ptr<Session>> sessions_;
+  std::map<pid_t, int> sessionsPerPeer_;  // under sessionsMutex_
 };
 
 }  // namespace vkey::daemon
