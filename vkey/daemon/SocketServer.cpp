@@ -59,6 +59,10 @@ bool prepareFolder(const std::string& folder, std::string& error) {
 // A peer that starts a frame and stalls loses its connection after this long.
 constexpr std::chrono::milliseconds kRestOfFrameWait{2000};
 
+bool waitsForTheSensor(proto::Op op) {
+  return op == proto::Op::FpRegister || op == proto::Op::FpMatch || op == proto::Op::EnrollCapture;
+}
+
 // The peer's process id when it may be served (same user or root), else nothing.
 std::optional<pid_t> allowedPeer(int fd) {
   ucred cred{};
@@ -158,8 +162,14 @@ void SocketServer::serve(Session& session) {
       streamEvents(fd);
       break;
     }
-    const auto answer =
-        dispatcher_.handle(frame.op, frame.payload, static_cast<CallerId>(session.peer));
+    const auto caller = static_cast<CallerId>(session.peer);
+    std::optional<std::vector<uint8_t>> answer;
+    if (waitsForTheSensor(frame.op)) {
+      const HangUpWatcher::Watch watch = hangUps_.watch(fd, session.peer);
+      answer = dispatcher_.handle(frame.op, frame.payload, caller);
+    } else {
+      answer = dispatcher_.handle(frame.op, frame.payload, caller);
+    }
     // Requests may carry PINs or words: leave no copy in the buffer.
     if (!frame.payload.empty()) ::explicit_bzero(frame.payload.data(), frame.payload.size());
     if (!answer || proto::writeFrame(fd, frame.op, *answer) != proto::IoResult::Ok) break;

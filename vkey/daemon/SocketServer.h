@@ -14,6 +14,7 @@
 
 #include "vkey/daemon/Dispatcher.h"
 #include "vkey/daemon/EventHub.h"
+#include "vkey/daemon/HangUpWatcher.h"
 #include "vkey/protocol/UniqueFd.h"
 
 namespace vkey::daemon {
@@ -56,6 +57,8 @@ class SocketServer {
   const std::string socketPath_;
   Dispatcher& dispatcher_;
   EventHub& events_;
+  // A client gone while its call waits for the sensor loses its enrolments at once.
+  HangUpWatcher hangUps_{[this](pid_t peer) { dispatcher_.callerGone(peer); }};
   UniqueFd lockFd_;
   UniqueFd listenFd_;
   std::mutex sessionsMutex_;
