@@ -24,9 +24,9 @@ bool KeyHost::load(std::vector<std::string>& problems) {
   for (size_t i = 0; i < serials.size(); ++i) {
     const std::string& serial = serials[i];
     if (loaded == kMaxHostedKeys) {
-      problems.push_back(std::to_string(serials.size() - i) + " key file(s) from " + serial +
-                         " on not loaded: at most " + std::to_string(kMaxHostedKeys) +
-                         " keys are hosted");
+      problems.push_back("not loaded: " + std::to_string(serials.size() - i) +
+                         " key file(s) from " + serial + " on (a daemon hosts at most " +
+                         std::to_string(kMaxHostedKeys) + " keys)");
       break;
     }
     OpenResult opened = VirtualKey::Open(StateFileFor(stateDir_, serial));

@@ -46,7 +46,8 @@ TEST(KeyBound, AFolderWithTooManyKeysLoadsTheFirstByOrderAndReportsTheRest) {
   EXPECT_EQ(keys.front()->Serial(), "K000");
   EXPECT_EQ(keys.back()->Serial(), "K063");
   ASSERT_EQ(problems.size(), 1u);
-  EXPECT_NE(problems[0].find("2 key file(s) from K064"), std::string::npos) << problems[0];
+  EXPECT_NE(problems[0].find("not loaded: 2 key file(s) from K064 on"), std::string::npos)
+      << problems[0];
 
   // No room for one more, and nothing is written for it.
   std::string serial;
