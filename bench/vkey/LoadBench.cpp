@@ -208,7 +208,14 @@ int main() {
 
   bool allGood = true;
   double eightClientP99 = 0;
+  // Other work on the machine moves the tail figures: say how busy it was.
+  double load = 0;
+  if (FILE* f = std::fopen("/proc/loadavg", "r")) {
+    if (std::fscanf(f, "%lf", &load) != 1) load = 0;
+    std::fclose(f);
+  }
   std::printf("list refresh through libSKF while another process waits in V_FP_Register\n");
+  std::printf("(%ld cores, load average %.2f at start)\n", ::sysconf(_SC_NPROCESSORS_ONLN), load);
   for (const int clients : kClientCounts) {
     const Figures f = measure(clients);
     if (!f.ok) {
