@@ -100,17 +100,18 @@ TEST_F(ClientGoneTest, KilledWhileWaitingForATouchItsEnrolmentIsDiscarded) {
   }
 }
 
-// A new client need not wait until the daemon has noticed the old one is gone.
+// An enrolment is its process's own: another process registering the same record
+// starts over, even while the first one is still connected.
 TEST_F(ClientGoneTest, AnotherProcessRegisteringTheSameRecordStartsOver) {
-  const pid_t enroller = startProgram({VKEY_TEST_ENROLLER, "register", serial, "3"});
+  const pid_t enroller = startProgram({VKEY_TEST_ENROLLER, "register-once", serial, "3"});
   ASSERT_GT(enroller, 0);
   ASSERT_EQ(client.touch(serial, "thumb", false), SAR_OK);
   ASSERT_TRUE(
       waitForKey(client, serial, [](const auto& k) { return k.registering.accepted == 1; }));
   ASSERT_EQ(client.lift(serial), SAR_OK);
+  enrolFreshRecord();
   ::kill(enroller, SIGKILL);
   ::waitpid(enroller, nullptr, 0);
-  enrolFreshRecord();
 }
 
 // A child of a process that used libSKF opens connections of its own: its enrolment

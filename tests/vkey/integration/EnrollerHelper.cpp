@@ -1,8 +1,12 @@
 // A client process for the tests that kill one in the middle of an enrolment:
 //   vkey_test_enroller register SERIAL ID        V_FP_Register of record ID, again and again
+//   vkey_test_enroller register-once SERIAL ID   the same until one touch is accepted,
+//                                                then idle with its connection open
 //   vkey_test_enroller capture SERIAL SUBFACTOR  begins a framework enrolment, then captures
 // It talks to the daemon at VKEY_SOCKET and runs until it is killed (or a call fails
 // in a way the loop does not expect: then it exits 1).
+#include <unistd.h>
+
 #include <cstdio>
 #include <cstdlib>
 #include <string>
@@ -22,11 +26,13 @@ int main(int argc, char** argv) {
   vkey::client::ClientOptions options;
   options.startDaemon = false;
   vkey::client::Client client(options);
-  if (mode == "register") {
+  if (mode == "register" || mode == "register-once") {
     for (;;) {
       const uint32_t code = client.fpRegister(serial, number, "abandoned", FP_ATTR_CRYPTO);
       if (code != SAR_OK && code != FP_ERR_NO_FINGER) return 1;
+      if (code == SAR_OK && mode == "register-once") break;
     }
+    for (;;) ::pause();
   }
   if (mode == "capture") {
     if (client.enrollBegin(serial, "S-1-22-1-4242", static_cast<uint8_t>(number)) !=
