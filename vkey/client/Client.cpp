@@ -45,7 +45,7 @@ Connection Client::connect(ConnectError& err) {
 }
 
 void Client::beforeFork() {
-  // The order connect() never nests in, so taking both cannot deadlock.
+  // Nothing waits for startMutex_ while holding poolMutex_, so this order is safe.
   startMutex_.lock();
   poolMutex_.lock();
 }
