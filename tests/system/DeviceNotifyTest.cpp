@@ -5,6 +5,7 @@
 #include <gtest/gtest.h>
 #include <signal.h>
 
+#include <algorithm>
 #include <chrono>
 #include <condition_variable>
 #include <cstddef>
@@ -102,6 +103,9 @@ TEST_F(DeviceNotifyTest, UnplugAndPlugReachTheRecipientWithTheKeysName) {
   const std::string serial = firstSerial();
   const std::wstring name = Utf8ToWide(interfaceNameOf(serial));
   ASSERT_FALSE(name.empty());
+  // The same name the device library lists, which the device session keeps.
+  const auto listed = vkey::test::enumDevices();
+  EXPECT_NE(std::find(listed.begin(), listed.end(), interfaceNameOf(serial)), listed.end());
 
   const auto unplugged = Clock::now();
   ASSERT_EQ(client.unplug(serial), 0u);
