@@ -36,10 +36,14 @@ HRESULT GetCurrentUserIdentity(WINBIO_IDENTITY* identity) {
 
   platform::TOKEN_USER user;
   std::memcpy(&user, buffer, sizeof(user));
-  const platform::DWORD sidSize = platform::GetLengthSid(user.User.Sid);
-  platform::CopySid(sizeof(identity->Value.AccountSid.Data), identity->Value.AccountSid.Data,
-                    user.User.Sid);
-  identity->Value.AccountSid.Size = sidSize;
+  // A SID longer than the identity's 68 bytes cannot be taken: the identity stays empty.
+  if (!platform::CopySid(sizeof(identity->Value.AccountSid.Data), identity->Value.AccountSid.Data,
+                         user.User.Sid)) {
+    const platform::DWORD error = platform::GetLastError();
+    std::memset(identity, 0, sizeof(*identity));
+    return HRESULT_FROM_WIN32(error);
+  }
+  identity->Value.AccountSid.Size = platform::GetLengthSid(user.User.Sid);
   identity->Type = WINBIO_ID_TYPE_SID;
   return S_OK;
 }

@@ -7,6 +7,7 @@
 #include <cstdint>
 #include <string>
 
+#include "platform/system/LastError.h"
 #include "platform/system/WinTypes.h"
 
 namespace platform {
@@ -40,8 +41,6 @@ BOOL GetTokenInformation(HANDLE TokenHandle, TOKEN_INFORMATION_CLASS TokenInform
 // 0 for a SID that is not well formed.
 DWORD GetLengthSid(PSID Sid);
 BOOL CopySid(DWORD DestinationSidLength, PSID DestinationSid, PSID SourceSid);
-DWORD GetLastError();
-void SetLastError(DWORD error);
 BOOL CloseHandle(HANDLE Object);
 
 // Closes a token handle when it leaves scope.

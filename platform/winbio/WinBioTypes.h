@@ -34,10 +34,11 @@ constexpr HRESULT MakeHResult(std::uint32_t code) {
 }
 
 // A system error number in its HRESULT form: a positive code c becomes 0x80070000 with
-// the low 16 bits of c; zero and negative values pass unchanged.
-constexpr HRESULT HRESULT_FROM_WIN32(std::int64_t code) {
-  return code <= 0 ? static_cast<HRESULT>(code)
-                   : MakeHResult(0x80070000u | (static_cast<std::uint32_t>(code) & 0xFFFFu));
+// the low 16 bits of c; zero, and values that are negative as a signed 32-bit number
+// (already HRESULTs), pass unchanged.
+constexpr HRESULT HRESULT_FROM_WIN32(std::uint32_t code) {
+  const auto value = static_cast<HRESULT>(code);
+  return value <= 0 ? value : MakeHResult(0x80070000u | (code & 0xFFFFu));
 }
 
 struct GUID {

@@ -5,8 +5,10 @@
 #include <gtest/gtest.h>
 #include <signal.h>
 
+#include <algorithm>
 #include <chrono>
 #include <condition_variable>
+#include <cstddef>
 #include <cstring>
 #include <mutex>
 #include <vector>
@@ -101,6 +103,9 @@ TEST_F(DeviceNotifyTest, UnplugAndPlugReachTheRecipientWithTheKeysName) {
   const std::string serial = firstSerial();
   const std::wstring name = Utf8ToWide(interfaceNameOf(serial));
   ASSERT_FALSE(name.empty());
+  // The same name the device library lists, which the device session keeps.
+  const auto listed = vkey::test::enumDevices();
+  EXPECT_NE(std::find(listed.begin(), listed.end(), interfaceNameOf(serial)), listed.end());
 
   const auto unplugged = Clock::now();
   ASSERT_EQ(client.unplug(serial), 0u);
@@ -140,18 +145,20 @@ TEST_F(DeviceNotifyTest, NothingArrivesAfterUnregistering) {
   ASSERT_TRUE(a && b && s);
   ASSERT_TRUE(UnregisterDeviceNotification(a));
 
+  // Events are served one after the other, each to every live registration, so once
+  // the sentinel has the second event nothing of the first is still on its way.
   const std::string serial = firstSerial();
   ASSERT_EQ(client.unplug(serial), 0u);
-  // Every live registration is served in one pass, so once the sentinel has the event,
-  // anything that was going to reach A or B has reached it.
-  ASSERT_TRUE(receiver.WaitFor(&sentinel, 1, std::chrono::seconds(5)));
-  EXPECT_EQ(receiver.For(&windowA).size(), 0u);
-  EXPECT_EQ(receiver.For(&windowB).size(), 1u);
-
-  ASSERT_TRUE(UnregisterDeviceNotification(b));
   ASSERT_EQ(client.plug(serial), 0u);
   ASSERT_TRUE(receiver.WaitFor(&sentinel, 2, std::chrono::seconds(5)));
-  EXPECT_EQ(receiver.For(&windowB).size(), 1u);
+  EXPECT_EQ(receiver.For(&windowA).size(), 0u);
+  EXPECT_TRUE(receiver.WaitFor(&windowB, 2, std::chrono::seconds(5)));
+
+  ASSERT_TRUE(UnregisterDeviceNotification(b));
+  ASSERT_EQ(client.unplug(serial), 0u);
+  ASSERT_EQ(client.plug(serial), 0u);
+  ASSERT_TRUE(receiver.WaitFor(&sentinel, 4, std::chrono::seconds(5)));
+  EXPECT_EQ(receiver.For(&windowB).size(), 2u);
   EXPECT_TRUE(UnregisterDeviceNotification(s));
 
   EXPECT_FALSE(UnregisterDeviceNotification(a));
@@ -167,10 +174,12 @@ TEST_F(DeviceNotifyTest, OnlyTheWatchedClassIsDelivered) {
       RegisterDeviceNotificationW(&windowB, &other, DEVICE_NOTIFY_ALL_INTERFACE_CLASSES);
   HDEVNOTIFY s = RegisterDeviceNotificationW(&sentinel, &key, 0);
   ASSERT_TRUE(narrow && wide && s);
-  ASSERT_EQ(client.unplug(firstSerial()), 0u);
-  ASSERT_TRUE(receiver.WaitFor(&sentinel, 1, std::chrono::seconds(5)));
+  const std::string serial = firstSerial();
+  ASSERT_EQ(client.unplug(serial), 0u);
+  ASSERT_EQ(client.plug(serial), 0u);
+  ASSERT_TRUE(receiver.WaitFor(&sentinel, 2, std::chrono::seconds(5)));
   EXPECT_EQ(receiver.For(&windowA).size(), 0u);
-  EXPECT_EQ(receiver.For(&windowB).size(), 1u);
+  EXPECT_TRUE(receiver.WaitFor(&windowB, 2, std::chrono::seconds(5)));
   for (HDEVNOTIFY h : {narrow, wide, s}) EXPECT_TRUE(UnregisterDeviceNotification(h));
 }
 

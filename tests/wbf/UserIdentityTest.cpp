@@ -66,6 +66,7 @@ TEST(UserIdentity, TokenFailuresAreReturnedInHresultForm) {
   EXPECT_EQ(HRESULT_FROM_WIN32(0), 0);
   EXPECT_EQ(HRESULT_FROM_WIN32(-5), -5);
   EXPECT_EQ(static_cast<std::uint32_t>(HRESULT_FROM_WIN32(0x12345)), 0x80072345u);
+  EXPECT_EQ(static_cast<std::uint32_t>(HRESULT_FROM_WIN32(0x80098004u)), 0x80098004u);
 }
 
 class DeleteUserTemplates : public WinBioFixture {};
