@@ -36,7 +36,8 @@ class SystemBus {
     std::lock_guard lock(mutex_);
     const char* env = std::getenv("DBUS_SYSTEM_BUS_ADDRESS");
     const std::string address = env ? env : "";
-    if (!bus_ || address != address_) {
+    // Also again after the bus dropped the connection (the bus daemon restarted).
+    if (!bus_ || address != address_ || sd_bus_is_open(bus_.get()) <= 0) {
       bus_ = sdbus::Open(sdbus::Which::System);
       address_ = address;
     }

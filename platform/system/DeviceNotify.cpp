@@ -1,5 +1,6 @@
 #include "platform/system/DeviceNotify.h"
 
+#include <condition_variable>
 #include <cstddef>
 #include <cstring>
 #include <memory>
@@ -29,24 +30,23 @@ constexpr DWORD kKnownFlags = DEVICE_NOTIFY_WINDOW_HANDLE | DEVICE_NOTIFY_ALL_IN
 class Registry {
  public:
   HDEVNOTIFY Add(std::shared_ptr<DeviceNotifyRegistration> registration) {
-    std::shared_ptr<const void> token;
-    {
-      std::lock_guard lock(mutex_);
-      if (hooks_.attach) token = hooks_.attach(registration->recipient);
-    }
-    registration->token = std::move(token);
-    std::lock_guard lock(mutex_);
+    std::unique_lock lock(mutex_);
+    if (hooks_.attach) registration->token = hooks_.attach(registration->recipient);
     HDEVNOTIFY handle = registration.get();
     registrations_.emplace(handle, std::move(registration));
     if (!watcher_) {
-      watcher_ = std::make_unique<DeviceEventWatcher>(
-          socketPath_, [this](const vkey::proto::DeviceEvent& e) { Dispatch(e); });
+      // One watcher at a time: a previous one may still be ending outside the lock.
+      watcherEnded_.wait(lock, [this] { return endingWatchers_ == 0; });
+      if (!watcher_) {
+        watcher_ = std::make_unique<DeviceEventWatcher>(
+            socketPath_, [this](const vkey::proto::DeviceEvent& e) { Dispatch(e); });
+      }
     }
     return handle;
   }
 
   bool Remove(HDEVNOTIFY handle) {
-    std::unique_ptr<DeviceEventWatcher> stopping;
+    std::unique_ptr<DeviceEventWatcher> ending;
     {
       std::lock_guard lock(mutex_);
       auto it = registrations_.find(handle);
@@ -54,9 +54,18 @@ class Registry {
       // Under the lock that every delivery holds: once this returns, none runs for it.
       it->second->live->store(false, std::memory_order_release);
       registrations_.erase(it);
-      if (registrations_.empty()) stopping = std::move(watcher_);
+      if (registrations_.empty() && watcher_) {
+        ending = std::move(watcher_);
+        ++endingWatchers_;
+      }
     }
-    // Stopped outside the lock: the watcher may be waiting for it to deliver an event.
+    if (ending) {
+      // Stopped outside the lock: the watcher may be waiting for it to deliver an event.
+      ending.reset();
+      std::lock_guard lock(mutex_);
+      --endingWatchers_;
+      watcherEnded_.notify_all();
+    }
     return true;
   }
 
@@ -97,6 +106,8 @@ class Registry {
   DeviceNotifyHooks hooks_;
   std::string socketPath_;
   std::unique_ptr<DeviceEventWatcher> watcher_;
+  int endingWatchers_ = 0;
+  std::condition_variable_any watcherEnded_;
 };
 
 Registry& TheRegistry() {

@@ -38,7 +38,6 @@ struct GUID {
 inline constexpr GUID kKeyInterfaceClass = {
     0xA4304971, 0x5FE6, 0x4A35, {0x82, 0x23, 0x55, 0x0C, 0x7F, 0x9C, 0x8F, 0x0E}};
 
-inline constexpr std::uint32_t WM_DEVICECHANGE = 0x0219;
 inline constexpr DWORD DBT_DEVICEARRIVAL = 0x8000;
 inline constexpr DWORD DBT_DEVICEREMOVECOMPLETE = 0x8004;
 inline constexpr DWORD DBT_DEVTYP_DEVICEINTERFACE = 5;

@@ -55,8 +55,8 @@ std::optional<std::string> GetStringProperty(sd_bus* bus, const char* destinatio
 std::optional<bool> GetBoolProperty(sd_bus* bus, const char* destination, const char* path,
                                     const char* interface, const char* member, Error& error);
 
-// Calls a method that returns one object path; nullopt on any failure. `args` is the
-// sd-bus signature of the arguments that follow.
+// Calls a method that returns one object path; nullopt on any failure. `types` is the
+// sd-bus signature of the arguments after it.
 std::optional<std::string> CallForPath(sd_bus* bus, const char* destination, const char* path,
                                        const char* interface, const char* member, Error& error,
                                        const char* types, ...);

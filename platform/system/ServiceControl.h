@@ -85,4 +85,15 @@ bool StartServiceA(SC_HANDLE service, DWORD argc, const char** argv);
 
 bool CloseServiceHandle(SC_HANDLE handle);
 
+// The names without the character-set suffix, as code usually spells them.
+inline SC_HANDLE OpenSCManager(const char* machine, const char* database, DWORD desiredAccess) {
+  return OpenSCManagerA(machine, database, desiredAccess);
+}
+inline SC_HANDLE OpenService(SC_HANDLE manager, const char* serviceName, DWORD desiredAccess) {
+  return OpenServiceA(manager, serviceName, desiredAccess);
+}
+inline bool StartService(SC_HANDLE service, DWORD argc, const char** argv) {
+  return StartServiceA(service, argc, argv);
+}
+
 }  // namespace platform

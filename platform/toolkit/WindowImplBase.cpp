@@ -11,6 +11,7 @@
 #include <QWindow>
 
 #include "Builder.h"
+#include "DeviceNotifyDelivery.h"
 #include "HooksInternal.h"
 #include "Resource.h"
 #include "UiPoster.h"
@@ -45,7 +46,9 @@ void JoinResourcePath(const std::wstring& skinFolder) {
 }  // namespace
 
 WindowImplBase::WindowImplBase()
-    : m_alive(std::make_shared<bool>(true)), m_state(std::make_shared<WindowState>()) {}
+    : m_alive(std::make_shared<bool>(true)), m_state(std::make_shared<WindowState>()) {
+  InstallDeviceNotifyDelivery();
+}
 
 WindowImplBase::~WindowImplBase() {
   *m_alive = false;

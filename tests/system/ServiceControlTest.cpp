@@ -138,6 +138,13 @@ TEST(ServiceManagerTest, OnlyTheLocalActiveDatabaseWithABusOpens) {
   ::setenv("DBUS_SESSION_BUS_ADDRESS", "unix:path=/nonexistent/bus", 1);
   EXPECT_EQ(OpenSCManagerA(nullptr, nullptr, SC_MANAGER_ALL_ACCESS), nullptr);
   EXPECT_EQ(GetLastError(), RPC_S_SERVER_UNAVAILABLE);
+
+  // A bus without a service manager on it.
+  MockBus bare(nullptr, "");
+  ASSERT_TRUE(bare.ok());
+  ::setenv("DBUS_SESSION_BUS_ADDRESS", bare.address().c_str(), 1);
+  EXPECT_EQ(OpenSCManagerA(nullptr, nullptr, SC_MANAGER_ALL_ACCESS), nullptr);
+  EXPECT_EQ(GetLastError(), RPC_S_SERVER_UNAVAILABLE);
   ::unsetenv("DBUS_SESSION_BUS_ADDRESS");
 }
 

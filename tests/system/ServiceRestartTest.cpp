@@ -172,6 +172,19 @@ INSTANTIATE_TEST_SUITE_P(
                           false}),
     [](const auto& info) { return std::string(info.param.name); });
 
+TEST_F(SystemdFixture, UnreadableStateFailsTheFirstQuery) {
+  // A unit the manager loads but whose state cannot be read.
+  ASSERT_TRUE(
+      mock->AddMethod(kManagerPath, kManagerInterface, "LoadUnit", "s", "o",
+                      "p = '/org/freedesktop/systemd1/unit/broken'\n"
+                      "if p not in objects: self.AddObject(p, 'org.freedesktop.systemd1.Unit', "
+                      "{'LoadState': 'loaded'}, [])\n"
+                      "ret = p"));
+  testing::internal::CaptureStderr();
+  EXPECT_FALSE(RestartBiometricService());
+  EXPECT_EQ(testing::internal::GetCapturedStderr(), "[tn_tool]QueryServiceStatus failed - 1.\n");
+}
+
 TEST_F(SystemdFixture, RestartWithoutTheUnitIsSilent) {
   testing::internal::CaptureStderr();
   EXPECT_FALSE(RestartBiometricService());
