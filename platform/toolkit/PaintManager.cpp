@@ -1,5 +1,7 @@
 #include "PaintManager.h"
 
+#include "FontSubstitutions.h"
+
 #include <algorithm>
 
 #include <QImage>
@@ -239,6 +241,8 @@ std::wstring CPaintManagerUI::GetResourcePath() {
 }
 
 void CPaintManagerUI::Init(HWND window, WindowHost* host) {
+  // Before the first layout names its faces.
+  InstallFontSubstitutions();
   m_hWnd = window;
   m_pHost = host;
 }

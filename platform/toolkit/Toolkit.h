@@ -7,6 +7,7 @@
 #include "Control.h"
 #include "Edit.h"
 #include "Events.h"
+#include "FontSubstitutions.h"
 #include "GifAnim.h"
 #include "List.h"
 #include "PaintManager.h"
