@@ -27,6 +27,11 @@ std::string attrText(const proto::RecordInfo& r) {
   return out + " [attr 0x" + hex(r.attr, 1) + "]";
 }
 
+std::string enrollmentJson(const proto::EnrollmentInfo& e) {
+  return std::string("{\"running\":") + (e.running ? "true" : "false") +
+         ",\"id\":" + std::to_string(e.id) + ",\"accepted\":" + std::to_string(e.accepted) + "}";
+}
+
 }  // namespace
 
 std::string jsonString(const std::string& s) {
@@ -78,6 +83,17 @@ std::string statusText(const std::vector<proto::KeyStatus>& keys) {
         << (k.fingerOnSensor.empty() ? std::string("no finger")
                                      : "finger \"" + k.fingerOnSensor + "\" resting")
         << "\n";
+    if (k.registering.running) {
+      out << "  enrolling: record " << k.registering.id << ", " << k.registering.accepted << " of "
+          << k.fp.enrollCount << " touches\n";
+    }
+    if (k.capturing.running) {
+      out << "  capturing: sub-factor " << k.capturing.id << ", " << k.capturing.accepted << " of "
+          << k.captureCount << " captures\n";
+    }
+    if (k.sensorWaiters > 0) {
+      out << "  waiting:   " << k.sensorWaiters << " call(s) wait for a touch\n";
+    }
     out << "  records:   " << k.fp.records.size() << " of " << k.fp.maxCount << "\n";
     for (const proto::RecordInfo& r : k.fp.records) {
       out << "    " << r.id << "  \"" << r.name << "\"  " << attrText(r) << "\n";
@@ -103,7 +119,10 @@ std::string statusJson(const std::vector<proto::KeyStatus>& keys) {
         << ",\"publicKeyFingerprint\":" << jsonString(k.publicKeyFingerprint)
         << ",\"enrollCount\":" << k.fp.enrollCount << ",\"maxCount\":" << k.fp.maxCount
         << ",\"captureCount\":" << k.captureCount
-        << ",\"fingerOnSensor\":" << jsonString(k.fingerOnSensor) << ",\"records\":[";
+        << ",\"fingerOnSensor\":" << jsonString(k.fingerOnSensor)
+        << ",\"registering\":" << enrollmentJson(k.registering)
+        << ",\"capturing\":" << enrollmentJson(k.capturing)
+        << ",\"sensorWaiters\":" << k.sensorWaiters << ",\"records\":[";
     for (size_t j = 0; j < k.fp.records.size(); ++j) {
       const proto::RecordInfo& r = k.fp.records[j];
       if (j) out << ",";
@@ -131,6 +150,9 @@ std::string errorText(uint32_t code, const std::string& serial, const std::strin
       return "the key's state could not be saved";
     case SAR_FILE_ALREADY_EXIST:
       return "a key with that serial exists already";
+    case SAR_NO_ROOM:
+      return "vkeyd already hosts " + std::to_string(proto::kMaxKeys) +
+             " keys, the most it can serve; no new key was made";
     default:
       return "the key answered error 0x" + hex(code, 8);
   }

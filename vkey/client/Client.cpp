@@ -44,6 +44,24 @@ Connection Client::connect(ConnectError& err) {
   return Connection::open(options_.socketPath, err);
 }
 
+void Client::beforeFork() {
+  // Nothing waits for startMutex_ while holding poolMutex_, so this order is safe.
+  startMutex_.lock();
+  poolMutex_.lock();
+}
+
+void Client::afterForkInParent() {
+  poolMutex_.unlock();
+  startMutex_.unlock();
+}
+
+void Client::afterForkInChild() {
+  // Closing a copied descriptor leaves the parent's socket open and untouched.
+  idle_.clear();
+  poolMutex_.unlock();
+  startMutex_.unlock();
+}
+
 Connection Client::borrow(ConnectError& err, bool& pooled) {
   {
     std::lock_guard lock(poolMutex_);

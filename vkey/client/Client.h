@@ -99,6 +99,14 @@ class Client {
   // A connection of its own, for an event subscription; starts the daemon if needed.
   Connection connect(ConnectError& err);
 
+  // Fork handlers for a client shared by a whole process (pthread_atfork). Before the
+  // fork the client's locks are taken, so no other thread holds one in the child;
+  // the child closes its copies of the parent's idle connections without sending on
+  // them (they stay the parent's) and opens its own on its first call.
+  void beforeFork();
+  void afterForkInParent();
+  void afterForkInChild();
+
  private:
   Connection borrow(ConnectError& err, bool& pooled);
   void giveBack(Connection conn);

@@ -5,6 +5,7 @@
 #include <openssl/sha.h>
 #include <unistd.h>
 
+#include <atomic>
 #include <cerrno>
 #include <charconv>
 #include <cstring>
@@ -22,6 +23,8 @@ constexpr std::string_view kMagic = "vkey-state 1";
 constexpr std::string_view kChecksumField = "sha256 ";
 constexpr size_t kMaxLineFields = 6;
 constexpr uint32_t kMaxPinIterations = 10'000'000;
+
+std::atomic<FolderSyncFunction> g_folderSync{&::fsync};
 
 // Owns a file descriptor.
 class Fd {
@@ -316,7 +319,13 @@ LoadResult LoadStateFile(const std::filesystem::path& path, KeyState* out, std::
   return LoadResult::kCorrupt;
 }
 
-bool SaveStateFile(const std::filesystem::path& path, const KeyState& state, std::string* error) {
+FolderSyncFunction SetFolderSyncForTesting(FolderSyncFunction sync) {
+  return g_folderSync.exchange(sync ? sync : &::fsync);
+}
+
+bool SaveStateFile(const std::filesystem::path& path, const KeyState& state, std::string* error,
+                   std::string* warning) {
+  if (warning) warning->clear();
   std::string text = SerializeState(state);
   WipeOnExit wipe{text};
   std::filesystem::path temp = path;
@@ -349,12 +358,17 @@ bool SaveStateFile(const std::filesystem::path& path, const KeyState& state, std
     ::unlink(temp.c_str());
     return false;
   }
-  // The rename is durable only once the folder itself is synced.
+  // From here on the new state is what a restart loads, so the save has happened:
+  // a folder that cannot be synced only leaves the rename less durable.
   const std::filesystem::path dir = path.has_parent_path() ? path.parent_path() : ".";
-  Fd dirFd(::open(dir.c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC));
-  if (dirFd.get() < 0 || ::fsync(dirFd.get()) != 0) {
-    *error = std::string("cannot sync state folder: ") + std::strerror(errno);
-    return false;
+  std::string syncError;
+  for (int attempt = 0; attempt < 2; ++attempt) {
+    Fd dirFd(::open(dir.c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC));
+    if (dirFd.get() >= 0 && g_folderSync.load()(dirFd.get()) == 0) return true;
+    syncError = std::strerror(errno);
+  }
+  if (warning) {
+    *warning = "saved " + path.string() + " but its folder could not be synced: " + syncError;
   }
   return true;
 }

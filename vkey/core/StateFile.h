@@ -33,8 +33,17 @@ enum class LoadResult { kOk, kMissing, kCorrupt };
 // "<path>.corrupt-<unix time>" (movedAside) and kCorrupt is returned.
 LoadResult LoadStateFile(const std::filesystem::path& path, KeyState* out, std::string* error,
                          std::filesystem::path* movedAside);
-// Replaces path durably with state.
-bool SaveStateFile(const std::filesystem::path& path, const KeyState& state, std::string* error);
+// Replaces path with state: temp file, fsync, rename, fsync of the folder. The rename
+// is the commit point: false (with *error) only when it has not happened, so the old
+// state stays. Once renamed the answer is true, since a restart loads the new state;
+// if the folder cannot be synced even on a second try, *warning says so (else it is
+// cleared) and the caller logs it.
+bool SaveStateFile(const std::filesystem::path& path, const KeyState& state, std::string* error,
+                   std::string* warning = nullptr);
+
+// The folder sync SaveStateFile calls (fsync by default); tests swap in a failing one.
+using FolderSyncFunction = int (*)(int folderFd);
+FolderSyncFunction SetFolderSyncForTesting(FolderSyncFunction sync);
 
 }  // namespace vkey
 

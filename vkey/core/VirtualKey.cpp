@@ -87,17 +87,22 @@ OpenResult VirtualKey::Create(const std::filesystem::path& stateFile, const KeyO
     result.error = "cannot hash the factory PIN";
     return result;
   }
-  if (!SaveStateFile(stateFile, *state, &result.error)) {
+  std::string warning;
+  if (!SaveStateFile(stateFile, *state, &result.error, &warning)) {
     result.code = SAR_WRITEFILEERR;
     return result;
   }
+  if (!warning.empty()) std::fprintf(stderr, "vkey: %s\n", warning.c_str());
   result.key.reset(new VirtualKey(stateFile, std::move(state)));
   return result;
 }
 
 uint32_t VirtualKey::CommitLocked(std::unique_ptr<KeyState> next) {
   std::string error;
-  if (!SaveStateFile(stateFile_, *next, &error)) return SAR_WRITEFILEERR;
+  std::string warning;
+  if (!SaveStateFile(stateFile_, *next, &error, &warning)) return SAR_WRITEFILEERR;
+  // Renamed into place: memory follows the disk whatever the folder sync said.
+  if (!warning.empty()) std::fprintf(stderr, "vkey: %s\n", warning.c_str());
   state_ = std::move(next);
   return SAR_OK;
 }
@@ -219,6 +224,13 @@ KeyStatus VirtualKey::GetKeyStatus() const {
   for (const StoredRecord& r : s.records) {
     status.records.push_back({r.id, r.name, r.attr, r.owner, r.finger});
   }
+  if (deviceEnrollment_) {
+    status.deviceEnrollment = {true, deviceEnrollment_->id, deviceEnrollment_->accepted};
+  }
+  if (wbfEnrollment_) {
+    status.wbfEnrollment = {true, wbfEnrollment_->subFactor, wbfEnrollment_->captures};
+  }
+  status.sensorWaiters = sensorWaiters_;
   return status;
 }
 

@@ -35,6 +35,9 @@ inline constexpr std::string_view kFactoryPin = "740352";
 inline constexpr uint32_t kPinMaxRetries = 10;
 // Longest PIN in UTF-8 bytes: the change call's 20-byte buffer minus its terminator.
 inline constexpr size_t kMaxPinBytes = 19;
+// Bounds of a new user PIN in characters (UTF-8 code points), as the PIN page promises.
+inline constexpr size_t kMinNewPinLength = 6;
+inline constexpr size_t kMaxNewPinLength = 16;
 inline constexpr uint32_t kMaxRecordCount = 10;  // uMaxCount
 inline constexpr uint32_t kMaxEnrollCount = 16;  // bound on uEnrollCount and capture count
 inline constexpr uint32_t kMatchFailureLimit = 5;
@@ -81,6 +84,18 @@ struct RecordStatus {
   std::string finger;  // the virtual finger this record matches
 };
 
+// An enrolment in progress: the record id (V_FP_Register) or sub-factor (framework)
+// and the touches or captures accepted so far.
+struct EnrollmentStatus {
+  bool running = false;
+  uint32_t id = 0;
+  uint32_t accepted = 0;
+};
+
+// Who asks: the daemon passes its peer's process id, so that an enrolment left by a
+// process that went away can be discarded. 0 for callers that do not say.
+using CallerId = uint64_t;
+
 // Everything the command-line tool shows about one key.
 struct KeyStatus {
   std::string serial;
@@ -100,6 +115,9 @@ struct KeyStatus {
   bool fingerResting = false;
   std::string restingFinger;
   std::vector<RecordStatus> records;
+  EnrollmentStatus deviceEnrollment;
+  EnrollmentStatus wbfEnrollment;
+  uint32_t sensorWaiters = 0;  // register, match and capture calls waiting for a touch
 };
 
 using ControlFrame = std::array<uint8_t, 512>;
@@ -159,8 +177,9 @@ class VirtualKey {
   // SAR_OK; SAR_PIN_INCORRECT with *retriesLeft; SAR_PIN_LOCKED. The counter is lowered
   // on disk before the PIN is checked. A success also clears the match-failure lock.
   uint32_t VerifyPin(std::string_view pin, uint32_t* retriesLeft);
-  // As VerifyPin for the old PIN; SAR_PIN_LEN_RANGE for an empty new PIN or one longer
-  // than kMaxPinBytes (checked before the old PIN is tried, costing no attempt).
+  // As VerifyPin for the old PIN; SAR_PIN_LEN_RANGE for a new PIN shorter than
+  // kMinNewPinLength or longer than kMaxNewPinLength characters or kMaxPinBytes bytes
+  // (checked before the old PIN is tried, costing no attempt; *retriesLeft unchanged).
   uint32_t ChangePin(std::string_view oldPin, std::string_view newPin, uint32_t* retriesLeft);
 
   // ---- SM2 key pair ---------------------------------------------------------------------
@@ -182,7 +201,8 @@ class VirtualKey {
   // enrollCount-th. kFpErrNoFinger, kFpErrBadTouch, kFpErrFingerRefused,
   // kFpErrStopped (woken by StopRegister), FP_ERR_ID (uId >= 10 or taken),
   // SAR_NO_ROOM (store full), SAR_NAMELENERR (name not terminated inside 32 bytes).
-  uint32_t Register(const FP_RECORD& record);
+  // A call for another record or from another caller starts the enrolment over.
+  uint32_t Register(const FP_RECORD& record, CallerId caller = 0);
   // Ends the enrolment of id and wakes a waiting Register at once. SAR_OK also when no
   // enrolment runs; FP_ERR_ID when another id is being enrolled.
   uint32_t StopRegister(uint32_t id);
@@ -206,7 +226,7 @@ class VirtualKey {
   // ---- Biometric-framework side -------------------------------------------------------------
   // Starts an enrolment of sub-factor 1..10 (record id subFactor - 1, which must be
   // free) for identity; replaces an earlier one that has not been committed.
-  uint32_t WbfEnrollBegin(std::string_view identity, uint32_t subFactor);
+  uint32_t WbfEnrollBegin(std::string_view identity, uint32_t subFactor, CallerId caller = 0);
   // One capture: kWinBioMoreData, kWinBioOk once captureCount good captures are in,
   // kWinBioBadCapture with *rejectDetail, kWinBioCanceled (WbfCancel, at once),
   // kWinBioNoSampleYet when no placement came within wait (the client asks again),
@@ -225,6 +245,10 @@ class VirtualKey {
   // A vendor command frame (0x72, 0x73, 0x74, 0x76); the answer carries the status at
   // offset 8 (0x9000 on success). Returns kWinBioOk: the frame itself always travels.
   uint32_t ControlUnit(const ControlFrame& in, ControlFrame* out);
+
+  // Discards the enrolments (either kind) that caller started, as StopRegister and
+  // WbfEnrollDiscard would, and wakes their waiting calls: the caller has gone away.
+  void AbandonEnrollments(CallerId caller);
 
   // ---- Status snapshot ------------------------------------------------------------------------
   KeyStatus GetKeyStatus() const;
@@ -257,6 +281,7 @@ class VirtualKey {
   std::unique_ptr<WbfEnrollment> wbfEnrollment_;
   uint64_t deviceEpoch_ = 0;  // bumped when a device enrolment is stopped or replaced
   uint64_t wbfEpoch_ = 0;     // bumped when a framework enrolment is cancelled or replaced
+  uint32_t sensorWaiters_ = 0;
 };
 
 // ---- State directory ---------------------------------------------------------------------

@@ -68,7 +68,7 @@ uint32_t VirtualKey::GetStatus(uint32_t* status) {
   return SAR_OK;
 }
 
-uint32_t VirtualKey::Register(const FP_RECORD& record) {
+uint32_t VirtualKey::Register(const FP_RECORD& record, CallerId caller) {
   std::unique_lock lock(mutex_);
   // The enrolment loop calls again at once after any refusal; pausing as long as a
   // touch wait (or until a stop) keeps a refused loop from spinning.
@@ -83,24 +83,29 @@ uint32_t VirtualKey::Register(const FP_RECORD& record) {
   const std::string name(record.name, static_cast<const char*>(end) - record.name);
   if (FindRecord(*state_, record.uId)) return refuse(FP_ERR_ID);
   if (state_->records.size() >= kMaxRecordCount) return refuse(SAR_NO_ROOM);
-  if (!deviceEnrollment_ || deviceEnrollment_->id != record.uId) {
-    // A register call for another record starts over; a call still waiting for the
-    // old one is told it was stopped.
+  if (!deviceEnrollment_ || deviceEnrollment_->id != record.uId ||
+      deviceEnrollment_->owner != caller) {
+    // A register call for another record, or from another process, starts over; a
+    // call still waiting for the old one is told it was stopped.
     ++deviceEpoch_;
     changed_.notify_all();
     deviceEnrollment_ = std::make_unique<DeviceEnrollment>();
     deviceEnrollment_->id = record.uId;
+    deviceEnrollment_->owner = caller;
   }
   deviceEnrollment_->name = name;
   deviceEnrollment_->attr = record.uAttr;
 
   const uint64_t epoch = deviceEpoch_;
   std::optional<Sample> sample;
-  changed_.wait_for(lock, kSampleWait, [&] {
-    if (deviceEpoch_ != epoch) return true;
-    sample = sensor_->TakeUnused();
-    return sample.has_value();
-  });
+  {
+    SensorWaitCount waiting(sensorWaiters_);
+    changed_.wait_for(lock, kSampleWait, [&] {
+      if (deviceEpoch_ != epoch) return true;
+      sample = sensor_->TakeUnused();
+      return sample.has_value();
+    });
+  }
   if (deviceEpoch_ != epoch) return kFpErrStopped;
   if (!sample) return kFpErrNoFinger;
   // The lock was released while waiting: another caller may have taken the id.
@@ -140,10 +145,13 @@ uint32_t VirtualKey::StopRegister(uint32_t id) {
 uint32_t VirtualKey::Match(uint32_t* matchedId) {
   std::unique_lock lock(mutex_);
   std::optional<Sample> sample;
-  changed_.wait_for(lock, kSampleWait, [&] {
-    sample = sensor_->TakeUnused();
-    return sample.has_value();
-  });
+  {
+    SensorWaitCount waiting(sensorWaiters_);
+    changed_.wait_for(lock, kSampleWait, [&] {
+      sample = sensor_->TakeUnused();
+      return sample.has_value();
+    });
+  }
   // A locked matcher still waits for a placement, so a caller retrying at once
   // does not spin.
   if (state_->matchFailures >= kMatchFailureLimit) return SAR_PIN_LOCKED;

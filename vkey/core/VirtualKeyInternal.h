@@ -14,6 +14,7 @@ namespace vkey {
 // A V_FP_Register enrolment: one prepared record, touch by touch.
 struct VirtualKey::DeviceEnrollment {
   uint32_t id = 0;
+  CallerId owner = 0;
   std::string name;
   uint32_t attr = 0;
   std::string firstFinger;
@@ -22,11 +23,24 @@ struct VirtualKey::DeviceEnrollment {
 
 // A biometric-framework enrolment for one identity and sub-factor.
 struct VirtualKey::WbfEnrollment {
+  CallerId owner = 0;
   std::string identity;
   uint32_t subFactor = 0;
   std::string firstFinger;
   uint32_t captures = 0;
   bool canceled = false;
+};
+
+// Counts a call as waiting for a touch for as long as it lives (under the key's lock).
+class SensorWaitCount {
+ public:
+  explicit SensorWaitCount(uint32_t& count) : count_(count) { ++count_; }
+  ~SensorWaitCount() { --count_; }
+  SensorWaitCount(const SensorWaitCount&) = delete;
+  SensorWaitCount& operator=(const SensorWaitCount&) = delete;
+
+ private:
+  uint32_t& count_;
 };
 
 inline const StoredRecord* FindRecord(const KeyState& state, uint32_t id) {

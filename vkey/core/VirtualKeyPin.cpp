@@ -11,6 +11,20 @@ namespace {
 // Far longer than any PIN the interface can carry; not worth hashing.
 constexpr size_t kMaxHashedPinBytes = 256;
 
+// Characters of a UTF-8 text: every byte that does not continue a sequence.
+size_t CharacterCount(std::string_view text) {
+  size_t count = 0;
+  for (const unsigned char c : text) {
+    if ((c & 0xC0) != 0x80) ++count;
+  }
+  return count;
+}
+
+bool AcceptableNewPin(std::string_view pin) {
+  const size_t length = CharacterCount(pin);
+  return pin.size() <= kMaxPinBytes && length >= kMinNewPinLength && length <= kMaxNewPinLength;
+}
+
 }  // namespace
 
 uint32_t VirtualKey::GetPinInfo(PinInfo* info) const {
@@ -27,7 +41,7 @@ uint32_t VirtualKey::VerifyPin(std::string_view pin, uint32_t* retriesLeft) {
 
 uint32_t VirtualKey::ChangePin(std::string_view oldPin, std::string_view newPin,
                                uint32_t* retriesLeft) {
-  if (newPin.empty() || newPin.size() > kMaxPinBytes) {
+  if (!AcceptableNewPin(newPin)) {
     std::lock_guard lock(mutex_);
     if (retriesLeft) *retriesLeft = state_->pinRetries;
     return SAR_PIN_LEN_RANGE;

@@ -13,7 +13,8 @@ bool ValidIdentity(std::string_view identity) {
 
 }  // namespace
 
-uint32_t VirtualKey::WbfEnrollBegin(std::string_view identity, uint32_t subFactor) {
+uint32_t VirtualKey::WbfEnrollBegin(std::string_view identity, uint32_t subFactor,
+                                    CallerId caller) {
   if (!ValidIdentity(identity)) return kWinBioInvalidArg;
   if (subFactor < 1 || subFactor > kMaxRecordCount) return kWinBioInvalidSubFactor;
   std::lock_guard lock(mutex_);
@@ -21,6 +22,7 @@ uint32_t VirtualKey::WbfEnrollBegin(std::string_view identity, uint32_t subFacto
   ++wbfEpoch_;  // a capture still waiting for an earlier enrolment ends as cancelled
   changed_.notify_all();
   wbfEnrollment_ = std::make_unique<WbfEnrollment>();
+  wbfEnrollment_->owner = caller;
   wbfEnrollment_->identity = identity;
   wbfEnrollment_->subFactor = subFactor;
   return kWinBioOk;
@@ -37,11 +39,15 @@ uint32_t VirtualKey::WbfEnrollCapture(uint32_t* rejectDetail, std::chrono::milli
 
   const uint64_t epoch = wbfEpoch_;
   std::optional<Sample> sample;
-  changed_.wait_for(lock, wait, [&] {
-    if (wbfEpoch_ != epoch || wbfEnrollment_->canceled) return true;
-    sample = sensor_->TakeUnused();
-    return sample.has_value();
-  });
+  {
+    SensorWaitCount waiting(sensorWaiters_);
+    // The enrolment may be discarded while this call waits: the epoch says so first.
+    changed_.wait_for(lock, wait, [&] {
+      if (wbfEpoch_ != epoch || wbfEnrollment_->canceled) return true;
+      sample = sensor_->TakeUnused();
+      return sample.has_value();
+    });
+  }
   if (wbfEpoch_ != epoch || wbfEnrollment_->canceled) return kWinBioCanceled;
   if (!sample) return kWinBioNoSampleYet;
   WbfEnrollment& enrollment = *wbfEnrollment_;
@@ -85,6 +91,19 @@ uint32_t VirtualKey::WbfEnrollDiscard() {
   ++wbfEpoch_;
   changed_.notify_all();
   return kWinBioOk;
+}
+
+void VirtualKey::AbandonEnrollments(CallerId caller) {
+  std::lock_guard lock(mutex_);
+  if (deviceEnrollment_ && deviceEnrollment_->owner == caller) {
+    deviceEnrollment_.reset();
+    ++deviceEpoch_;
+  }
+  if (wbfEnrollment_ && wbfEnrollment_->owner == caller) {
+    wbfEnrollment_.reset();
+    ++wbfEpoch_;
+  }
+  changed_.notify_all();
 }
 
 uint32_t VirtualKey::WbfCancel() {

@@ -23,6 +23,10 @@ proto::KeyStatus toWire(const vkey::KeyStatus& s) {
   out.fingerOnSensor = s.fingerResting ? s.restingFinger : std::string();
   out.fp.enrollCount = s.enrollCount;
   out.fp.maxCount = s.maxCount;
+  out.registering = {s.deviceEnrollment.running, s.deviceEnrollment.id,
+                     s.deviceEnrollment.accepted};
+  out.capturing = {s.wbfEnrollment.running, s.wbfEnrollment.id, s.wbfEnrollment.accepted};
+  out.sensorWaiters = s.sensorWaiters;
   for (const RecordStatus& rec : s.records) {
     RecordInfo info;
     info.id = rec.id;

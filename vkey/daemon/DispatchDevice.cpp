@@ -174,7 +174,7 @@ bool Dispatcher::fpSetAttr(Reader& r, Writer& w) {
   return true;
 }
 
-bool Dispatcher::fpRegister(Reader& r, Writer& w) {
+bool Dispatcher::fpRegister(Reader& r, Writer& w, CallerId caller) {
   const std::string serial = r.str(kMaxSerial);
   FP_RECORD record{};
   record.uId = r.u32();
@@ -182,7 +182,7 @@ bool Dispatcher::fpRegister(Reader& r, Writer& w) {
   record.uAttr = r.u32();
   if (!r.finish()) return false;
   std::memcpy(record.name, name.data(), name.size());
-  if (VirtualKey* key = keyFor(serial, true, w)) w.u32(key->Register(record));
+  if (VirtualKey* key = keyFor(serial, true, w)) w.u32(key->Register(record, caller));
   return true;
 }
 

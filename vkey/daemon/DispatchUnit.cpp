@@ -21,12 +21,13 @@ bool Dispatcher::listUnits(Reader& r, Writer& w) {
   return true;
 }
 
-bool Dispatcher::enrollBegin(Reader& r, Writer& w) {
+bool Dispatcher::enrollBegin(Reader& r, Writer& w, CallerId caller) {
   const std::string serial = r.str(kMaxSerial);
   const std::string identity = r.str(kMaxIdentity);
   const uint8_t subFactor = r.u8();
   if (!r.finish()) return false;
-  if (VirtualKey* key = keyFor(serial, true, w)) w.u32(key->WbfEnrollBegin(identity, subFactor));
+  if (VirtualKey* key = keyFor(serial, true, w))
+    w.u32(key->WbfEnrollBegin(identity, subFactor, caller));
   return true;
 }
 

@@ -4,7 +4,8 @@ namespace vkey::daemon {
 
 using proto::Op;
 
-std::optional<std::vector<uint8_t>> Dispatcher::handle(Op op, std::span<const uint8_t> payload) {
+std::optional<std::vector<uint8_t>> Dispatcher::handle(Op op, std::span<const uint8_t> payload,
+                                                       CallerId caller) {
   Reader r(payload);
   Writer w;
   bool wellFormed = false;
@@ -40,7 +41,7 @@ std::optional<std::vector<uint8_t>> Dispatcher::handle(Op op, std::span<const ui
       wellFormed = fpSetAttr(r, w);
       break;
     case Op::FpRegister:
-      wellFormed = fpRegister(r, w);
+      wellFormed = fpRegister(r, w, caller);
       break;
     case Op::FpStopRegister:
       wellFormed = fpStopRegister(r, w);
@@ -55,7 +56,7 @@ std::optional<std::vector<uint8_t>> Dispatcher::handle(Op op, std::span<const ui
       wellFormed = listUnits(r, w);
       break;
     case Op::EnrollBegin:
-      wellFormed = enrollBegin(r, w);
+      wellFormed = enrollBegin(r, w, caller);
       break;
     case Op::EnrollCapture:
       wellFormed = enrollCapture(r, w);
@@ -106,6 +107,10 @@ std::optional<std::vector<uint8_t>> Dispatcher::handle(Op op, std::span<const ui
   }
   if (!wellFormed) return std::nullopt;
   return w.take();
+}
+
+void Dispatcher::callerGone(CallerId caller) {
+  for (VirtualKey* key : host_.all()) key->AbandonEnrollments(caller);
 }
 
 VirtualKey* Dispatcher::keyFor(std::string_view serial, bool mustBePlugged, Writer& w) const {

@@ -22,7 +22,12 @@ class Dispatcher {
 
   // The response payload (result code first), or nothing when the request is
   // malformed: then the connection is closed. Subscribe is not handled here.
-  std::optional<std::vector<uint8_t>> handle(proto::Op op, std::span<const uint8_t> payload);
+  // caller names the asking process (its pid); enrolments remember it.
+  std::optional<std::vector<uint8_t>> handle(proto::Op op, std::span<const uint8_t> payload,
+                                             CallerId caller = 0);
+
+  // The process has no connection left: its unfinished enrolments are discarded.
+  void callerGone(CallerId caller);
 
  private:
   using Reader = proto::Reader;
@@ -43,14 +48,14 @@ class Dispatcher {
   bool recoverKeyPair(Reader& r, Writer& w);
   bool fpGetInfo(Reader& r, Writer& w);
   bool fpSetAttr(Reader& r, Writer& w);
-  bool fpRegister(Reader& r, Writer& w);
+  bool fpRegister(Reader& r, Writer& w, CallerId caller);
   bool fpStopRegister(Reader& r, Writer& w);
   bool fpGetStatus(Reader& r, Writer& w);
   bool fpMatch(Reader& r, Writer& w);
 
   // Biometric-framework unit (DispatchUnit.cpp).
   bool listUnits(Reader& r, Writer& w);
-  bool enrollBegin(Reader& r, Writer& w);
+  bool enrollBegin(Reader& r, Writer& w, CallerId caller);
   bool enrollCapture(Reader& r, Writer& w);
   bool enrollCommit(Reader& r, Writer& w);
   bool enrollDiscard(Reader& r, Writer& w);

@@ -20,7 +20,15 @@ bool KeyHost::load(std::vector<std::string>& problems) {
                                std::filesystem::perm_options::replace, ec);
 
   const std::vector<std::string> serials = ListKeySerials(stateDir_);
-  for (const std::string& serial : serials) {
+  size_t loaded = 0;
+  for (size_t i = 0; i < serials.size(); ++i) {
+    const std::string& serial = serials[i];
+    if (loaded == kMaxHostedKeys) {
+      problems.push_back("not loaded: " + std::to_string(serials.size() - i) +
+                         " key file(s) from " + serial + " on (a daemon hosts at most " +
+                         std::to_string(kMaxHostedKeys) + " keys)");
+      break;
+    }
     OpenResult opened = VirtualKey::Open(StateFileFor(stateDir_, serial));
     if (!opened.key) {
       std::string report = "key " + serial + ": " + opened.error;
@@ -30,6 +38,7 @@ bool KeyHost::load(std::vector<std::string>& problems) {
     }
     std::lock_guard lock(mutex_);
     keys_.emplace(serial, std::move(opened.key));
+    ++loaded;
   }
   if (serials.empty()) {
     KeyOptions options;
@@ -78,6 +87,11 @@ std::vector<VirtualKey*> KeyHost::all() const {
 }
 
 uint32_t KeyHost::create(const KeyOptions& options, std::string& serial) {
+  std::lock_guard creating(createMutex_);
+  {
+    std::lock_guard lock(mutex_);
+    if (keys_.size() >= kMaxHostedKeys) return SAR_NO_ROOM;
+  }
   KeyOptions opts = options;
   std::unique_ptr<VirtualKey> key;
   // A random serial could collide with an existing one; Create refuses that file.

@@ -15,13 +15,17 @@
 
 namespace vkey::daemon {
 
+// The most keys one daemon hosts: every listing must fit the protocol's bound.
+inline constexpr size_t kMaxHostedKeys = proto::kMaxKeys;
+
 class KeyHost {
  public:
   KeyHost(std::filesystem::path stateDir, std::string factoryPin, EventHub& events);
 
-  // Opens every key of the state folder. A folder without any key gets one new
-  // plugged key in factory state. Files that cannot be read are moved aside by the
-  // model and reported in `problems`. False when the folder itself is unusable.
+  // Opens the keys of the state folder, by serial, up to kMaxHostedKeys; the files
+  // past the bound stay untouched and are reported in `problems`. A folder without
+  // any key gets one new plugged key in factory state. Files that cannot be read are
+  // moved aside by the model and reported. False when the folder itself is unusable.
   bool load(std::vector<std::string>& problems);
 
   // Keys live until the daemon ends, so the pointers stay valid.
@@ -31,6 +35,7 @@ class KeyHost {
   VirtualKey* firstPlugged() const;
   std::vector<VirtualKey*> all() const;  // ordered by serial
 
+  // SAR_NO_ROOM once kMaxHostedKeys keys are hosted.
   uint32_t create(const KeyOptions& options, std::string& serial);
   uint32_t setPlugged(VirtualKey& key, bool plugged);
 
@@ -45,6 +50,8 @@ class KeyHost {
   mutable std::mutex mutex_;  // the map; each key has its own lock
   // Plug and unplug change the flag and publish the event as one step.
   std::mutex plugMutex_;
+  // Creations one at a time, so two cannot both take the last place.
+  std::mutex createMutex_;
   std::map<std::string, std::unique_ptr<VirtualKey>, std::less<>> keys_;
 };
 

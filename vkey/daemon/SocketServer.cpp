@@ -12,6 +12,7 @@
 #include <cerrno>
 #include <cstring>
 #include <filesystem>
+#include <optional>
 
 #include "vkey/protocol/Frame.h"
 #include "vkey/protocol/Paths.h"
@@ -58,11 +59,17 @@ bool prepareFolder(const std::string& folder, std::string& error) {
 // A peer that starts a frame and stalls loses its connection after this long.
 constexpr std::chrono::milliseconds kRestOfFrameWait{2000};
 
-bool peerAllowed(int fd) {
+bool waitsForTheSensor(proto::Op op) {
+  return op == proto::Op::FpRegister || op == proto::Op::FpMatch || op == proto::Op::EnrollCapture;
+}
+
+// The peer's process id when it may be served (same user or root), else nothing.
+std::optional<pid_t> allowedPeer(int fd) {
   ucred cred{};
   socklen_t len = sizeof cred;
-  if (::getsockopt(fd, SOL_SOCKET, SO_PEERCRED, &cred, &len) != 0) return false;
-  return cred.uid == ::geteuid() || cred.uid == 0;
+  if (::getsockopt(fd, SOL_SOCKET, SO_PEERCRED, &cred, &len) != 0) return std::nullopt;
+  if (cred.uid != ::geteuid() && cred.uid != 0) return std::nullopt;
+  return cred.pid;
 }
 
 }  // namespace
@@ -128,14 +135,18 @@ void SocketServer::run(int stopFd) {
     UniqueFd fd(::accept4(listenFd_.get(), nullptr, nullptr, SOCK_CLOEXEC));
     if (!fd) continue;
     reapFinished();
+    const std::optional<pid_t> peer = allowedPeer(fd.get());
     std::lock_guard lock(sessionsMutex_);
-    if (!peerAllowed(fd.get()) || sessions_.size() >= kMaxSessions) continue;
+    if (!peer || sessions_.size() >= kMaxSessions) continue;
     auto session = std::make_unique<Session>();
     session->fd = std::move(fd);
+    session->peer = *peer;
+    ++sessionsPerPeer_[*peer];
     Session& s = *session;
     sessions_.push_back(std::move(session));
     s.thread = std::thread([this, &s] {
       serve(s);
+      sessionEnded(s.peer);
       s.done = true;
     });
   }
@@ -151,12 +162,29 @@ void SocketServer::serve(Session& session) {
       streamEvents(fd);
       break;
     }
-    const auto answer = dispatcher_.handle(frame.op, frame.payload);
+    const auto caller = static_cast<CallerId>(session.peer);
+    std::optional<std::vector<uint8_t>> answer;
+    if (waitsForTheSensor(frame.op)) {
+      const HangUpWatcher::Watch watch = hangUps_.watch(fd, session.peer);
+      answer = dispatcher_.handle(frame.op, frame.payload, caller);
+    } else {
+      answer = dispatcher_.handle(frame.op, frame.payload, caller);
+    }
     // Requests may carry PINs or words: leave no copy in the buffer.
     if (!frame.payload.empty()) ::explicit_bzero(frame.payload.data(), frame.payload.size());
     if (!answer || proto::writeFrame(fd, frame.op, *answer) != proto::IoResult::Ok) break;
   }
   ::shutdown(fd, SHUT_RDWR);
+}
+
+void SocketServer::sessionEnded(pid_t peer) {
+  {
+    std::lock_guard lock(sessionsMutex_);
+    const auto it = sessionsPerPeer_.find(peer);
+    if (it == sessionsPerPeer_.end() || --it->second > 0) return;
+    sessionsPerPeer_.erase(it);
+  }
+  dispatcher_.callerGone(static_cast<CallerId>(peer));
 }
 
 void SocketServer::streamEvents(int fd) {

@@ -6,6 +6,7 @@
 #include <atomic>
 #include <chrono>
 #include <list>
+#include <map>
 #include <memory>
 #include <mutex>
 #include <string>
@@ -13,6 +14,7 @@
 
 #include "vkey/daemon/Dispatcher.h"
 #include "vkey/daemon/EventHub.h"
+#include "vkey/daemon/HangUpWatcher.h"
 #include "vkey/protocol/UniqueFd.h"
 
 namespace vkey::daemon {
@@ -37,11 +39,15 @@ class SocketServer {
  private:
   struct Session {
     UniqueFd fd;
+    pid_t peer = 0;
     std::thread thread;
     std::atomic<bool> done{false};
   };
 
   void serve(Session& session);
+  // A process whose last connection ends has gone away (or let go of the key):
+  // what it left unfinished is discarded.
+  void sessionEnded(pid_t peer);
   void streamEvents(int fd);
   void reapFinished();
   void stopAll();
@@ -51,10 +57,13 @@ class SocketServer {
   const std::string socketPath_;
   Dispatcher& dispatcher_;
   EventHub& events_;
+  // A client gone while its call waits for the sensor loses its enrolments at once.
+  HangUpWatcher hangUps_{[this](pid_t peer) { dispatcher_.callerGone(peer); }};
   UniqueFd lockFd_;
   UniqueFd listenFd_;
   std::mutex sessionsMutex_;
   std::list<std::unique_ptr<Session>> sessions_;
+  std::map<pid_t, int> sessionsPerPeer_;  // under sessionsMutex_
 };
 
 }  // namespace vkey::daemon

@@ -20,7 +20,8 @@ namespace vkey::proto {
 inline constexpr uint32_t kMagic = 0x59454B56;  // "VKEY" read as little-endian
 inline constexpr uint16_t kVersion = 1;
 inline constexpr size_t kHeaderSize = 12;
-inline constexpr uint32_t kMaxPayload = 16 * 1024;
+// Room for a status reply of every hosted key (see kMaxKeyStatusBytes).
+inline constexpr uint32_t kMaxPayload = 256 * 1024;
 
 struct FrameHeader {
   Op op = Op::Invalid;

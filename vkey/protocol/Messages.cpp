@@ -1,8 +1,25 @@
 #include "vkey/protocol/Messages.h"
 
+#include "vkey/protocol/Frame.h"
 #include "vkey/protocol/Ops.h"
 
 namespace vkey::proto {
+
+// Code, count, and every hosted key at its largest.
+static_assert(4 + 4 + kMaxKeys * kMaxKeyStatusBytes <= kMaxPayload,
+              "a status reply of kMaxKeys keys must fit one frame");
+
+void encode(Writer& w, const EnrollmentInfo& v) {
+  w.boolean(v.running);
+  w.u32(v.id);
+  w.u32(v.accepted);
+}
+
+void decode(Reader& r, EnrollmentInfo& v) {
+  v.running = r.boolean();
+  v.id = r.u32();
+  v.accepted = r.u32();
+}
 
 void encode(Writer& w, const KeyInfo& v) {
   w.str(v.serial);
@@ -73,6 +90,9 @@ void encode(Writer& w, const KeyStatus& v) {
   w.u32(v.captureCount);
   w.str(v.fingerOnSensor);
   encode(w, v.fp);
+  encode(w, v.registering);
+  encode(w, v.capturing);
+  w.u32(v.sensorWaiters);
 }
 
 void decode(Reader& r, KeyStatus& v) {
@@ -85,6 +105,9 @@ void decode(Reader& r, KeyStatus& v) {
   v.captureCount = r.u32();
   v.fingerOnSensor = r.str(kMaxFinger);
   decode(r, v.fp);
+  decode(r, v.registering);
+  decode(r, v.capturing);
+  v.sensorWaiters = r.u32();
 }
 
 void encode(Writer& w, const DeviceEvent& v) {

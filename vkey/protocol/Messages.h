@@ -6,6 +6,7 @@
 #include <string>
 #include <vector>
 
+#include "vkey/protocol/Ops.h"
 #include "vkey/protocol/Wire.h"
 
 namespace vkey::proto {
@@ -42,6 +43,14 @@ struct UnitInfo {
   std::string deviceInstanceId;
 };
 
+// An enrolment in progress: record id (register) or sub-factor (framework capture),
+// and the touches or captures accepted so far.
+struct EnrollmentInfo {
+  bool running = false;
+  uint32_t id = 0;
+  uint32_t accepted = 0;
+};
+
 // Everything `vkey status` shows about one key.
 struct KeyStatus {
   KeyInfo key;
@@ -53,7 +62,19 @@ struct KeyStatus {
   uint32_t captureCount = 0;         // captures a framework enrolment asks for
   std::string fingerOnSensor;        // name of the resting finger, empty when none
   FpInfo fp;
+  EnrollmentInfo registering;  // V_FP_Register enrolment
+  EnrollmentInfo capturing;    // biometric-framework enrolment
+  uint32_t sensorWaiters = 0;  // calls waiting for a touch right now
 };
+
+// The largest encoded KeyStatus the decoders accept; a status reply of kMaxKeys of
+// them must fit one frame.
+inline constexpr size_t kMaxKeyInfoBytes = (2 + kMaxSerial) + 2 + 2 + 1 + 2 * (2 + kMaxDeviceName);
+inline constexpr size_t kMaxRecordInfoBytes =
+    4 + (2 + kMaxRecordName - 1) + 4 + (2 + kMaxIdentity) + 1;
+inline constexpr size_t kMaxKeyStatusBytes =
+    kMaxKeyInfoBytes + 1 + 4 + 4 + 1 + (2 + kMaxFingerprintText) + 4 + (2 + kMaxFinger) +
+    (4 + 4 + 4 + kMaxRecords * kMaxRecordInfoBytes) + 2 * (1 + 4 + 4) + 4;
 
 enum class EventKind : uint8_t { Arrival = 1, Removal = 2 };
 
@@ -63,6 +84,7 @@ struct DeviceEvent {
 };
 
 void encode(Writer& w, const KeyInfo& v);
+void encode(Writer& w, const EnrollmentInfo& v);
 void encode(Writer& w, const RecordInfo& v);
 void encode(Writer& w, const FpInfo& v);
 void encode(Writer& w, const UnitInfo& v);
@@ -71,6 +93,7 @@ void encode(Writer& w, const DeviceEvent& v);
 
 // Decoders leave the reader failed on any out-of-bounds field.
 void decode(Reader& r, KeyInfo& v);
+void decode(Reader& r, EnrollmentInfo& v);
 void decode(Reader& r, RecordInfo& v);
 void decode(Reader& r, FpInfo& v);
 void decode(Reader& r, UnitInfo& v);

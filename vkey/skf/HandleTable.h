@@ -21,6 +21,10 @@ class HandleTable {
   // Closes the handle and every handle opened under it; false when unknown.
   bool remove(void* handle, HandleKind kind);
 
+  // Held across fork() so that the child never inherits the table mid-change.
+  void lockForFork() { mutex_.lock(); }
+  void unlockAfterFork() { mutex_.unlock(); }
+
  private:
   struct Entry {
     HandleKind kind;

@@ -77,7 +77,8 @@ ULONG ChangePIN(HAPPLICATION hApplication, ULONG ulPINType, LPSTR szOldPin, LPST
     const uint32_t code = daemon().changePin(*serial, *oldPin, *newPin, left);
     wipe(*oldPin);
     wipe(*newPin);
-    if (code == SAR_OK || code == SAR_PIN_INCORRECT || code == SAR_PIN_LOCKED) {
+    if (code == SAR_OK || code == SAR_PIN_INCORRECT || code == SAR_PIN_LOCKED ||
+        code == SAR_PIN_LEN_RANGE) {
       *pulRetryCount = left;
     }
     return keyResult(code);

@@ -1,18 +1,46 @@
 #include "vkey/skf/Library.h"
 
+#include <pthread.h>
+
 #include <cstring>
 #include <thread>
 
 namespace vkey::skf {
 
+namespace {
+
+// A child process must not talk over its parent's sockets: the answers could go to
+// either process, and the daemon would take the child for the parent.
+void beforeFork() {
+  handles().lockForFork();
+  daemon().beforeFork();
+}
+
+void afterForkInParent() {
+  daemon().afterForkInParent();
+  handles().unlockAfterFork();
+}
+
+void afterForkInChild() {
+  daemon().afterForkInChild();
+  handles().unlockAfterFork();
+}
+
+}  // namespace
+
 client::Client& daemon() {
-  static client::Client instance;
-  return instance;
+  // Never destroyed: a fork handler or a call at exit may still reach it.
+  static client::Client* const instance = [] {
+    auto* made = new client::Client;
+    ::pthread_atfork(&beforeFork, &afterForkInParent, &afterForkInChild);
+    return made;
+  }();
+  return *instance;
 }
 
 HandleTable& handles() {
-  static HandleTable table;
-  return table;
+  static HandleTable* const table = new HandleTable;
+  return *table;
 }
 
 ULONG sensorResult(uint32_t code) {

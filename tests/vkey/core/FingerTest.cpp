@@ -120,6 +120,29 @@ TEST_F(Fingers, StopWakesAWaitingRegister) {
   EXPECT_TRUE(info.records.empty());
 }
 
+TEST_F(Fingers, AbandonEndsOnlyTheCallersEnrolments) {
+  constexpr CallerId kFirst = 101;
+  constexpr CallerId kSecond = 202;
+  ASSERT_EQ(key_->Touch("thumb"), SAR_OK);
+  ASSERT_EQ(key_->Register(Record(3, "thumb"), kFirst), SAR_OK);
+  key_->Lift();
+  ASSERT_EQ(key_->WbfEnrollBegin("S-1-22-1-1000", 1, kSecond), kWinBioOk);
+
+  key_->AbandonEnrollments(kSecond);
+  KeyStatus status = key_->GetKeyStatus();
+  EXPECT_FALSE(status.wbfEnrollment.running);
+  ASSERT_TRUE(status.deviceEnrollment.running) << "another caller's enrolment was ended";
+  EXPECT_EQ(status.deviceEnrollment.id, 3u);
+  EXPECT_EQ(status.deviceEnrollment.accepted, 1u);
+
+  key_->AbandonEnrollments(kFirst);
+  EXPECT_FALSE(key_->GetKeyStatus().deviceEnrollment.running);
+  // Starting again needs every touch: the first one was thrown away with it.
+  ASSERT_EQ(key_->Touch("index"), SAR_OK);
+  EXPECT_EQ(key_->Register(Record(3, "index"), kFirst), SAR_OK);
+  EXPECT_EQ(key_->GetKeyStatus().deviceEnrollment.accepted, 1u);
+}
+
 TEST_F(Fingers, EachPlacementServesOneSample) {
   key_->Touch("thumb");
   EXPECT_EQ(key_->Register(Record(0, "a")), SAR_OK);

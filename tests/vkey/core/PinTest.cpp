@@ -97,12 +97,35 @@ TEST(Pin, NewPinLengthIsCheckedBeforeAnyTry) {
   TempDir dir;
   auto key = NewKey(dir, "K1");
   ASSERT_TRUE(key);
+  struct Case {
+    std::string newPin;
+    uint32_t expected;
+  };
+  const Case cases[] = {
+      {"", SAR_PIN_LEN_RANGE},
+      {"12345", SAR_PIN_LEN_RANGE},
+      {std::string(17, '7'), SAR_PIN_LEN_RANGE},
+      {"123456", SAR_OK},
+      {std::string(16, '8'), SAR_OK},
+      // Characters, not bytes: six CJK characters take 18 bytes.
+      {"\u5bc6\u7801\u5bc6\u7801\u5bc6\u7801", SAR_OK},
+      {"\u5bc6\u7801\u5bc6\u7801\u5bc6", SAR_PIN_LEN_RANGE},
+      // Seven such characters fit the character bound but not the 19-byte buffer.
+      {"\u5bc6\u7801\u5bc6\u7801\u5bc6\u7801\u5bc6", SAR_PIN_LEN_RANGE},
+  };
+  std::string current = "740352";
+  for (const Case& c : cases) {
+    SCOPED_TRACE("new PIN of " + std::to_string(c.newPin.size()) + " bytes");
+    uint32_t left = 99;
+    EXPECT_EQ(key->ChangePin(current, c.newPin, &left), c.expected);
+    EXPECT_EQ(left, 10u);  // a refusal spends no attempt, a success restores the count
+    PinInfo info;
+    ASSERT_EQ(key->GetPinInfo(&info), SAR_OK);
+    EXPECT_EQ(info.remainingRetries, 10u);
+    if (c.expected == SAR_OK) current = c.newPin;
+  }
   uint32_t left = 0;
-  EXPECT_EQ(key->ChangePin("740352", "", &left), SAR_PIN_LEN_RANGE);
-  EXPECT_EQ(key->ChangePin("740352", std::string(kMaxPinBytes + 1, '1'), &left), SAR_PIN_LEN_RANGE);
-  EXPECT_EQ(left, 10u);  // no attempt spent
-  EXPECT_EQ(key->ChangePin("740352", std::string(kMaxPinBytes, '1'), &left), SAR_OK);
-  EXPECT_EQ(key->VerifyPin(std::string(kMaxPinBytes, '1'), &left), SAR_OK);
+  EXPECT_EQ(key->VerifyPin(current, &left), SAR_OK);
 }
 
 TEST(Pin, FactoryPinIsASettingOfTheKey) {

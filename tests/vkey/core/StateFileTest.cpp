@@ -2,6 +2,10 @@
 
 #include <gtest/gtest.h>
 
+#include <unistd.h>
+
+#include <atomic>
+#include <cerrno>
 #include <fstream>
 #include <random>
 #include <sstream>
@@ -107,6 +111,62 @@ TEST(StateFile, FailedWriteLeavesTheKeyUnchanged) {
   PinInfo info;
   key->GetPinInfo(&info);
   EXPECT_EQ(info.remainingRetries, 10u);
+}
+
+// Folder syncs that fail: every call, or only the first one.
+std::atomic<int> g_syncCalls{0};
+int FailingSync(int) {
+  ++g_syncCalls;
+  errno = EIO;
+  return -1;
+}
+int FailingOnceSync(int fd) {
+  return ++g_syncCalls == 1 ? FailingSync(fd) : ::fsync(fd);
+}
+
+// Puts the real folder sync back however the test ends.
+struct FolderSyncSwap {
+  explicit FolderSyncSwap(FolderSyncFunction sync) : previous(SetFolderSyncForTesting(sync)) {
+    g_syncCalls = 0;
+  }
+  ~FolderSyncSwap() { SetFolderSyncForTesting(previous); }
+  FolderSyncFunction previous;
+};
+
+TEST(StateFile, RenameIsTheCommitPointWhenTheFolderSyncFails) {
+  TempDir dir;
+  auto key = NewKey(dir, "K1");
+  ASSERT_TRUE(key);
+  {
+    FolderSyncSwap swap(&FailingSync);
+    uint32_t left = 0;
+    // The new PIN is renamed into place: the key must answer success and use it.
+    EXPECT_EQ(key->ChangePin("740352", "246810", &left), SAR_OK);
+    EXPECT_EQ(key->VerifyPin("246810", &left), SAR_OK);
+
+    KeyState state;
+    std::string error, warning;
+    ASSERT_TRUE(ParseState(ReadFile(key->StateFile()), &state, &error)) << error;
+    state.plugged = false;
+    g_syncCalls = 0;
+    EXPECT_TRUE(SaveStateFile(key->StateFile(), state, &error, &warning));
+    EXPECT_EQ(g_syncCalls.load(), 2) << "the folder sync is tried twice";
+    EXPECT_NE(warning.find("could not be synced"), std::string::npos) << warning;
+  }
+  {
+    FolderSyncSwap swap(&FailingOnceSync);
+    KeyState state;
+    std::string error, warning = "stale";
+    ASSERT_TRUE(ParseState(ReadFile(key->StateFile()), &state, &error)) << error;
+    EXPECT_TRUE(SaveStateFile(key->StateFile(), state, &error, &warning));
+    EXPECT_EQ(warning, "") << "a second sync that works leaves nothing to report";
+  }
+  // What a restart loads agrees with what the key answered.
+  auto reopened = Reopen(dir, "K1");
+  ASSERT_TRUE(reopened);
+  uint32_t left = 0;
+  EXPECT_EQ(reopened->VerifyPin("246810", &left), SAR_OK);
+  EXPECT_FALSE(reopened->IsPlugged());
 }
 
 TEST(StateFile, UnreadableFilesAreMovedAsideAndReported) {

@@ -2,6 +2,8 @@
 // after a restart the state must load cleanly and hold every answered change.
 #include <atomic>
 #include <chrono>
+#include <cstdio>
+#include <cstdlib>
 #include <optional>
 #include <random>
 #include <set>
@@ -13,6 +15,20 @@ namespace vkey::test {
 namespace {
 
 using Clock = std::chrono::steady_clock;
+
+// Keys the test creates at most, well inside what the daemon hosts, however many
+// rounds a fast machine fits into the test's time.
+constexpr size_t kKeyBudget = 32;
+
+// VKEY_CRASH_SEED replays a run; otherwise a fresh seed, printed either way.
+uint32_t crashSeed() {
+  const char* given = std::getenv("VKEY_CRASH_SEED");
+  const uint32_t seed = given && *given ? static_cast<uint32_t>(std::strtoul(given, nullptr, 10))
+                                        : std::random_device{}();
+  std::printf("crash-safety seed %u (replay with VKEY_CRASH_SEED=%u)\n", seed, seed);
+  std::fflush(stdout);
+  return seed;
+}
 
 // What the test knows of the keys: the answered state, and the one change that was
 // in flight when the daemon died (it may or may not have landed).
@@ -29,7 +45,8 @@ class CrashSafetyTest : public KeyFixture {
   // Runs changes until one fails because the daemon is gone.
   void changeUntilKilled(Expected& e, int& counter) {
     for (;;) {
-      const int kind = counter++ % 3;
+      int kind = counter++ % 3;
+      if (kind == 2 && e.created.size() >= kKeyBudget) kind = 0;
       if (kind == 0) {
         const std::string next = "p" + std::to_string(100000 + counter);
         uint32_t left = 0;
@@ -97,7 +114,9 @@ TEST_F(CrashSafetyTest, KilledDaemonKeepsEveryAnsweredChange) {
   ASSERT_EQ(client.createKey(0, 0, 0, sideKey), SAR_OK);
   Expected e;
   e.created = {mainKey, sideKey};
-  std::mt19937 rng(std::random_device{}());
+  const uint32_t seed = crashSeed();
+  SCOPED_TRACE("VKEY_CRASH_SEED=" + std::to_string(seed));
+  std::mt19937 rng(seed);
   int counter = 0;
   int rounds = 0;
   const auto end = Clock::now() + std::chrono::seconds(15);
@@ -116,6 +135,7 @@ TEST_F(CrashSafetyTest, KilledDaemonKeepsEveryAnsweredChange) {
   }
   EXPECT_GT(rounds, 3);
   EXPECT_GT(counter, rounds);
+  EXPECT_LE(e.created.size(), kKeyBudget);
 }
 
 }  // namespace

@@ -181,6 +181,27 @@ CommandResult runVkey(const std::vector<std::string>& args) {
   return result;
 }
 
+pid_t startProgram(const std::vector<std::string>& args) {
+  processRoot();  // the environment names the test's socket
+  return spawn(args, -1);
+}
+
+bool waitForKey(client::Client& client, const std::string& serial,
+                const std::function<bool(const proto::KeyStatus&)>& ready,
+                std::chrono::milliseconds limit) {
+  const auto deadline = std::chrono::steady_clock::now() + limit;
+  do {
+    std::vector<proto::KeyStatus> keys;
+    if (client.status(keys) == SAR_OK) {
+      for (const proto::KeyStatus& k : keys) {
+        if (k.key.serial == serial && ready(k)) return true;
+      }
+    }
+    std::this_thread::sleep_for(std::chrono::milliseconds(2));
+  } while (std::chrono::steady_clock::now() < deadline);
+  return false;
+}
+
 client::ClientOptions KeyFixture::clientOptions() {
   client::ClientOptions options;
   options.socketPath = socketPath();

@@ -5,7 +5,9 @@
 #include <gtest/gtest.h>
 #include <sys/types.h>
 
+#include <chrono>
 #include <filesystem>
+#include <functional>
 #include <string>
 #include <vector>
 
@@ -81,6 +83,16 @@ struct CommandResult {
 };
 // Runs the built vkey command with the test's socket.
 CommandResult runVkey(const std::vector<std::string>& args);
+
+// Starts a program with the test's environment (socket, state folder); -1 on failure.
+pid_t startProgram(const std::vector<std::string>& args);
+
+// Asks the daemon for the key's status until `ready` holds for it or `limit` passes:
+// how a test waits for the key to reach a state (a call waiting for a touch, an
+// enrolment gone) without guessing a sleep.
+bool waitForKey(client::Client& client, const std::string& serial,
+                const std::function<bool(const proto::KeyStatus&)>& ready,
+                std::chrono::milliseconds limit = std::chrono::seconds(10));
 
 class KeyFixture : public ::testing::Test {
  protected:

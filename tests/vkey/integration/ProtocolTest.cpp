@@ -35,7 +35,7 @@ TEST(ProtocolFrame, ParseChecksEveryHeaderField) {
       {with(4, 2), FrameError::BadVersion},
       {with(6, 0), FrameError::BadOp},
       {with(6, 99), FrameError::BadOp},
-      {with(10, 1), FrameError::TooLong},  // 64 KiB + 3
+      {with(10, 0x10), FrameError::TooLong},  // 1 MiB + 3
       {std::vector<uint8_t>(good.begin(), good.end() - 1), FrameError::Truncated},
       {std::vector<uint8_t>(good.begin(), good.begin() + 11), FrameError::Truncated},
       {trailing, FrameError::Trailing},
@@ -89,6 +89,9 @@ TEST(ProtocolFields, KeyStatusSurvivesARoundTrip) {
   s.captureCount = 5;
   s.fingerOnSensor = "thumb";
   s.fp = {4, 10, {{1, "one", 5, "S-1-22-1-0", 2}}};
+  s.registering = {true, 3, 1};
+  s.capturing = {true, 1, 2};
+  s.sensorWaiters = 1;
   Writer w;
   encode(w, s);
   Reader r(w.data());
@@ -101,6 +104,28 @@ TEST(ProtocolFields, KeyStatusSurvivesARoundTrip) {
   ASSERT_EQ(back.fp.records.size(), 1u);
   EXPECT_EQ(back.fp.records[0].owner, "S-1-22-1-0");
   EXPECT_EQ(back.fp.records[0].subFactor, 2);
+  EXPECT_TRUE(back.registering.running);
+  EXPECT_EQ(back.registering.id, 3u);
+  EXPECT_EQ(back.capturing.accepted, 2u);
+  EXPECT_EQ(back.sensorWaiters, 1u);
+}
+
+// The frame bound is sized from kMaxKeyStatusBytes: it must be the real largest size.
+TEST(ProtocolFields, LargestKeyStatusHasTheSizeTheFrameBoundAssumes) {
+  proto::KeyStatus s;
+  s.key = {std::string(kMaxSerial, 'S'),    1, 2, true, std::string(kMaxDeviceName, 'i'),
+           std::string(kMaxDeviceName, 'd')};
+  s.publicKeyFingerprint = std::string(kMaxFingerprintText, 'f');
+  s.fingerOnSensor = std::string(kMaxFinger, 'g');
+  s.fp.records.assign(
+      kMaxRecords, {1, std::string(kMaxRecordName - 1, 'n'), 5, std::string(kMaxIdentity, 'o'), 2});
+  Writer w;
+  encode(w, s);
+  EXPECT_EQ(w.data().size(), kMaxKeyStatusBytes);
+  Reader r(w.data());
+  proto::KeyStatus back;
+  decode(r, back);
+  EXPECT_TRUE(r.finish());
 }
 
 // Damaged requests must be answered or refused, never crash the daemon or be half

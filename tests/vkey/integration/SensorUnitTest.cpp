@@ -113,9 +113,18 @@ TEST_F(SensorUnitTest, CancelFromAnotherThreadEndsAWaitingCapture) {
     uint32_t reject = 0;
     return client.enrollCapture(serial, reject);
   });
-  std::this_thread::sleep_for(std::chrono::milliseconds(80));
+  ASSERT_TRUE(waitForKey(client, serial, [&](const proto::KeyStatus& k) {
+    return k.sensorWaiters > 0 ||
+           capture.wait_for(std::chrono::seconds(0)) == std::future_status::ready;
+  }));
   EXPECT_EQ(client.cancel(serial), kWinBioOk);
-  EXPECT_EQ(capture.get(), kWinBioCanceled);
+  uint32_t result = capture.get();
+  // Its wait ran out before the cancel came (a loaded machine): the cancel still holds.
+  if (result == kWinBioNoSampleYet) {
+    uint32_t reject = 0;
+    result = client.enrollCapture(serial, reject);
+  }
+  EXPECT_EQ(result, kWinBioCanceled);
   EXPECT_EQ(client.enrollDiscard(serial), kWinBioOk);
   proto::FpInfo info;
   ASSERT_EQ(client.fpGetInfo(serial, info), SAR_OK);

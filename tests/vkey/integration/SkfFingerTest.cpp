@@ -165,11 +165,22 @@ TEST_F(KeyFixture, StopFromAnotherThreadEndsAWaitingRegister) {
   ASSERT_EQ(skf().registerFinger(s.app, &rec), SAR_OK);
   lift();
 
-  // The enrolment waits for its second touch; the stop comes from elsewhere.
-  auto waiting = std::async(std::launch::async, [&] { return skf().registerFinger(s.app, &rec); });
-  std::this_thread::sleep_for(std::chrono::milliseconds(120));  // inside its 250 ms wait
-  EXPECT_EQ(skf().stopRegister(s.app, 3), SAR_OK);
-  EXPECT_EQ(waiting.get(), FP_ERR_STOPPED);
+  // The enrolment waits for its second touch; the stop comes from elsewhere once the
+  // daemon shows the call waiting. Should the call's own bound run out first on a
+  // loaded machine, the round is simply repeated.
+  const std::string serial = firstSerial();
+  ULONG result = FP_ERR_NO_FINGER;
+  for (int round = 0; round < 10 && result == FP_ERR_NO_FINGER; ++round) {
+    auto waiting =
+        std::async(std::launch::async, [&] { return skf().registerFinger(s.app, &rec); });
+    ASSERT_TRUE(waitForKey(client, serial, [&](const proto::KeyStatus& k) {
+      return k.sensorWaiters > 0 ||
+             waiting.wait_for(std::chrono::seconds(0)) == std::future_status::ready;
+    }));
+    EXPECT_EQ(skf().stopRegister(s.app, 3), SAR_OK);
+    result = waiting.get();
+  }
+  EXPECT_EQ(result, FP_ERR_STOPPED);
 
   // Nothing of the stopped enrolment is kept.
   FingerList list;

@@ -91,5 +91,25 @@ TEST_F(KeyFixture, OverlongPinsAreRefusedWithoutCostingATry) {
   EXPECT_EQ(pinInfo(s.app).remaining, 10u);
 }
 
+TEST_F(KeyFixture, NewPinOutsideSixToSixteenCharactersCostsNoTry) {
+  SkfSession s;
+  ASSERT_EQ(s.result(), SAR_OK);
+  std::string current = "740352";
+  const std::pair<std::string, ULONG> cases[] = {{"12345", SAR_PIN_LEN_RANGE},
+                                                 {std::string(17, '9'), SAR_PIN_LEN_RANGE},
+                                                 {"123456", SAR_OK},
+                                                 {std::string(16, '5'), SAR_OK}};
+  for (const auto& [newPin, expected] : cases) {
+    SCOPED_TRACE(std::to_string(newPin.size()) + " characters");
+    ULONG retry = 99;
+    EXPECT_EQ(change(s.app, current, newPin, &retry), expected);
+    EXPECT_EQ(retry, 10u);
+    EXPECT_EQ(pinInfo(s.app).remaining, 10u);
+    if (expected == SAR_OK) current = newPin;
+  }
+  ULONG retry = 0;
+  EXPECT_EQ(verify(s.app, current, &retry), SAR_OK);
+}
+
 }  // namespace
 }  // namespace vkey::test
