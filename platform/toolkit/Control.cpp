@@ -5,6 +5,7 @@
 #include <QPainterPath>
 #include <QString>
 
+#include "Accessibility.h"
 #include "Attributes.h"
 #include "Container.h"
 #include "ControlView.h"
@@ -41,15 +42,27 @@ void CControlUI::SetManager(CPaintManagerUI* manager, CControlUI* parent) {
   SyncViewVisibility();
 }
 
+void CControlUI::SetName(const std::wstring& name) {
+  m_sName = name;
+  AccessibleNameChanged(this, false);
+}
+
 void CControlUI::SetText(const std::wstring& text) {
   if (m_sText == text) return;
   m_sText = text;
   Invalidate();
+  AccessibleNameChanged(this, true);
 }
 
 void CControlUI::SetToolTip(const std::wstring& tip) {
   m_sToolTip = tip;
   m_pView->setToolTip(QString::fromStdWString(tip));
+  AccessibleNameChanged(this, false);
+}
+
+void CControlUI::SetAccessibleName(const std::wstring& name) {
+  m_sAccessibleName = name;
+  AccessibleNameChanged(this, false);
 }
 
 void CControlUI::SetFont(int id) {
@@ -225,6 +238,8 @@ void CControlUI::SetAttribute(const std::wstring& name, const std::wstring& valu
     SetName(value);
   } else if (name == L"text") {
     SetText(value);
+  } else if (name == L"accname") {
+    SetAccessibleName(value);
   } else if (name == L"tooltip") {
     SetToolTip(value);
   } else if (name == L"pos") {

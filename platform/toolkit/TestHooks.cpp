@@ -23,6 +23,7 @@ struct Hooks {
   std::mutex mutex;
   std::function<void(WindowImplBase&)> modal;
   std::function<void(const std::wstring&, const std::wstring&)> errorBox;
+  std::function<void(QObject*, int)> accessibilityEvent;
 };
 
 Hooks& GetHooks() {
@@ -41,6 +42,16 @@ void SetErrorBoxHook(
     std::function<void(const std::wstring& text, const std::wstring& caption)> hook) {
   std::lock_guard lock(GetHooks().mutex);
   GetHooks().errorBox = std::move(hook);
+}
+
+void SetAccessibilityEventHook(std::function<void(QObject* object, int event)> hook) {
+  std::lock_guard lock(GetHooks().mutex);
+  GetHooks().accessibilityEvent = std::move(hook);
+}
+
+std::function<void(QObject*, int)> CurrentAccessibilityEventHook() {
+  std::lock_guard lock(GetHooks().mutex);
+  return GetHooks().accessibilityEvent;
 }
 
 std::function<void(WindowImplBase&)> CurrentModalHook() {

@@ -6,6 +6,8 @@
 
 #include "WinTypes.h"
 
+class QObject;
+
 namespace toolkit {
 
 class CControlUI;
@@ -18,6 +20,11 @@ void SetModalHook(std::function<void(WindowImplBase&)> hook);
 // still ends with exit code 1). Empty to restore the box.
 void SetErrorBoxHook(
     std::function<void(const std::wstring& text, const std::wstring& caption)> hook);
+
+// Sees each event the toolkit hands to assistive technology (the object and the
+// QAccessible::Event value), also where no accessibility bridge is active, as offscreen.
+// Empty to remove.
+void SetAccessibilityEventHook(std::function<void(QObject* object, int event)> hook);
 
 namespace testing {
 

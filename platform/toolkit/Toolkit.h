@@ -1,6 +1,7 @@
 // Everything a window of the program needs from the toolkit.
 #pragma once
 
+#include "Accessibility.h"
 #include "Builder.h"
 #include "Button.h"
 #include "Container.h"
