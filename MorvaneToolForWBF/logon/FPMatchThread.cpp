@@ -24,6 +24,10 @@ constexpr int kLiftPollMs = 20;
 // gone, or the library answers at once); the next pass then waits a little first.
 constexpr auto kQuickAnswer = std::chrono::milliseconds(20);
 constexpr int kQuickAnswerPauseMs = 50;
+// The key answers "no finger yet" within a fraction of a second when nobody touches
+// it; a failure text stays this long before such an answer restores the prompt, so
+// that the user can read it.
+constexpr auto kFailureHold = std::chrono::seconds(3);
 
 // Set once a bound fingerprint has been seen in this process; never cleared.
 std::atomic<bool> g_boundFingerprintSeen{false};
@@ -77,18 +81,18 @@ bool CLogonWin::PauseWhileRunning(int ms) {
   return m_matchRunning.load();
 }
 
-void CLogonWin::PostMatchText(const UiPoster& poster, CControlUI* msgText, std::uint64_t generation,
-                              const wchar_t* text, DWORD color) {
-  if (msgText == nullptr) return;
-  poster.Post([this, msgText, generation, text = std::wstring(text), color] {
-    if (generation != m_matchGeneration) return;
-    msgText->SetTextColor(color);
-    msgText->SetText(text);
-  });
+void CLogonWin::PostMatchText(MatchOutput& out, const wchar_t* text, DWORD color) {
+  if (color == kErrorColor) out.failureHeldUntil = std::chrono::steady_clock::now() + kFailureHold;
+  if (out.msgText == nullptr) return;
+  out.poster.Post(
+      [this, msgText = out.msgText, generation = out.generation, text = std::wstring(text), color] {
+        if (generation != m_matchGeneration) return;
+        msgText->SetTextColor(color);
+        msgText->SetText(text);
+      });
 }
 
-bool CLogonWin::HandleMatchResult(std::uint32_t result, const UiPoster& poster, CControlUI* msgText,
-                                  std::uint64_t generation) {
+bool CLogonWin::HandleMatchResult(std::uint32_t result, MatchOutput& out) {
   switch (result) {
     case FPDEV_NOT_CONNECTED:
       return PauseWhileRunning(kNotConnectedPauseMs);
@@ -97,13 +101,14 @@ bool CLogonWin::HandleMatchResult(std::uint32_t result, const UiPoster& poster, 
     case FP_ERR_WAIT_FINGER:
     case FP_ERR_NO_FINGER:
       if (!m_matchRunning.load()) return false;
-      PostMatchText(poster, msgText, generation, logon_text::PlaceFinger(), kPromptColor);
+      if (std::chrono::steady_clock::now() < out.failureHeldUntil) return true;
+      PostMatchText(out, logon_text::PlaceFinger(), kPromptColor);
       return true;
     case SAR_PIN_LOCKED:
-      PostMatchText(poster, msgText, generation, logon_text::MatchLocked(), kErrorColor);
+      PostMatchText(out, logon_text::MatchLocked(), kErrorColor);
       return true;
     case FP_ERR_NO_PERMISSION:
-      PostMatchText(poster, msgText, generation, logon_text::MatchNoPermission(), kErrorColor);
+      PostMatchText(out, logon_text::MatchNoPermission(), kErrorColor);
       return true;
     case SAR_PIN_INCORRECT:
     case FP_ERR_NO_MATCH: {
@@ -111,14 +116,14 @@ bool CLogonWin::HandleMatchResult(std::uint32_t result, const UiPoster& poster, 
       const wchar_t* text = bound == -1  ? logon_text::NoFingerprints()
                             : bound == 0 ? logon_text::NoneBound()
                                          : logon_text::NoMatch();
-      PostMatchText(poster, msgText, generation, text, kErrorColor);
+      PostMatchText(out, text, kErrorColor);
       return true;
     }
     case FP_ERR_STOPPED:
       return false;
     case SAR_NOTSUPPORTYETERR:
       // The library cannot match at all: say so once instead of asking again forever.
-      PostMatchText(poster, msgText, generation, GetDevErrorText(result), kErrorColor);
+      PostMatchText(out, GetDevErrorText(result), kErrorColor);
       return false;
     default:
       break;
@@ -129,7 +134,7 @@ bool CLogonWin::HandleMatchResult(std::uint32_t result, const UiPoster& poster, 
     }
   }
   if (!m_matchRunning.load()) return false;
-  PostMatchText(poster, msgText, generation, logon_text::PlaceFinger(), kPromptColor);
+  PostMatchText(out, logon_text::PlaceFinger(), kPromptColor);
   return true;
 }
 
@@ -138,6 +143,7 @@ void CLogonWin::FPMatchThread(UiPoster poster, CControlUI* msgText, std::uint64_
     std::atomic<bool>& active;
     ~ActiveMark() { active.store(false); }
   } mark{m_workerActive};
+  MatchOutput out{poster, msgText, generation};
 
   while (m_matchRunning.load()) {
     if (IsDefaultDesktopBlocked()) {
@@ -157,7 +163,7 @@ void CLogonWin::FPMatchThread(UiPoster poster, CControlUI* msgText, std::uint64_
       poster.Close(IDOK);
       return;
     }
-    if (!HandleMatchResult(result, poster, msgText, generation)) return;
+    if (!HandleMatchResult(result, out)) return;
     if (std::chrono::steady_clock::now() - started < kQuickAnswer)
       PauseWhileRunning(kQuickAnswerPauseMs);
   }

@@ -3,6 +3,7 @@
 #pragma once
 
 #include <atomic>
+#include <chrono>
 #include <condition_variable>
 #include <cstdint>
 #include <mutex>
@@ -70,12 +71,18 @@ class CLogonWin : public CMyDlgWin {
   // Sleeps up to `ms` milliseconds; wakes at once when the worker is asked to stop.
   // Returns whether the worker should go on.
   bool PauseWhileRunning(int ms);
+  // Where a match worker's text changes go, and how long a failure stays on show.
+  struct MatchOutput {
+    toolkit::UiPoster poster;
+    toolkit::CControlUI* msgText = nullptr;
+    std::uint64_t generation = 0;
+    std::chrono::steady_clock::time_point failureHeldUntil{};
+  };
   // Posts a message-text change; dropped if a later worker or mode switch came first.
-  void PostMatchText(const toolkit::UiPoster& poster, toolkit::CControlUI* msgText,
-                     std::uint64_t generation, const wchar_t* text, toolkit::DWORD color);
+  // A failure (red) text is then held against the "no finger yet" answers for a while.
+  void PostMatchText(MatchOutput& out, const wchar_t* text, toolkit::DWORD color);
   // The steps of one failed or unfinished match; false ends the worker.
-  bool HandleMatchResult(std::uint32_t result, const toolkit::UiPoster& poster,
-                         toolkit::CControlUI* msgText, std::uint64_t generation);
+  bool HandleMatchResult(std::uint32_t result, MatchOutput& out);
 
   void RegisterForKeyRemoval();
   void DeviceRemovalCheck(toolkit::WPARAM event, toolkit::LPARAM broadcast);

@@ -92,6 +92,19 @@ INSTANTIATE_TEST_SUITE_P(Cases, LogonMatchFailure,
                                   (std::get<1>(info.param) ? "_en" : "_zh");
                          });
 
+TEST_F(LogonMatch, FailureStaysReadableThenThePromptReturns) {
+  RunMatching([&](CLogonWin& w) {
+    Touch("stranger");
+    ASSERT_TRUE(MessageBecomes(w, L"未找到指纹，请注册！"));
+    // The key answers "no finger yet" every quarter second meanwhile; the failure stays.
+    EXPECT_FALSE(apptest::SettleUntil(
+        [&] { return Find(w, L"logonMsgText")->GetText() != L"未找到指纹，请注册！"; },
+        std::chrono::milliseconds(1000)));
+    EXPECT_TRUE(MessageBecomes(w, L"请验证您的指纹！"));
+    EXPECT_EQ(Find(w, L"logonMsgText")->GetTextColor(), CLogonWin::kPromptColor);
+  });
+}
+
 TEST_F(LogonMatch, UnboundFingerAsksForItsPermission) {
   Enroll(0, "index", "index", 0);
   for (bool english : {true, false}) {
