@@ -51,15 +51,20 @@ TEST_F(MorvaneWbfPage, LoginEnrolmentThroughThePageAddsTheRow) {
   ASSERT_TRUE(window->IsWorkerActive());
   EXPECT_EQ(authCount, 1);
   EXPECT_EQ(nameDialogs, 0);  // login fingerprints get no name
+  // Each touch is lifted only once the worker has taken it: the prompt changes after
+  // the first three, the row appears after the last.
+  ASSERT_TRUE(Settle([&] { return !Text(L"fpWbfEnrollMsgText").empty(); }));
   for (int n = 0; n < 4; ++n) {
     const std::wstring before = Text(L"fpWbfEnrollMsgText");
     Touch("ring");
     if (n < 3) {
       ASSERT_TRUE(Settle([&] { return Text(L"fpWbfEnrollMsgText") != before; })) << n;
+    } else {
+      ASSERT_TRUE(
+          Settle([&] { return !window->IsWorkerActive() && Rows(L"fpWBFList").size() == 1; }));
     }
     Lift();
   }
-  ASSERT_TRUE(Settle([&] { return !window->IsWorkerActive() && Rows(L"fpWBFList").size() == 1; }));
   const Row row = Rows(L"fpWBFList")[0];
   EXPECT_EQ(row.id, L"0");
   EXPECT_TRUE(row.wbf);
