@@ -159,13 +159,15 @@ TEST_F(MorvaneGating, RightClickOnTheMnemonicBoxOffersPaste) {
   ASSERT_NE(box, nullptr);
   box->SetText(L"");
   QGuiApplication::clipboard()->setText(QStringLiteral("pasted words"));
+  // The menu is the one window that appears with the right click.
+  const QWidgetList before = QApplication::topLevelWidgets();
   drive::RightClick(box);
   drive::ProcessEvents();
   CMenuUI* menu = nullptr;
   for (QWidget* top : QApplication::topLevelWidgets()) {
     auto* host = dynamic_cast<WindowHost*>(top);
-    if (host != nullptr && !host->Window()->IsClosed())
-      menu = menu != nullptr ? menu : dynamic_cast<CMenuUI*>(host->Window());
+    if (host != nullptr && !before.contains(top) && host->isVisible())
+      menu = dynamic_cast<CMenuUI*>(host->Window());
   }
   ASSERT_NE(menu, nullptr);
   drive::Click(menu->PaintManager().FindControl(L"pasteConEle"));

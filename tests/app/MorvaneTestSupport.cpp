@@ -40,6 +40,7 @@ void MorvaneFixture::SetUp() {
   savedEnglish_ = g_isEnglish;
   g_isEnglish = true;
   CMorvaneWin::KeyChord().Reset();
+  wbfBindHintAccepted = false;  // remembered for a whole run; each test is a run
 
   ManageServices services;
   services.authenticate = [](WindowImplBase* owner, CFPDev*) {
