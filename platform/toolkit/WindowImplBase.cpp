@@ -14,7 +14,7 @@
 #include "DeviceNotifyDelivery.h"
 #include "HooksInternal.h"
 #include "Resource.h"
-#include "UiThread.h"
+#include "UiPoster.h"
 #include "WindowHost.h"
 
 namespace toolkit {
@@ -191,7 +191,7 @@ UINT WindowImplBase::ShowModal() {
 }
 
 void WindowImplBase::Close(UINT code) {
-  PostToUiThread(this, [this, code] { HandleCloseRequest(code); });
+  UiPoster(*this).Close(code);
 }
 
 LRESULT WindowImplBase::SendMessage(UINT uMsg, WPARAM wParam, LPARAM lParam) {
@@ -202,7 +202,7 @@ LRESULT WindowImplBase::SendMessage(UINT uMsg, WPARAM wParam, LPARAM lParam) {
 }
 
 void WindowImplBase::PostMessage(UINT uMsg, WPARAM wParam, LPARAM lParam) {
-  PostToUiThread(this, [this, uMsg, wParam, lParam] { SendMessage(uMsg, wParam, lParam); });
+  UiPoster(*this).PostMessage(uMsg, wParam, lParam);
 }
 
 LRESULT WindowImplBase::DefaultHandling(UINT uMsg, WPARAM wParam, LPARAM) {
