@@ -1,0 +1,64 @@
+// Figure: CPU of the whole process pair (the tool's window and vkeyd) for 10 s while an
+// encryption-fingerprint enrolment waits for a touch, in % of one core. Goal: under 2%.
+#include <QApplication>
+#include <QEventLoop>
+#include <QTimer>
+
+#include <unistd.h>
+
+#include <cstdio>
+
+#include "BenchSupport.h"
+#include "MorvaneToolForWBF/MorvaneWin.h"
+#include "MorvaneToolForWBF/ui/CheckFPName.h"
+#include "platform/toolkit/TestHooks.h"
+
+int main(int argc, char** argv) {
+  qputenv("QT_QPA_PLATFORM", "offscreen");
+  vkey::bench::BenchDaemon daemon;
+  if (!daemon.ok()) {
+    std::fprintf(stderr, "cannot start vkeyd beside this program\n");
+    return 1;
+  }
+  QApplication application(argc, argv);
+  ManageServices services;
+  services.authenticate = [](toolkit::WindowImplBase*, CFPDev*) { return true; };
+  CMorvaneWin::SetServices(services);
+  // Boxes are confirmed; the name dialog gets a name.
+  toolkit::SetModalHook([](toolkit::WindowImplBase& w) {
+    if (auto* dialog = dynamic_cast<CheckFPName*>(&w)) {
+      dialog->PaintManager().FindControl(L"checkFPNameEdit")->SetText(L"bench");
+      toolkit::testing::Click(dialog->PaintManager().FindControl(L"checkFPNameConfirmBtn"));
+    }
+    toolkit::testing::ProcessEvents();
+    if (!w.IsClosed()) w.Close(toolkit::IDOK);
+  });
+  CMorvaneWin window(true);
+  window.Create(nullptr, L"bench", 0x96C80000, 0x00000100);
+  window.ShowWindow(true, true);
+  toolkit::testing::ProcessEvents();
+  window.StartFPEnrol(FP_ATTR_CRYPTO);
+  if (!window.IsWorkerActive()) {
+    std::fprintf(stderr, "the enrolment did not start\n");
+    return 1;
+  }
+
+  const double toolBefore = vkey::bench::processCpuSeconds(::getpid());
+  const double daemonBefore = vkey::bench::processCpuSeconds(daemon.pid());
+  QEventLoop loop;
+  QTimer::singleShot(10000, &loop, &QEventLoop::quit);
+  loop.exec();
+  if (!window.IsWorkerActive()) {
+    std::fprintf(stderr, "the enrolment ended before the measurement did\n");
+    return 1;
+  }
+  const double tool = vkey::bench::processCpuSeconds(::getpid()) - toolBefore;
+  const double vkeyd = vkey::bench::processCpuSeconds(daemon.pid()) - daemonBefore;
+  std::printf(
+      "enrolment waiting for a touch, 10 s: tool %.2f%%, vkeyd %.2f%%, together %.2f%% of "
+      "one core (goal < 2)\n",
+      tool * 10, vkeyd * 10, (tool + vkeyd) * 10);
+  window.StopWorkersAndClose(toolkit::IDCANCEL);
+  toolkit::testing::ProcessEvents();
+  return 0;
+}
