@@ -13,6 +13,7 @@ PACKAGES=(
   qt6-base-dev libgl-dev libegl-dev
   python3-mnemonic
   xvfb xauth fonts-noto-cjk fonts-dejavu-core
+  appstream desktop-file-utils dpkg-dev systemd
 )
 
 missing=()
