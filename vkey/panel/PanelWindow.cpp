@@ -7,6 +7,7 @@
 #include <QLineEdit>
 #include <QMetaObject>
 #include <QPushButton>
+#include <QSizePolicy>
 #include <QTreeWidget>
 #include <QVBoxLayout>
 #include <chrono>
@@ -146,10 +147,12 @@ QWidget* PanelWindow::buildFingerRow() {
     const QString text = QString::fromUtf8(name.data(), static_cast<qsizetype>(name.size()));
     auto* b = new QPushButton(text);
     b->setObjectName(QStringLiteral("finger-") + text);
+    b->setSizePolicy(QSizePolicy::Fixed, QSizePolicy::Fixed);
     connect(b, &QPushButton::clicked, this, [this, text] { fingerName_->setText(text); });
     h->addWidget(b);
   }
-  fingerName_ = field("fingerName", "finger name", 160);
+  fingerName_ = field("fingerName", "finger name", 0);
+  fingerName_->setMinimumWidth(120);
   fingerName_->setText(QStringLiteral("thumb"));
   h->addWidget(fingerName_);
   poorImage_ = new QCheckBox(QStringLiteral("poor image"));
