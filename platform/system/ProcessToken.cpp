@@ -1,5 +1,7 @@
 #include "platform/system/ProcessToken.h"
 
+#include "platform/system/LastError.h"
+
 #include <unistd.h>
 
 #include <atomic>

@@ -1,0 +1,158 @@
+// The management window: start-up, the key-pair check, raw messages and closing.
+#include "MorvaneToolForWBF/MorvaneWin.h"
+
+#include <memory>
+
+#include "MorvaneToolForWBF/manage/ManageTexts.h"
+#include "MorvaneToolForWBF/ui/LayoutChoice.h"
+#include "MorvaneToolForWBF/ui/MsgWin.h"
+#include "common/Dev/DevErrorText.h"
+#include "platform/system/DeviceNotify.h"
+#include "platform/system/Language.h"
+
+using namespace toolkit;
+
+namespace {
+
+constexpr int kIconResourceId = 101;
+constexpr std::uint32_t kNoKeyPair = 0x0A00001B;  // SAR_KEYNOTFOUNTERR
+
+ManageServices& ServicesSlot() {
+  static ManageServices services;
+  return services;
+}
+
+}  // namespace
+
+void CMorvaneWin::SetServices(ManageServices services) {
+  ServicesSlot() = std::move(services);
+}
+
+const ManageServices& CMorvaneWin::Services() {
+  return ServicesSlot();
+}
+
+bool CMorvaneWin::Authenticate() {
+  const auto& authenticate = Services().authenticate;
+  return authenticate ? authenticate(this, session.get()) : false;
+}
+
+CMorvaneWin::CMorvaneWin(bool keyPairPresentAtStart, std::unique_ptr<CFPDev> givenSession)
+    : keyPairPresent(keyPairPresentAtStart), session(std::move(givenSession)) {}
+
+CMorvaneWin::~CMorvaneWin() {
+  // A window destroyed without its close routine still must not leave a worker behind;
+  // a waiting login capture is cancelled so that the wait ends.
+  if (enrolThread.joinable()) StopEnrolmentAndWait();
+}
+
+std::wstring CMorvaneWin::GetSkinFile() {
+  return ui::LanguageLayout(L"UIMorvane");
+}
+
+void CMorvaneWin::InitWindow() {
+  if (!session) session = std::make_unique<CFPDev>();
+  RegisterForDeviceNotifications();
+  SetIcon(kIconResourceId);
+  mnemonicBox = dynamic_cast<CRichEditUI*>(m_pm.FindControl(L"keyMnemonicRichEdit"));
+
+  // First use: the key still carries its factory PIN. The session stays connected.
+  if (!session->IsConnected()) session->Connect();
+  if (session->IsConnected()) {
+    bool isDefault = false;
+    if (session->GetPINInfo(isDefault) == 0) pinIsDefault = isDefault;
+  }
+
+  auto* pinOption = dynamic_cast<COptionUI*>(m_pm.FindControl(L"pinOption"));
+  if (pinIsDefault && pinOption != nullptr) {
+    pinOption->Selected(true, true);
+    if (CControlUI* oldPin = m_pm.FindControl(L"pinOldEdit")) {
+      oldPin->SetText(texts::kFactoryDefaultPin);
+      oldPin->SetEnabled(false);
+    }
+    if (CControlUI* tips = m_pm.FindControl(L"changePINTips")) {
+      tips->SetText(texts::FirstUsePinTip());
+      if (g_isEnglish) tips->SetFont(1);
+    }
+  } else if (!pinIsDefault) {
+    CheckKeyPair();
+  }
+
+  wbfList = dynamic_cast<CListUI*>(m_pm.FindControl(L"fpWBFList"));
+  cryptoList = dynamic_cast<CListUI*>(m_pm.FindControl(L"fpCryptoList"));
+
+  // Building one row merges the row file's font and window settings into this window
+  // (no resizing from the border, the wider caption band); the row itself is dropped.
+  CDialogBuilder builder;
+  delete builder.Create(ui::LanguageLayout(L"FP_List_Data"), this, &m_pm);
+
+  UpdateFPList(FPLIST_RELOAD, -1);
+}
+
+// The window registers for the key's interface class as the other windows do, but
+// acts on no arrival or removal: presence is tested by each action.
+void CMorvaneWin::RegisterForDeviceNotifications() {
+  platform::DEV_BROADCAST_DEVICEINTERFACE_W filter{};
+  filter.dbcc_size = sizeof filter;  // 32 bytes
+  filter.dbcc_devicetype = platform::DBT_DEVTYP_DEVICEINTERFACE;
+  filter.dbcc_classguid = platform::kKeyInterfaceClass;
+  void* recipient = static_cast<WindowImplBase*>(this);
+  platform::HDEVNOTIFY handle = platform::RegisterDeviceNotificationW(
+      recipient, &filter, platform::DEVICE_NOTIFY_WINDOW_HANDLE);
+  if (handle == nullptr) return;
+  m_deviceNotification = DeviceNotificationHandle(handle, [](void* registration) {
+    platform::UnregisterDeviceNotification(static_cast<platform::HDEVNOTIFY>(registration));
+  });
+}
+
+void CMorvaneWin::CheckKeyPair() {
+  ECCPUBLICKEYBLOB blob{};
+  if (session->ExportPublicKey(blob) == kNoKeyPair) keyPairPresent = false;
+  session->Disconnect();
+  if (!keyPairPresent && mnemonicBox != nullptr) {
+    mnemonicBox->SetText(texts::FirstTimeKeyText());
+    if (auto* keyOption = dynamic_cast<COptionUI*>(m_pm.FindControl(L"keyOption")))
+      keyOption->Selected(true, true);
+  }
+  if (mnemonicBox != nullptr) {
+    mnemonicBox->SetSelAll();
+    mnemonicBox->Copy();
+  }
+}
+
+LRESULT CMorvaneWin::HandleMessage(UINT uMsg, WPARAM wParam, LPARAM lParam, bool& bHandled) {
+  if (uMsg == WM_KEYDOWN) {
+    bHandled = true;
+    const WPARAM chordKey = KeyChord().Feed(wParam, ui::KeyChordState::FunctionKeys::Reset);
+    if (wParam >= VK_F1 && wParam <= VK_F4) {
+      SelectPage(static_cast<int>(wParam - VK_F1));
+    } else if (chordKey != 0) {
+      OnChordKey(chordKey);
+    }
+    return 1;
+  }
+  if (uMsg == WM_NCLBUTTONDBLCLK) {
+    bHandled = true;
+    return 0;
+  }
+  return CMyDlgWin::HandleMessage(uMsg, wParam, lParam, bHandled);
+}
+
+void CMorvaneWin::StopWorkersAndClose(UINT code) {
+  if (enrolThread.joinable()) StopEnrolmentAndWait();
+  session->Disconnect();
+  Close(code);
+}
+
+void CMorvaneWin::ReleaseForExit() {
+  if (enrolThread.joinable()) StopEnrolmentAndWait();
+  if (session) session->Disconnect();
+}
+
+void CMorvaneWin::Info(const std::wstring& text) {
+  ShowInfoBox(GetHWND(), texts::InfoCaption(), text);
+}
+
+void CMorvaneWin::ConnectFailBox(std::uint32_t code) {
+  Info(texts::Format(texts::ConnectFail(), GetDevErrorText(code)));
+}

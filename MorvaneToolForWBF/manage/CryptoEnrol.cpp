@@ -1,0 +1,175 @@
+// Enrolment of a fingerprint into the key's own store: the common start of both kinds
+// (connection, free slot, authentication, name) on the UI thread, and the touch-by-touch
+// register loop of an encryption fingerprint on a worker thread.
+#include <chrono>
+#include <cstring>
+#include <thread>
+
+#include "MorvaneToolForWBF/MorvaneWin.h"
+#include "MorvaneToolForWBF/manage/ManageTexts.h"
+#include "MorvaneToolForWBF/ui/CheckFPName.h"
+#include "MorvaneToolForWBF/ui/MsgWin.h"
+#include "common/Dev/DevErrorText.h"
+#include "platform/system/OsVersion.h"
+
+using namespace toolkit;
+using Clock = std::chrono::steady_clock;
+
+bool wbfBindHintAccepted = false;
+
+namespace {
+
+constexpr std::uint32_t kWaitAndRetry = 0x0A000002;
+std::atomic<std::chrono::milliseconds::rep> g_touchTimeoutMs{60000};
+
+bool PlainTouchPrompts() {
+  const int code = platform::GetOsVersionCode();
+  return code == 3 || code == 4;
+}
+
+}  // namespace
+
+void CMorvaneWin::SetEnrolTouchTimeoutForTest(std::chrono::milliseconds limit) {
+  g_touchTimeoutMs = limit.count();
+}
+
+void CMorvaneWin::StartFPEnrol(std::uint32_t attribute) {
+  // At most one enrolment: a running one refuses the start, a stopping one is awaited.
+  if (!SessionFreeForUi()) return;
+  if (!session->IsConnected()) {
+    const std::uint32_t rc = session->Connect();
+    if (rc != 0) {
+      ConnectFailBox(rc);
+      return;
+    }
+  }
+  // Every refusal below leaves the key alone, so the connection is not kept.
+  auto giveUp = [this] { session->Disconnect(); };
+
+  std::uint32_t count = 0, maxCount = 0, enrollCount = 0;
+  bool unboundLoginFinger = false;
+  {
+    std::lock_guard lock(fpListMutex);
+    count = fpInfo.uCount;
+    maxCount = fpInfo.uMaxCount;
+    enrollCount = fpInfo.uEnrollCount;
+    for (std::uint32_t i = 0; i < std::min<std::uint32_t>(count, FP_MAX_RECORDS); ++i)
+      unboundLoginFinger = unboundLoginFinger || fpRecords[i].uAttr == FP_ATTR_WBF;
+  }
+  if (count == maxCount && count != 0) {
+    Info(texts::RegistrationFull());
+    return giveUp();
+  }
+  const std::int32_t freeId = session->FP_GetFreeId();
+  if (static_cast<std::uint32_t>(freeId) > 9) {
+    Info(texts::NoFreeId());
+    return giveUp();
+  }
+  if (attribute == FP_ATTR_WBF && unboundLoginFinger && !wbfBindHintAccepted) {
+    if (ShowQuestionBox(GetHWND(), texts::WbfBindQuestion()) != IDYES) return giveUp();
+    wbfBindHintAccepted = true;
+  }
+  if (!Authenticate()) return giveUp();
+
+  char name[32] = {};
+  if (attribute == FP_ATTR_CRYPTO) {
+    FP_INFO shown{};
+    std::array<FP_RECORD, FP_MAX_RECORDS> records{};
+    {
+      std::lock_guard lock(fpListMutex);
+      shown = fpInfo;
+      records = fpRecords;
+    }
+    shown.pRecords = records.data();
+    if (RunCheckFPName(GetHWND(), &shown, name, 1) != 1) return giveUp();
+  }
+
+  pendingRecord = FP_RECORD{};
+  pendingRecord.uId = static_cast<ULONG>(freeId);
+  pendingRecord.uAttr = attribute;
+  std::memcpy(pendingRecord.name, name, sizeof(pendingRecord.name) - 1);
+
+  if (attribute == FP_ATTR_CRYPTO) {
+    const bool textsFound = m_pm.FindControl(L"fpCryptoEnrollMsgText") != nullptr &&
+                            m_pm.FindControl(L"fpCryptoEnrollTimeText") != nullptr;
+    if (!textsFound) return giveUp();
+    if (CControlUI* msg = m_pm.FindControl(L"fpCryptoEnrollMsgText"))
+      msg->SetText(texts::PressFinger(PlainTouchPrompts()));
+    StartWorker([this, enrollCount] { CryptoEnrolThread(enrollCount); });
+  } else {
+    const bool textsFound = m_pm.FindControl(L"fpWbfEnrollMsgText") != nullptr &&
+                            m_pm.FindControl(L"fpWbfEnrollTimeText") != nullptr;
+    // The login enrolment works through the framework; its list update connects anew.
+    session->Disconnect();
+    StartWorker([this, textsFound] { RunWbfEnrolment(textsFound); });
+  }
+}
+
+void CMorvaneWin::CryptoEnrolThread(std::uint32_t enrollCount) {
+  const auto timeout = std::chrono::milliseconds(g_touchTimeoutMs.load());
+  liftsSeen = 0;
+  auto attemptStart = Clock::now();
+  const FP_RECORD record = pendingRecord;  // written before the thread started
+  const bool plain = PlainTouchPrompts();
+  std::uint32_t samples = 0;
+  std::int64_t result = -1;
+  bool timedOut = false;
+
+  std::this_thread::sleep_for(std::chrono::milliseconds(500));
+  if (!session->IsConnected() && session->Connect() != 0) {
+    SetPageText(L"fpCryptoEnrollMsgText", texts::ThreadConnectFailed());
+    return;
+  }
+
+  while (enrolRunning) {
+    FP_RECORD attempt = record;
+    const std::uint32_t rc = session->FP_Register(attempt);
+    if (Clock::now() - attemptStart >= timeout) {
+      const std::uint32_t stop = session->FP_StopRegister(record.uId);
+      SetPageText(L"fpCryptoEnrollMsgText",
+                  stop == 0 ? texts::TimedOut() : texts::TimedOutStopFailed());
+      result = stop;
+      timedOut = true;
+      break;
+    }
+    if (rc == kWaitAndRetry) {
+      std::this_thread::sleep_for(std::chrono::milliseconds(50));
+    } else if (rc == 0) {
+      ++samples;
+      attemptStart = Clock::now();
+      SetPageText(L"fpCryptoEnrollMsgText",
+                  texts::Format(texts::PressAgain(plain), static_cast<int>(samples),
+                                static_cast<int>(enrollCount)));
+      if (samples == enrollCount) {
+        result = 0;
+        break;
+      }
+      // Until the finger leaves the sensor; the key's status call waits briefly while a
+      // finger rests, and a failing call is not asked again at once.
+      while (enrolRunning) {
+        const std::uint32_t status = session->FP_GetStatus();
+        if (status == 0) {
+          ++liftsSeen;
+          break;
+        }
+        if (status != FPDEV_FINGER_ON_SENSOR)
+          std::this_thread::sleep_for(std::chrono::milliseconds(20));
+      }
+    }
+  }
+  // A cancelled enrolment is stopped on the key from this thread, which holds the
+  // session, instead of from the thread that cancelled it.
+  if (result != 0 && !timedOut) session->FP_StopRegister(record.uId);
+
+  SetPageText(L"fpCryptoEnrollTimeText", L"");
+  if (!timedOut) SetPageText(L"fpCryptoEnrollMsgText", L"");
+  if (result == 0) {
+    UpdateFPList(FPLIST_ADD_PENDING, static_cast<int>(record.uId));
+    std::this_thread::sleep_for(std::chrono::milliseconds(200));
+    workerPoster.Post([this] {
+      if (cryptoList != nullptr) cryptoList->NeedUpdate();
+    });
+  }
+  enrolRunning = false;
+  session->Disconnect();
+}

@@ -1,0 +1,203 @@
+// The two fingerprint lists: system-login records in fpWBFList, the others in
+// fpCryptoList. UpdateFPList reads the key under fpListMutex and changes the rows on
+// the UI thread; called from a worker, it reads on the worker and posts the row
+// changes, so the worker never waits for the UI thread.
+#include <cwchar>
+
+#include "MorvaneToolForWBF/MorvaneWin.h"
+#include "MorvaneToolForWBF/manage/ManageTexts.h"
+#include "MorvaneToolForWBF/ui/LayoutChoice.h"
+#include "MorvaneToolForWBF/ui/MsgWin.h"
+#include "common/Dev/DevErrorText.h"
+
+using namespace toolkit;
+
+namespace {
+
+// The records of `snapshot` that the key reported.
+std::uint32_t ValidCount(const CMorvaneWin::FPListSnapshot& snapshot) {
+  return std::min<std::uint32_t>(snapshot.info.uCount, FP_MAX_RECORDS);
+}
+
+CControlUI* InRow(CControlUI* row, const wchar_t* name) {
+  auto* container = dynamic_cast<CContainerUI*>(row);
+  return container != nullptr ? container->FindSubControl(name) : nullptr;
+}
+
+}  // namespace
+
+bool CMorvaneWin::RowFingerprintId(CControlUI* control, int& id) {
+  if (control == nullptr || control->GetTag() == 0) return false;
+  CControlUI* label = InRow(reinterpret_cast<CControlUI*>(control->GetTag()), L"fpItemFidLabel");
+  if (label == nullptr) return false;
+  id = static_cast<int>(std::wcstol(label->GetText().c_str(), nullptr, 10));
+  return true;
+}
+
+int CMorvaneWin::FindFPRecord(int uId, FP_RECORD* out) {
+  if (out == nullptr) return -1;
+  std::lock_guard lock(fpListMutex);
+  // Only the slots the last read filled: a zeroed slot must not pass for record 0.
+  const std::uint32_t count = std::min<std::uint32_t>(fpInfo.uCount, FP_MAX_RECORDS);
+  for (std::uint32_t i = 0; i < count; ++i) {
+    if (static_cast<int>(fpRecords[i].uId) == uId) {
+      *out = fpRecords[i];
+      return 0;
+    }
+  }
+  return -1;
+}
+
+std::uint32_t CMorvaneWin::ReadFPListLocked() {
+  if (!session->IsConnected()) {
+    const std::uint32_t rc = session->Connect();
+    if (rc != 0) return rc;
+  }
+  fpRecords.fill(FP_RECORD{});
+  fpInfo = FP_INFO{};
+  fpInfo.pRecords = fpRecords.data();
+  session->FP_GetInfo(fpInfo);  // a failed read leaves what it leaves; no message
+  session->Disconnect();
+  return 0;
+}
+
+void CMorvaneWin::UpdateFPList(int mode, int uId) {
+  const bool onUiThread = IsUiThread();
+  FPListSnapshot snapshot;
+  std::uint32_t rc = 0;
+  int pendingId = 0;
+  {
+    std::lock_guard lock(fpListMutex);
+    if (mode == FPLIST_RELOAD && onUiThread) {
+      if (wbfList != nullptr) wbfList->RemoveAll();
+      if (cryptoList != nullptr) cryptoList->RemoveAll();
+    }
+    rc = ReadFPListLocked();
+    if (rc == 0) {
+      snapshot.info = fpInfo;
+      snapshot.records = fpRecords;
+    }
+    pendingId = static_cast<int>(pendingRecord.uId);
+    // Row changes of the UI thread stay inside the lock, as the read they show.
+    if (onUiThread && rc == 0) ApplyFPListChange(mode, uId, pendingId, snapshot);
+  }
+  if (onUiThread) {
+    if (rc != 0) ConnectFailBox(rc);
+    return;
+  }
+  workerPoster.Post([this, mode, uId, pendingId, rc, snapshot] {
+    if (rc != 0) {
+      if (mode == FPLIST_RELOAD) {
+        if (wbfList != nullptr) wbfList->RemoveAll();
+        if (cryptoList != nullptr) cryptoList->RemoveAll();
+      }
+      ConnectFailBox(rc);
+      return;
+    }
+    std::lock_guard lock(fpListMutex);
+    if (mode == FPLIST_RELOAD) {
+      if (wbfList != nullptr) wbfList->RemoveAll();
+      if (cryptoList != nullptr) cryptoList->RemoveAll();
+    }
+    ApplyFPListChange(mode, uId, pendingId, snapshot);
+  });
+}
+
+void CMorvaneWin::ApplyFPListChange(int mode, int uId, int pendingId,
+                                    const FPListSnapshot& snapshot) {
+  const std::uint32_t count = ValidCount(snapshot);
+  if (mode == FPLIST_RELOAD) {
+    for (std::uint32_t i = 0; i < count; ++i) AddFPListItem(snapshot.records[i]);
+    return;
+  }
+  if (mode == FPLIST_ADD_PENDING) {
+    for (std::uint32_t i = 0; i < count; ++i) {
+      if (static_cast<int>(snapshot.records[i].uId) == pendingId) {
+        AddFPListItem(snapshot.records[i]);
+        break;
+      }
+    }
+    return;
+  }
+  if (mode != FPLIST_REMOVE && mode != FPLIST_REPLACE) return;
+  CListUI* current = CurrentPage() == 0 ? wbfList : cryptoList;
+  if (current != nullptr) {
+    for (int i = 0; i < current->GetCount(); ++i) {
+      CControlUI* row = current->GetItemAt(i);
+      if (static_cast<int>(std::wcstol(row->GetUserData().c_str(), nullptr, 10)) == uId &&
+          !row->GetUserData().empty()) {
+        current->Remove(row);
+        break;
+      }
+    }
+  }
+  if (mode == FPLIST_REPLACE) {
+    for (std::uint32_t i = 0; i < count; ++i) {
+      if (static_cast<int>(snapshot.records[i].uId) == pendingBindId) {
+        AddFPListItem(snapshot.records[i]);
+        pendingBindId = -1;
+        break;
+      }
+    }
+  }
+}
+
+void CMorvaneWin::AddFPListItem(FP_RECORD record) {
+  // The row file's settings were merged into the window by its first build at start-up
+  // and a later build changes nothing more, so rows are built from the file's text
+  // read once, without merging again.
+  if (rowLayout.empty()) {
+    std::vector<unsigned char> bytes;
+    if (!m_pm.ReadSkinFile(ui::LanguageLayout(L"FP_List_Data"), bytes)) return;
+    rowLayout.assign(bytes.begin(), bytes.end());
+  }
+  CDialogBuilder builder;
+  CControlUI* row = builder.CreateFromXml(rowLayout, this, nullptr);
+  if (row == nullptr) return;
+  row->SetMinHeight(28);
+  const std::wstring id = std::to_wstring(record.uId);
+  if (CControlUI* label = InRow(row, L"fpItemFidLabel")) label->SetText(id);
+  row->SetUserData(id);
+  const UINT_PTR tag = reinterpret_cast<UINT_PTR>(row);
+
+  const std::wstring name = FP_RecordName(record);
+  if (CControlUI* nameBtn = InRow(row, L"fpItemNameBtn")) {
+    nameBtn->SetText(name);
+    nameBtn->SetVisible(true);
+    nameBtn->SetTag(tag);
+  }
+  if (CControlUI* nameEdit = InRow(row, L"fpItemNameEdit")) {
+    nameEdit->SetText(name);
+    nameEdit->SetVisible(false);
+    nameEdit->SetTag(tag);
+  }
+  // Each box is tagged only after its state is set, so the notifications of building
+  // find no row and start nothing.
+  auto setBox = [&](const wchar_t* box, const wchar_t* text, bool checked) {
+    if (auto* check = dynamic_cast<CCheckBoxUI*>(InRow(row, box))) {
+      check->SetCheck(checked, true);
+      if (CControlUI* label = InRow(row, text))
+        label->SetText(checked ? texts::Bound() : texts::Unbound());
+      check->SetTag(tag);
+    }
+  };
+  const bool isWbf = (record.uAttr & FP_ATTR_WBF) != 0;
+  setBox(L"fpItemCryptCheckBox", L"fpItemCryptText", (record.uAttr & FP_ATTR_CRYPTO) != 0);
+  setBox(L"fpItemWBFCheckBox", L"fpItemWBFText", isWbf);
+  if (CControlUI* del = InRow(row, L"fpItemDeleteBtn")) {
+    del->SetVisible(!isWbf);
+    del->SetEnabled(!isWbf);
+    del->SetToolTip(isWbf ? texts::DeleteWbfTip() : texts::DeleteCryptoTip());
+    del->SetTag(tag);
+  }
+
+  CListUI* list = isWbf ? wbfList : cryptoList;
+  if (list == nullptr) {
+    delete row;
+    return;
+  }
+  list->Add(row);
+  list->NeedUpdate();
+  list->NeedParentUpdate();
+  list->Invalidate();
+}

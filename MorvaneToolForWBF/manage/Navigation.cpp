@@ -1,0 +1,163 @@
+// Routing of the management window: control events, the page gating that enforces the
+// set-up order (PIN, then key pair, then fingerprints), page selection, the F-keys and
+// Ctrl+Shift chords, and Enter and Escape.
+#include "MorvaneToolForWBF/MorvaneWin.h"
+#include "MorvaneToolForWBF/manage/ManageTexts.h"
+#include "MorvaneToolForWBF/ui/MenuUI.h"
+
+using namespace toolkit;
+
+namespace {
+
+constexpr const wchar_t* kPageOptions[] = {L"fpWBFOption", L"fpCryptoOption", L"pinOption",
+                                           L"keyOption"};
+
+}  // namespace
+
+ui::KeyChordState& CMorvaneWin::KeyChord() {
+  static ui::KeyChordState state;
+  return state;
+}
+
+int CMorvaneWin::CurrentPage() {
+  auto* tab = dynamic_cast<CTabLayoutUI*>(m_pm.FindControl(L"mainTab"));
+  return tab != nullptr ? tab->GetCurSel() : -1;
+}
+
+void CMorvaneWin::Notify(TNotifyUI& msg) {
+  CControlUI* sender = msg.pSender;
+  const std::wstring name = sender != nullptr ? sender->GetName() : std::wstring();
+  if (msg.sType == DUI_MSGTYPE_CLICK) {
+    if (name == L"keyCreateBtn") return GenerateOrRecoverKeyPair(true);
+    if (name == L"keyRecoverBtn") {
+      GenerateOrRecoverKeyPair(false);
+      return RecoverFollowUpCheck();
+    }
+    if (name == L"pinChangeMyBtn") return ChangeUserPin();
+    if (name == L"fpCryptoAddBtn") return StartFPEnrol(FP_ATTR_CRYPTO);
+    if (name == L"fpWbfAddBtn") return StartFPEnrol(FP_ATTR_WBF);
+    if (name == L"fpWbfClearBtn") return ClearAllWbfFingerprints();
+    if (name == L"closebtn") {
+      StopWorkersAndClose(7);
+    } else if (name == L"fpItemDeleteBtn") {
+      return OnFPDeleteClick(sender);
+    } else if (name == L"fpItemWBFCheckBox") {
+      wbfCheckClicked = true;
+    }
+  } else if (msg.sType == DUI_MSGTYPE_RBTN_RICHEDIT) {
+    if (sender != nullptr && name == L"keyMnemonicRichEdit") {
+      CMenuUI::Open(this, GetCursorPos());
+      return;
+    }
+  } else if (msg.sType == DUI_MSGTYPE_ITEMCLICK) {
+    if (mnemonicBox != nullptr && name == L"copyConEle") mnemonicBox->Copy();
+    if (mnemonicBox != nullptr && name == L"pasteConEle") mnemonicBox->Paste();
+  } else if (msg.sType == DUI_MSGTYPE_SELECTCHANGED) {
+    if (SameNameNoCase(name, L"fpItemCryptCheckBox")) return OnFPCryptCheckChanged(sender);
+    if (SameNameNoCase(name, L"fpItemWBFCheckBox")) return OnFPWbfCheckChanged(sender);
+    for (const wchar_t* option : kPageOptions) {
+      if (SameNameNoCase(name, option)) return OnPageOptionSelected(sender);
+    }
+  }
+  CMyDlgWin::Notify(msg);
+}
+
+void CMorvaneWin::OnPageOptionSelected(CControlUI* sender) {
+  const std::wstring name = sender->GetName();
+  auto* tab = dynamic_cast<CTabLayoutUI*>(m_pm.FindControl(L"mainTab"));
+  if (tab == nullptr) return;
+  // SelectPage shows the new page before the gating runs; the page left is its own.
+  const int leaving = pageLeftBySelect >= 0 ? pageLeftBySelect : tab->GetCurSel();
+  pageLeftBySelect = -1;
+  auto* keyOption = dynamic_cast<COptionUI*>(m_pm.FindControl(L"keyOption"));
+  auto* pinOption = dynamic_cast<COptionUI*>(m_pm.FindControl(L"pinOption"));
+
+  // Leaving a fingerprint page stops its enrolment; the worker sends the key's stop
+  // itself when it sees the flag, so the session stays on one thread.
+  if ((leaving == 0 || leaving == 1) && enrolRunning) CancelEnrolment();
+
+  enum class Redirect { None, ToPin, ToKey } redirect = Redirect::None;
+  int page = -1;
+  if (SameNameNoCase(name, L"pinOption")) {
+    page = 2;
+  } else if (pinIsDefault) {
+    redirect = Redirect::ToPin;
+  } else if (SameNameNoCase(name, L"keyOption")) {
+    page = 3;
+  } else if (!keyPairPresent) {
+    redirect = Redirect::ToKey;
+  } else {
+    page = SameNameNoCase(name, L"fpCryptoOption") ? 1 : 0;
+  }
+
+  if (page >= 0) {
+    tab->SelectItem(page);
+    return;
+  }
+  if (redirect == Redirect::ToPin) {
+    if (pinOption != nullptr) pinOption->Selected(true, true);
+    Info(texts::PleaseGeneratePin());
+  } else {
+    if (keyOption != nullptr) keyOption->Selected(true, true);
+    Info(texts::PleaseMakeKeyPair());
+  }
+}
+
+void CMorvaneWin::SelectPage(int index) {
+  auto* tab = dynamic_cast<CTabLayoutUI*>(m_pm.FindControl(L"mainTab"));
+  if (tab == nullptr || index < 0 || index > 3) return;
+  auto* option = dynamic_cast<COptionUI*>(m_pm.FindControl(kPageOptions[index]));
+  if (option == nullptr) return;
+  pageLeftBySelect = tab->GetCurSel();
+  tab->SelectItem(index);
+  option->Selected(true, true);
+  pageLeftBySelect = -1;
+}
+
+void CMorvaneWin::FocusIfVisible(const wchar_t* control) {
+  CControlUI* found = m_pm.FindControl(control);
+  if (found != nullptr && found->IsVisible()) found->SetFocus();
+}
+
+void CMorvaneWin::OnChordKey(WPARAM key) {
+  switch (key) {
+    case 'G':
+      GenerateOrRecoverKeyPair(true);
+      break;
+    case 'R':
+      GenerateOrRecoverKeyPair(false);
+      break;
+    case 'E':
+      if (mnemonicBox != nullptr && mnemonicBox->IsVisible()) mnemonicBox->SetFocus();
+      break;
+    case 'O':
+      FocusIfVisible(L"pinOldEdit");
+      break;
+    case 'N':
+      FocusIfVisible(L"pinNewEdit");
+      break;
+    case 'M':
+      FocusIfVisible(L"pinConfirmEdit");
+      break;
+    case 'A':
+      StartFPEnrol(FP_ATTR_CRYPTO);
+      break;
+    case 'Z':
+      if (mnemonicBox != nullptr) {
+        mnemonicBox->SetText(L"");
+        mnemonicBox->Paste();
+      }
+      break;
+    default:
+      break;
+  }
+}
+
+LRESULT CMorvaneWin::ResponseDefaultKeyEvent(WPARAM wParam) {
+  if (wParam == VK_ESCAPE) {
+    if (m_pm.GetFocus() == nullptr) StopWorkersAndClose(8);
+    return 1;
+  }
+  if (wParam == VK_RETURN && CurrentPage() == 2) ChangeUserPin();
+  return CMyDlgWin::ResponseDefaultKeyEvent(wParam);
+}

@@ -1,0 +1,85 @@
+// The PIN page: local checks first (confirmation, difference, characters), then the
+// key decides; the first successful change ends first use and runs the key-pair check.
+#include "MorvaneToolForWBF/MorvaneWin.h"
+#include "MorvaneToolForWBF/manage/ManageTexts.h"
+#include "common/Dev/DevErrorText.h"
+
+using namespace toolkit;
+
+namespace {
+
+constexpr std::uint32_t kPinIncorrect = 0x0A000024;  // SAR_PIN_INCORRECT
+constexpr std::uint32_t kPinLocked = 0x0A000025;     // SAR_PIN_LOCKED
+
+}  // namespace
+
+bool CMorvaneWin::IsPinCharsValid(const std::wstring& text) {
+  for (wchar_t c : text) {
+    const bool letter = (c >= L'a' && c <= L'z') || (c >= L'A' && c <= L'Z');
+    const bool digit = c >= L'0' && c <= L'9';
+    if (!letter && !digit) return false;
+  }
+  return true;
+}
+
+void CMorvaneWin::ChangeUserPin() {
+  CControlUI* oldEdit = m_pm.FindControl(L"pinOldEdit");
+  CControlUI* newEdit = m_pm.FindControl(L"pinNewEdit");
+  CControlUI* confirmEdit = m_pm.FindControl(L"pinConfirmEdit");
+  if (oldEdit == nullptr || newEdit == nullptr || confirmEdit == nullptr) return;
+  const std::wstring oldPin = oldEdit->GetText();
+  const std::wstring newPin = newEdit->GetText();
+  const std::wstring confirm = confirmEdit->GetText();
+
+  const wchar_t* refusal = nullptr;
+  if (confirm != newPin) {
+    refusal = texts::PinMismatch();
+  } else if (newPin == oldPin) {
+    refusal = texts::PinSameAsOld();
+  } else if (!IsPinCharsValid(newPin)) {
+    refusal = texts::PinBadChars();
+  }
+  if (refusal != nullptr) {
+    Info(refusal);
+    newEdit->SetText(L"");
+    confirmEdit->SetText(L"");
+    return;
+  }
+  if (!SessionFreeForUi()) return;
+
+  if (!session->IsConnected()) {
+    const std::uint32_t rc = session->Connect();
+    if (rc != 0) {
+      ConnectFailBox(rc);
+      return;
+    }
+  }
+  ULONG retries = 0;
+  const std::uint32_t rc = session->ChangePIN(oldPin, newPin, retries);
+  if (rc != 0) {
+    if (rc == kPinIncorrect) {
+      Info(texts::Format(texts::PinIncorrect(), static_cast<int>(retries)));
+    } else if (rc == kPinLocked) {
+      Info(texts::PinLocked());
+    } else {
+      Info(texts::Format(texts::PinChangeFailed(), GetDevErrorText(rc)));
+    }
+    session->Disconnect();
+    return;
+  }
+
+  Info(texts::PinUpdated());
+  // The box ran a nested loop: look the fields up again before touching them.
+  for (const wchar_t* field : {L"pinOldEdit", L"pinNewEdit", L"pinConfirmEdit"}) {
+    if (CControlUI* edit = m_pm.FindControl(field)) edit->SetText(L"");
+  }
+  if (pinIsDefault) {
+    pinIsDefault = false;
+    // The key-pair check disconnects; it needs the connection made above.
+    if (!session->IsConnected()) session->Connect();
+    CheckKeyPair();
+    if (CControlUI* tips = m_pm.FindControl(L"changePINTips")) tips->SetText(texts::NormalPinTip());
+    if (CControlUI* edit = m_pm.FindControl(L"pinOldEdit")) edit->SetEnabled(true);
+  }
+  session->Disconnect();
+}

@@ -1,0 +1,5 @@
+#include "MorvaneToolForWBF/startup/Startup.h"
+
+int main(int argc, char** argv) {
+  return RunTool(argc, argv);
+}
