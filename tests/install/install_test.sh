@@ -90,6 +90,13 @@ kill "$apid"
 while kill -0 "$apid" 2>/dev/null; do sleep 0.05; done
 [ -S "$act" ] || fail "the activated daemon removed the manager's socket"
 
+# A passed descriptor that is no listening socket is refused, not served.
+if sh -c 'LISTEN_PID=$$ LISTEN_FDS=1 exec "$0" --state-dir "$1"' "$libexec/vkeyd" \
+  "$tmp/state-bad" 3</dev/null 2>"$tmp/bad-fd.log"; then
+  fail "vkeyd served a passed descriptor that is not a socket"
+fi
+grep -q "not a listening Unix stream socket" "$tmp/bad-fd.log" || fail "bad passed descriptor"
+
 # The installed program starts offscreen against the installed daemon.
 if [ -e "$prefix/bin/MorvaneToolForWBF" ]; then
   [ -L "$prefix/bin/MorvaneToolForWBF" ] || fail "bin/MorvaneToolForWBF is not a link"
