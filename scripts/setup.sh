@@ -14,6 +14,7 @@ PACKAGES=(
   python3-mnemonic
   xvfb xauth fonts-noto-cjk fonts-dejavu-core fonts-liberation2
   xdotool imagemagick
+  appstream desktop-file-utils dpkg-dev systemd iproute2
 )
 
 missing=()

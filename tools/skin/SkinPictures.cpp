@@ -49,9 +49,13 @@ void DrawRidges(QPainter& p, QPointF centre, double radius, QColor colour, doubl
   }
 }
 
-QImage Logo() {
-  QImage image = Blank(90, 90);
+}  // namespace
+
+// Drawn on a 90 x 90 grid and scaled, so every size is sharp.
+QImage DrawLogo(int size) {
+  QImage image = Blank(size, size);
   Painter p(&image);
+  p.scale(size / 90.0, size / 90.0);
   p.setPen(Qt::NoPen);
   p.setBrush(kAccent);
   QPainterPath shield;
@@ -63,6 +67,12 @@ QImage Logo() {
   p.drawPath(shield);
   DrawRidges(p, {45, 44}, 26, Qt::white, 3);
   return image;
+}
+
+namespace {
+
+QImage Logo() {
+  return DrawLogo(90);
 }
 
 // Two 28 x 17 cells: minimise at 0..28, close at 28..56.

@@ -22,6 +22,9 @@ QImage DrawFingerprintFrame(int index);
 /// Encodes the eight fingerprint frames as a looping GIF.
 QByteArray EncodeFingerprintGif();
 
+/// The skin's logo, `size` pixels square (the archive holds it at 90).
+QImage DrawLogo(int size);
+
 /// Every picture of the archive, encoded. Needs a QGuiApplication (image plugins).
 std::vector<Picture> DrawAllPictures();
 

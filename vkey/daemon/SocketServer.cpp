@@ -10,6 +10,7 @@
 #include <unistd.h>
 
 #include <cerrno>
+#include <cstddef>
 #include <cstring>
 #include <filesystem>
 #include <optional>
@@ -79,7 +80,7 @@ SocketServer::SocketServer(std::string socketPath, Dispatcher& dispatcher, Event
 
 SocketServer::~SocketServer() {
   stopAll();
-  if (listenFd_) ::unlink(socketPath_.c_str());
+  if (listenFd_ && !adopted_) ::unlink(socketPath_.c_str());
 }
 
 SocketServer::Claim SocketServer::claim(std::chrono::milliseconds wait, std::string& error) {
@@ -90,22 +91,8 @@ SocketServer::Claim SocketServer::claim(std::chrono::milliseconds wait, std::str
   }
   if (!prepareFolder(proto::parentFolder(socketPath_), error)) return Claim::Failed;
 
-  // The lock lives as long as its holder: whoever holds it is a live daemon.
-  const std::string lockPath = socketPath_ + ".lock";
-  lockFd_.reset(::open(lockPath.c_str(), O_RDWR | O_CREAT | O_CLOEXEC | O_NOFOLLOW, 0600));
-  if (!lockFd_) {
-    error = "cannot open " + lockPath + ": " + std::strerror(errno);
-    return Claim::Failed;
-  }
-  const auto deadline = std::chrono::steady_clock::now() + wait;
-  while (::flock(lockFd_.get(), LOCK_EX | LOCK_NB) != 0) {
-    if (someoneListens(socketPath_)) return Claim::OtherDaemon;
-    if (std::chrono::steady_clock::now() > deadline) {
-      error = "another daemon holds " + lockPath + " but does not answer";
-      return Claim::Failed;
-    }
-    std::this_thread::sleep_for(std::chrono::milliseconds(20));
-  }
+  Claim outcome = Claim::Owned;
+  if (!takeLock(wait, true, error, outcome)) return outcome;
   // Nobody else holds the lock, so a socket file here was left by a dead daemon.
   ::unlink(socketPath_.c_str());
 
@@ -120,6 +107,52 @@ SocketServer::Claim SocketServer::claim(std::chrono::milliseconds wait, std::str
     listenFd_.reset();
     return Claim::Failed;
   }
+  return Claim::Owned;
+}
+
+bool SocketServer::takeLock(std::chrono::milliseconds wait, bool yieldToListener,
+                            std::string& error, Claim& outcome) {
+  // The lock lives as long as its holder: whoever holds it is a live daemon.
+  const std::string lockPath = socketPath_ + ".lock";
+  lockFd_.reset(::open(lockPath.c_str(), O_RDWR | O_CREAT | O_CLOEXEC | O_NOFOLLOW, 0600));
+  if (!lockFd_) {
+    error = "cannot open " + lockPath + ": " + std::strerror(errno);
+    outcome = Claim::Failed;
+    return false;
+  }
+  const auto deadline = std::chrono::steady_clock::now() + wait;
+  while (::flock(lockFd_.get(), LOCK_EX | LOCK_NB) != 0) {
+    if (yieldToListener && someoneListens(socketPath_)) {
+      outcome = Claim::OtherDaemon;
+      return false;
+    }
+    if (std::chrono::steady_clock::now() > deadline) {
+      error = "another daemon holds " + lockPath + " but does not answer";
+      outcome = Claim::Failed;
+      return false;
+    }
+    std::this_thread::sleep_for(std::chrono::milliseconds(20));
+  }
+  return true;
+}
+
+SocketServer::Claim SocketServer::adopt(UniqueFd listening, std::chrono::milliseconds wait,
+                                        std::string& error) {
+  sockaddr_un addr{};
+  socklen_t len = sizeof addr;
+  if (::getsockname(listening.get(), reinterpret_cast<sockaddr*>(&addr), &len) != 0 ||
+      addr.sun_family != AF_UNIX || len <= offsetof(sockaddr_un, sun_path) ||
+      addr.sun_path[0] == '\0') {
+    error = "the passed socket has no path";
+    return Claim::Failed;
+  }
+  // The manager's socket is the one served, whatever --socket says.
+  socketPath_.assign(addr.sun_path, strnlen(addr.sun_path, sizeof addr.sun_path));
+  Claim outcome = Claim::Owned;
+  // Our own socket answers at that path, so a listener there is no reason to yield.
+  if (!takeLock(wait, false, error, outcome)) return outcome;
+  listenFd_ = std::move(listening);
+  adopted_ = true;
   return Claim::Owned;
 }
 

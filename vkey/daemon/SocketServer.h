@@ -32,6 +32,10 @@ class SocketServer {
   // socket file left by a daemon that died, and listens (mode 0600). Yields to a live
   // daemon on the same path; waits for its lock at most `wait`.
   Claim claim(std::chrono::milliseconds wait, std::string& error);
+  // Serves a socket that is already listening, passed by the service manager. The
+  // socket file is the manager's: it is neither replaced nor removed. Takes the
+  // folder's lock all the same, so a daemon started by hand yields to this one.
+  Claim adopt(UniqueFd listening, std::chrono::milliseconds wait, std::string& error);
 
   // Serves until stopFd becomes readable, then ends every connection.
   void run(int stopFd);
@@ -54,7 +58,11 @@ class SocketServer {
 
   static constexpr size_t kMaxSessions = 256;
 
-  const std::string socketPath_;
+  bool takeLock(std::chrono::milliseconds wait, bool yieldToListener, std::string& error,
+                Claim& outcome);
+
+  std::string socketPath_;
+  bool adopted_ = false;
   Dispatcher& dispatcher_;
   EventHub& events_;
   // A client gone while its call waits for the sensor loses its enrolments at once.

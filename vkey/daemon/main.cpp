@@ -12,6 +12,7 @@
 #include <string>
 #include <vector>
 
+#include "vkey/daemon/ActivatedSocket.h"
 #include "vkey/daemon/Dispatcher.h"
 #include "vkey/daemon/EventHub.h"
 #include "vkey/daemon/KeyHost.h"
@@ -154,7 +155,16 @@ int main(int argc, char** argv) {
   vkey::daemon::SocketServer server(opts.socketPath, dispatcher, events);
 
   std::string error;
-  const auto claim = server.claim(std::chrono::milliseconds(opts.readyTimeoutMs), error);
+  const auto wait = std::chrono::milliseconds(opts.readyTimeoutMs);
+  // Started on demand by the user's service manager: serve the socket it passes.
+  vkey::UniqueFd passed = vkey::daemon::takeActivatedSocket(error);
+  if (!error.empty()) {
+    std::fprintf(stderr, "vkeyd: %s\n", error.c_str());
+    report(readyOut, false);
+    return 1;
+  }
+  const auto claim =
+      passed ? server.adopt(std::move(passed), wait, error) : server.claim(wait, error);
   if (claim == vkey::daemon::SocketServer::Claim::OtherDaemon) {
     report(readyOut, true);
     return 0;

@@ -1,0 +1,65 @@
+# Where an install puts things. The program, the device library and the daemon share
+# one folder under libexec, because each finds the next beside itself; bin holds the
+# commands that a person runs.
+include(GNUInstallDirs)
+set(MORVANE_LIBEXEC_SUBDIR ${CMAKE_INSTALL_LIBEXECDIR}/morvane)
+set(MORVANE_PACKAGING_DIR ${PROJECT_SOURCE_DIR}/packaging)
+
+install(TARGETS vkeyd RUNTIME DESTINATION ${MORVANE_LIBEXEC_SUBDIR})
+install(TARGETS vkey_skf LIBRARY DESTINATION ${MORVANE_LIBEXEC_SUBDIR})
+
+# vkey and vkey-panel start vkeyd from their own folder, which they learn from the
+# path they were started by: bin holds small wrappers that start them in libexec.
+function(morvane_install_command target)
+  install(TARGETS ${target} RUNTIME DESTINATION ${MORVANE_LIBEXEC_SUBDIR})
+  set(NAME ${target})
+  file(RELATIVE_PATH LIBEXEC_FROM_PREFIX /prefix /prefix/${MORVANE_LIBEXEC_SUBDIR})
+  set(wrapper ${CMAKE_BINARY_DIR}/install-wrappers/${target})
+  configure_file(${MORVANE_PACKAGING_DIR}/bin/wrapper.sh.in ${wrapper} @ONLY)
+  install(PROGRAMS ${wrapper} DESTINATION ${CMAKE_INSTALL_BINDIR})
+endfunction()
+morvane_install_command(vkey)
+if(TARGET vkey-panel)
+  morvane_install_command(vkey-panel)
+endif()
+
+# The program reads its own folder from /proc/self/exe, so a symlink serves.
+if(TARGET MorvaneToolForWBF)
+  install(TARGETS MorvaneToolForWBF RUNTIME DESTINATION ${MORVANE_LIBEXEC_SUBDIR})
+  file(RELATIVE_PATH program_from_bin /prefix/${CMAKE_INSTALL_BINDIR}
+       /prefix/${MORVANE_LIBEXEC_SUBDIR}/MorvaneToolForWBF)
+  install(CODE "
+    set(bin_dir \"\$ENV{DESTDIR}\${CMAKE_INSTALL_PREFIX}/${CMAKE_INSTALL_BINDIR}\")
+    file(MAKE_DIRECTORY \"\${bin_dir}\")
+    file(CREATE_LINK \"${program_from_bin}\" \"\${bin_dir}/MorvaneToolForWBF\" SYMBOLIC)
+    message(STATUS \"Installing: \${bin_dir}/MorvaneToolForWBF -> ${program_from_bin}\")")
+endif()
+
+# The daemon as a user service started on demand through its socket. The service
+# names the daemon by its installed path, known only when installing.
+set(unit_dir lib/systemd/user)
+install(FILES ${MORVANE_PACKAGING_DIR}/systemd/vkeyd.socket DESTINATION ${unit_dir})
+install(CODE "
+  set(VKEYD_PATH \"\${CMAKE_INSTALL_PREFIX}/${MORVANE_LIBEXEC_SUBDIR}/vkeyd\")
+  set(out \"\$ENV{DESTDIR}\${CMAKE_INSTALL_PREFIX}/${unit_dir}/vkeyd.service\")
+  configure_file(\"${MORVANE_PACKAGING_DIR}/systemd/vkeyd.service.in\" \"\${out}\" @ONLY)
+  message(STATUS \"Installing: \${out}\")")
+
+# Desktop entry, AppStream metainfo and the icon in the hicolor sizes.
+install(FILES ${MORVANE_PACKAGING_DIR}/desktop/MorvaneToolForWBF.desktop
+        DESTINATION ${CMAKE_INSTALL_DATADIR}/applications)
+install(FILES ${MORVANE_PACKAGING_DIR}/desktop/MorvaneToolForWBF.metainfo.xml
+        DESTINATION ${CMAKE_INSTALL_DATADIR}/metainfo)
+if(TARGET skin_pictures)
+  set(icon_dir ${CMAKE_BINARY_DIR}/icons)
+  add_executable(render-icons ${MORVANE_PACKAGING_DIR}/icons/render_icons.cpp)
+  target_link_libraries(render-icons PRIVATE skin_pictures)
+  set_target_properties(render-icons PROPERTIES RUNTIME_OUTPUT_DIRECTORY ${CMAKE_BINARY_DIR}/tools-bin)
+  add_custom_command(
+    OUTPUT ${icon_dir}/256x256/apps/MorvaneToolForWBF.png
+    COMMAND render-icons ${icon_dir}
+    DEPENDS render-icons
+    COMMENT "Rendering the program's icons")
+  add_custom_target(program_icons ALL DEPENDS ${icon_dir}/256x256/apps/MorvaneToolForWBF.png)
+  install(DIRECTORY ${icon_dir}/ DESTINATION ${CMAKE_INSTALL_DATADIR}/icons/hicolor)
+endif()

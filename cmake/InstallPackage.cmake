@@ -1,0 +1,13 @@
+# `cpack -G DEB` in the build folder builds a .deb of what `cmake --install` lays out;
+# its dependencies come from the binaries (dpkg-shlibdeps).
+set(CPACK_PACKAGE_NAME "morvane-tool")
+set(CPACK_PACKAGE_VENDOR "Morvane")
+set(CPACK_PACKAGE_VERSION "3.0.0")
+set(CPACK_PACKAGE_DESCRIPTION_SUMMARY "Prepare and maintain a USB fingerprint security key")
+set(CPACK_PACKAGE_CONTACT "Morvane developers <dev@localhost>")
+set(CPACK_PACKAGING_INSTALL_PREFIX "/usr")
+set(CPACK_GENERATOR "DEB")
+set(CPACK_DEBIAN_FILE_NAME DEB-DEFAULT)
+set(CPACK_DEBIAN_PACKAGE_SECTION "utils")
+set(CPACK_DEBIAN_PACKAGE_SHLIBDEPS ON)
+include(CPack)

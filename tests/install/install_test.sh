@@ -1,0 +1,118 @@
+#!/usr/bin/env bash
+# Installs the build into a temporary prefix and starts the installed pieces against
+# each other: the device library starts the installed daemon from its own folder,
+# the installed commands reach it, the daemon serves a socket passed by a service
+# manager, and the installed program starts offscreen.
+# usage: install_test.sh BUILD_DIR SOURCE_DIR
+set -euo pipefail
+build=$1
+here=$(cd "$(dirname "$0")" && pwd)
+tmp=$(mktemp -d /tmp/morvane-install-XXXXXX)
+pids=()
+cleanup() {
+  for p in "${pids[@]}"; do kill "$p" 2>/dev/null || true; done
+  rm -rf "$tmp"
+}
+trap cleanup EXIT
+fail() {
+  echo "FAIL: $*" >&2
+  for log in "$tmp"/state*/vkeyd.log "$tmp"/*.log; do
+    [ -f "$log" ] && { echo "--- $log"; cat "$log"; } >&2
+  done
+  exit 1
+}
+
+prefix=$tmp/prefix
+cmake --install "$build" --prefix "$prefix" >"$tmp/install.log" || fail "cmake --install"
+libexec=$prefix/libexec/morvane
+
+# The layout.
+for f in "$libexec/vkeyd" "$libexec/libSKF.so" "$libexec/vkey" "$prefix/bin/vkey" \
+  "$prefix/lib/systemd/user/vkeyd.socket" "$prefix/lib/systemd/user/vkeyd.service" \
+  "$prefix/share/applications/MorvaneToolForWBF.desktop" \
+  "$prefix/share/metainfo/MorvaneToolForWBF.metainfo.xml"; do
+  [ -e "$f" ] || fail "missing $f"
+done
+grep -qx "ExecStart=$libexec/vkeyd" "$prefix/lib/systemd/user/vkeyd.service" ||
+  fail "vkeyd.service does not start $libexec/vkeyd"
+if [ -x "$build/bin/vkey-panel" ]; then
+  [ -x "$prefix/bin/vkey-panel" ] || fail "missing bin/vkey-panel"
+fi
+for size in 16 22 24 32 48 64 128 256; do
+  icon=$prefix/share/icons/hicolor/${size}x${size}/apps/MorvaneToolForWBF.png
+  [ -f "$icon" ] || fail "missing $icon"
+  # Width and height sit at bytes 16..23 of a PNG.
+  dims=$(od -An -tu1 -j16 -N8 "$icon" | awk '{print $3*256+$4 "x" $7*256+$8}')
+  [ "$dims" = "${size}x${size}" ] || fail "$icon is $dims"
+done
+desktop-file-validate "$prefix/share/applications/MorvaneToolForWBF.desktop" ||
+  fail "desktop-file-validate"
+appstreamcli validate --no-net "$prefix/share/metainfo/MorvaneToolForWBF.metainfo.xml" \
+  >"$tmp/appstream.log" || { cat "$tmp/appstream.log"; fail "appstreamcli validate"; }
+
+daemon_pid() { # the pid of the installed daemon serving socket $1
+  for p in $(pgrep -x vkeyd || true); do
+    if [ "$(readlink "/proc/$p/exe")" = "$libexec/vkeyd" ] &&
+      tr '\0' ' ' <"/proc/$p/cmdline" | grep -q -- "$1"; then
+      echo "$p"
+      return
+    fi
+  done
+}
+
+# The installed libSKF starts the installed vkeyd beside itself; the installed vkey
+# (through its wrapper in bin) reaches it.
+export VKEY_SOCKET=$tmp/run/vkeyd.sock VKEY_STATE_DIR=$tmp/state
+names=$(/usr/bin/python3 "$here/enum_devices.py" "$libexec/libSKF.so") || fail "SKF_EnumDev"
+[ -n "$names" ] || fail "the installed libSKF lists no key"
+pid=$(daemon_pid "$VKEY_SOCKET")
+[ -n "$pid" ] || fail "no daemon from $libexec serves $VKEY_SOCKET"
+pids+=("$pid")
+status=$("$prefix/bin/vkey" --json status) || fail "installed vkey status"
+grep -q '"plugged":true' <<<"$status" || fail "vkey status: $status"
+
+# A daemon started on demand by the service manager serves the socket it was passed
+# and leaves the socket file in place when it stops.
+act=$tmp/act/vkeyd.sock
+mkdir -m 0700 "$tmp/act"
+systemd-socket-activate -l "$act" "$libexec/vkeyd" --state-dir "$tmp/state-act" \
+  >"$tmp/activate.log" 2>&1 &
+activator=$!
+pids+=("$activator")
+for _ in $(seq 100); do [ -S "$act" ] && break; sleep 0.05; done
+[ -S "$act" ] || fail "the activator made no socket"
+VKEY_SOCKET=$act "$prefix/bin/vkey" status >"$tmp/act-status.log" ||
+  fail "vkey status through the passed socket"
+grep -q "plugged" "$tmp/act-status.log" || fail "status through the passed socket"
+apid=$(daemon_pid "$tmp/state-act")
+[ -n "$apid" ] || fail "the activated daemon is not the installed one"
+kill "$apid"
+while kill -0 "$apid" 2>/dev/null; do sleep 0.05; done
+[ -S "$act" ] || fail "the activated daemon removed the manager's socket"
+
+# A passed descriptor that is no listening socket is refused, not served.
+if sh -c 'LISTEN_PID=$$ LISTEN_FDS=1 exec "$0" --state-dir "$1"' "$libexec/vkeyd" \
+  "$tmp/state-bad" 3</dev/null 2>"$tmp/bad-fd.log"; then
+  fail "vkeyd served a passed descriptor that is not a socket"
+fi
+grep -q "not a listening Unix stream socket" "$tmp/bad-fd.log" || fail "bad passed descriptor"
+
+# The installed program starts offscreen against the installed daemon.
+if [ -e "$prefix/bin/MorvaneToolForWBF" ]; then
+  [ -L "$prefix/bin/MorvaneToolForWBF" ] || fail "bin/MorvaneToolForWBF is not a link"
+  export MORVANE_CONFIG_DIR=$tmp/config
+  QT_QPA_PLATFORM=offscreen "$prefix/bin/MorvaneToolForWBF" >"$tmp/program.log" 2>&1 &
+  program=$!
+  pids+=("$program")
+  sleep 2
+  kill -0 "$program" 2>/dev/null || fail "the installed program ended early"
+  [ "$(readlink "/proc/$program/exe")" = "$libexec/MorvaneToolForWBF" ] ||
+    fail "the program runs from $(readlink "/proc/$program/exe")"
+  grep -q "$libexec/libSKF.so" "/proc/$program/maps" || fail "the program did not load $libexec/libSKF.so"
+  # One of the program's sockets is connected to one the daemon accepted.
+  served=$(ss -xH state connected src "$VKEY_SOCKET" | awk '{print $6}')
+  peers=$(ss -xpH state connected | { grep "pid=$program," || true; } | awk '{print $8}')
+  grep -qxF -f <(printf '%s\n' $served) <(printf '%s\n' $peers) ||
+    fail "the daemon has no connection from the program"
+fi
+echo "install test passed"
