@@ -1,6 +1,8 @@
 // The yardstick of the start-up figure: a bare Qt window of the management window's
 // size that paints its background, built with the same flags as the tool. With
 // MORVANE_EXIT_AFTER_FIRST_PAINT set it ends after its first paint, as the tool does.
+// With --text it also draws one line of text, which loads the font database as the
+// tool's first paint does.
 #include <QApplication>
 #include <QPainter>
 #include <QTimer>
@@ -12,10 +14,15 @@
 namespace {
 
 class BareWindow : public QWidget {
+ public:
+  explicit BareWindow(bool withText) : m_withText(withText) {}
+
  protected:
   void paintEvent(QPaintEvent*) override {
     QPainter painter(this);
     painter.fillRect(rect(), QColor(0xF0, 0xF0, 0xF0));
+    if (m_withText)
+      painter.drawText(rect(), Qt::AlignCenter, QStringLiteral("Password Management"));
     static bool scheduled = false;
     if (scheduled || !qEnvironmentVariableIsSet("MORVANE_EXIT_AFTER_FIRST_PAINT")) return;
     scheduled = true;
@@ -24,13 +31,16 @@ class BareWindow : public QWidget {
       std::_Exit(0);
     });
   }
+
+ private:
+  bool m_withText;
 };
 
 }  // namespace
 
 int main(int argc, char** argv) {
   QApplication application(argc, argv);
-  BareWindow window;
+  BareWindow window(argc > 1 && QString::fromLocal8Bit(argv[1]) == QStringLiteral("--text"));
   window.setWindowTitle(QStringLiteral("bare"));
   window.resize(500, 449);
   window.show();

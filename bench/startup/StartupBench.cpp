@@ -30,9 +30,10 @@ struct Run {
   bool ok = false;
 };
 
-Run RunToFirstPaint(const std::string& program) {
+Run RunToFirstPaint(const std::string& program, const char* argument = nullptr) {
   Run run;
-  std::vector<char*> argv = {const_cast<char*>(program.c_str()), nullptr};
+  std::vector<char*> argv = {const_cast<char*>(program.c_str()), const_cast<char*>(argument),
+                             nullptr};
   const auto start = std::chrono::steady_clock::now();
   pid_t pid = -1;
   if (::posix_spawn(&pid, argv[0], nullptr, nullptr, argv.data(), environ) != 0) return run;
@@ -100,12 +101,13 @@ int main() {
   const std::string bare = bin + "/bench_bare_qt_window";
   constexpr int kWarmUp = 2;
   constexpr int kRounds = 15;
-  std::vector<double> toolMs, bareMs, toolRss, bareRss;
+  std::vector<double> toolMs, bareMs, toolRss, bareRss, textMs, textRss;
   for (int i = 0; i < kWarmUp + kRounds; ++i) {
     // Alternating, so both see the same state of the machine.
     const Run t = RunToFirstPaint(tool);
     const Run b = RunToFirstPaint(bare);
-    if (!t.ok || !b.ok) {
+    const Run x = RunToFirstPaint(bare, "--text");
+    if (!t.ok || !b.ok || !x.ok) {
       std::fprintf(stderr, "a run did not end after its first paint (tool %d, bare %d)\n", t.ok,
                    b.ok);
       return 1;
@@ -115,6 +117,8 @@ int main() {
     bareMs.push_back(b.ms);
     toolRss.push_back(static_cast<double>(t.rssKiB));
     bareRss.push_back(static_cast<double>(b.rssKiB));
+    textMs.push_back(x.ms);
+    textRss.push_back(static_cast<double>(x.rssKiB));
   }
   const double tm = Median(toolMs), bm = Median(bareMs);
   const double tr = Median(toolRss), br = Median(bareRss);
@@ -124,6 +128,13 @@ int main() {
               tm / bm);
   std::printf("peak RSS: tool %.0f KiB, bare Qt window %.0f KiB, ratio %.2f (goal <= 1.3)\n", tr,
               br, tr / br);
+  // The bare window draws no text and so never loads the font database; beside one that
+  // draws a line, the share of the start-up that is the tool's own shows.
+  const double xm = Median(textMs), xr = Median(textRss);
+  std::printf(
+      "beside a bare Qt window that draws one line of text: %.1f ms, %.0f KiB; ratios "
+      "%.2f (time), %.2f (RSS)\n",
+      xm, xr, tm / xm, tr / xr);
   std::filesystem::remove_all(config);
   return 0;
 }
