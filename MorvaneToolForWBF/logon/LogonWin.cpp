@@ -57,6 +57,7 @@ void CLogonWin::CreateCodeControls() {
   const int buttonFont = g_isEnglish ? 3 : 1;
 
   auto* prompt = new CLabelUI;
+  prompt->SetName(L"logonPromptText");
   Place(prompt, 100, 75, 250, 20);
   prompt->SetText(logon_text::Prompt());
   prompt->SetFont(buttonFont);
@@ -90,6 +91,7 @@ void CLogonWin::CreateCodeControls() {
   m_pVerifyBtn = verify;
 
   auto* notice = new CLabelUI;
+  notice->SetName(L"logonNoticeText");
   Place(notice, 10, 160, 330, 20);
   notice->SetFont(1);
   notice->SetBkColor(0);

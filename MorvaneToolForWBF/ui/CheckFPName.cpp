@@ -32,7 +32,12 @@ void CheckFPName::InitWindow() {
   // The controls are looked up before the worker starts, so it never sees them unset.
   m_pNameEdit = dynamic_cast<CEditUI*>(m_pm.FindControl(L"checkFPNameEdit"));
   m_pTitle = m_pm.FindControl(L"checkNameTitle");
-  if (m_pNameEdit != nullptr) m_placeholder = m_pNameEdit->GetText();
+  // The layout's text is a prompt, not a name: it is shown as the field's prompt, so no
+  // order of focus, typing and clearing can make it part of what the user typed.
+  if (m_pNameEdit != nullptr) {
+    m_pNameEdit->SetPromptText(m_pNameEdit->GetText());
+    m_pNameEdit->SetText(L"");
+  }
   m_worker = std::thread(&CheckFPName::NamePlaceholderThread, this, UiPoster(*this));
   if (m_pTitle != nullptr) {
     m_pTitle->SetText(m_kind == 1 ? ui::Tr(L"Enroll crypto fingerprint", L"注册加解密指纹")
@@ -47,11 +52,9 @@ void CheckFPName::NamePlaceholderThread(UiPoster poster) {
   std::unique_lock lock(m_mutex);
   m_wake.wait(lock, [this] { return !m_workerRunning || m_fieldFocused; });
   if (!m_workerRunning) return;
-  // Keys typed between the focus and this clearing are the user's name, not the
-  // prompt: the field is emptied only while it still shows the prompt.
+  // Only the prompt goes; whatever the user typed stays.
   poster.Post([this] {
-    if (m_pNameEdit != nullptr && m_pNameEdit->GetText() == m_placeholder)
-      m_pNameEdit->SetText(L"");
+    if (m_pNameEdit != nullptr) m_pNameEdit->SetPromptText(L"");
   });
   // Cleared after posting, so a dialog that sees the worker ended knows the clearing
   // is queued.

@@ -61,8 +61,6 @@ class CheckFPName : public toolkit::WindowImplBase {
   bool m_workerRunning = true;
   bool m_fieldFocused = false;
   toolkit::CEditUI* m_pNameEdit = nullptr;
-  // The field's text from the layout, shown until the first focus.
-  std::wstring m_placeholder;
   toolkit::CControlUI* m_pTitle = nullptr;
   std::int32_t m_kind;
 };

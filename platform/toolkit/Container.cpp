@@ -5,6 +5,7 @@
 #include <QWidget>
 
 #include "Attributes.h"
+#include "ControlView.h"
 #include "PaintManager.h"
 
 namespace toolkit {
@@ -26,6 +27,8 @@ bool Contains(CControlUI* ancestor, CControlUI* control) {
 CContainerUI::CContainerUI() = default;
 
 CContainerUI::~CContainerUI() {
+  // Out of the window first, so the items below leave a small detached tree.
+  static_cast<ControlView*>(m_pView)->LeaveWindow();
   std::vector<CControlUI*> items;
   items.swap(m_items);
   for (CControlUI* item : items) delete item;

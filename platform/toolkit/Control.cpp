@@ -481,10 +481,11 @@ void CControlUI::DrawText(QPainter& painter, const std::wstring& text, DWORD arg
   if (m_uTextStyle & DT_WORDBREAK) flags |= Qt::TextWordWrap;
   painter.save();
   painter.setClipRect(area);
-  const QFont font = m_pManager ? m_pManager->GetFont(m_iFont) : QFont();
+  const QString qtext = QString::fromStdWString(text);
+  const QFont font = FitFontToArea(m_pManager ? m_pManager->GetFont(m_iFont) : QFont(), qtext,
+                                   area.size(), (flags & Qt::TextWordWrap) != 0);
   painter.setFont(font);
   painter.setPen(ToTextColor(argb));
-  const QString qtext = QString::fromStdWString(text);
   const QFontMetrics metrics(font);
   const bool oneLine =
       !(flags & Qt::TextWordWrap) || metrics.horizontalAdvance(qtext) <= area.width();

@@ -23,9 +23,14 @@ void ControlView::SetMouseAllowed(bool allowed) {
 
 void ControlView::Detach() {
   m_owner = nullptr;
+  LeaveWindow();
+  deleteLater();
+}
+
+void ControlView::LeaveWindow() {
+  if (parentWidget() == nullptr) return;
   hide();
   setParent(nullptr);
-  deleteLater();
 }
 
 // Views that take no mouse input ignore it, so Qt hands it on to the parent widget.

@@ -17,6 +17,10 @@ class ControlView : public QWidget {
   void SetMouseAllowed(bool allowed);
   // Cuts the view loose from its control, which is going away; deleted later.
   void Detach();
+  // Takes the view (and the views inside it) out of its window, still owned by its
+  // control. Removing a subtree this way first spares each inner view a walk over the
+  // whole window's focus chain when it is detached.
+  void LeaveWindow();
 
  protected:
   void paintEvent(QPaintEvent* event) override;

@@ -80,6 +80,14 @@ void CEditUI::SetText(const std::wstring& text) {
   m_sText = text;
 }
 
+std::wstring CEditUI::GetPromptText() const {
+  return m_pLine->placeholderText().toStdWString();
+}
+
+void CEditUI::SetPromptText(const std::wstring& prompt) {
+  m_pLine->setPlaceholderText(QString::fromStdWString(prompt));
+}
+
 bool CEditUI::IsPasswordMode() const {
   return m_pLine->echoMode() == QLineEdit::Password;
 }

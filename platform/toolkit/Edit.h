@@ -17,6 +17,9 @@ class CEditUI : public CControlUI {
 
   std::wstring GetText() const override;
   void SetText(const std::wstring& text) override;
+  // A grey prompt drawn while the field is empty; it is never part of the text.
+  std::wstring GetPromptText() const;
+  void SetPromptText(const std::wstring& prompt);
   bool IsPasswordMode() const;
   void SetPasswordMode(bool password);
   // Maximum number of characters the field accepts.

@@ -1,7 +1,10 @@
 #include "Render.h"
 
+#include <QFontMetrics>
 #include <QImage>
 #include <QPainter>
+
+#include <algorithm>
 
 #include "PaintManager.h"
 
@@ -45,6 +48,33 @@ bool PaintImage(QPainter& painter, const CPaintManagerUI* manager, const std::ws
   }
   painter.drawImage(dest, picture, source);
   return true;
+}
+
+bool TextFitsArea(const QFont& font, const QString& text, const QSize& area, bool wrap) {
+  const QFontMetrics metrics(font);
+  const int advance = metrics.horizontalAdvance(text);
+  // One line is placed by its glyphs' ink, so the ink alone has to fit.
+  if (advance <= area.width()) return metrics.tightBoundingRect(text).height() <= area.height();
+  if (!wrap) return false;
+  const QRect block =
+      metrics.boundingRect(QRect(0, 0, area.width(), 100000), Qt::TextWordWrap, text);
+  return block.width() <= area.width() && block.height() <= area.height();
+}
+
+int FitFloorPixelSize(int pixelSize) {
+  constexpr int kReadable = 11;
+  return std::min(pixelSize, std::max(kReadable, pixelSize * 3 / 5));
+}
+
+QFont FitFontToArea(const QFont& font, const QString& text, const QSize& area, bool wrap) {
+  if (font.pixelSize() <= 0 || TextFitsArea(font, text, area, wrap)) return font;
+  QFont fitted = font;
+  const int floor = FitFloorPixelSize(font.pixelSize());
+  for (int size = font.pixelSize() - 1; size >= floor; --size) {
+    fitted.setPixelSize(size);
+    if (TextFitsArea(fitted, text, area, wrap)) return fitted;
+  }
+  return fitted;
 }
 
 }  // namespace toolkit

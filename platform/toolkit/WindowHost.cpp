@@ -1,12 +1,15 @@
 #include "WindowHost.h"
 
 #include <algorithm>
+#include <cstdio>
+#include <cstdlib>
 
 #include <QCloseEvent>
 #include <QKeyEvent>
 #include <QMouseEvent>
 #include <QPainter>
 #include <QPointer>
+#include <QTimer>
 
 #include "KeyMap.h"
 #include "Render.h"
@@ -56,6 +59,21 @@ void WindowHost::paintEvent(QPaintEvent*) {
   QPainter painter(this);
   if (pm.GetWindowBkColor()) painter.fillRect(rect(), ToColor(pm.GetWindowBkColor()));
   PaintImage(painter, &pm, pm.GetWindowBkImage(), rect());
+  EndAfterFirstPaintIfAsked();
+}
+
+// Start-up benchmarks time a run up to the first painted window: with
+// MORVANE_EXIT_AFTER_FIRST_PAINT set, the process ends once the paint pass that began
+// here (the controls inside included) is done.
+void WindowHost::EndAfterFirstPaintIfAsked() {
+  static const bool asked = qEnvironmentVariableIsSet("MORVANE_EXIT_AFTER_FIRST_PAINT");
+  static bool scheduled = false;
+  if (!asked || scheduled) return;
+  scheduled = true;
+  QTimer::singleShot(0, [] {
+    std::fflush(nullptr);
+    std::_Exit(0);
+  });
 }
 
 void WindowHost::keyPressEvent(QKeyEvent* event) {

@@ -33,6 +33,7 @@ class WindowHost : public QWidget {
 
  protected:
   void paintEvent(QPaintEvent* event) override;
+  static void EndAfterFirstPaintIfAsked();
   void keyPressEvent(QKeyEvent* event) override;
   void mousePressEvent(QMouseEvent* event) override;
   void mouseMoveEvent(QMouseEvent* event) override;

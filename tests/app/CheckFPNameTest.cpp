@@ -168,32 +168,57 @@ TEST(CheckFPName, MissingListIsAnInvalidName) {
   EXPECT_EQ(out.notices, std::vector<std::wstring>{kInvalid});
 }
 
-struct PromptCase {
-  bool english;
-  const char* prompt;  // UTF-8 as it lands in the buffer
-};
-
-class PromptAsName : public ::testing::TestWithParam<PromptCase> {};
-
-TEST_P(PromptAsName, ConfirmWithoutFocusTakesThePrompt) {
-  apptest::LanguageScope language(GetParam().english);
-  StoredFingerprints none({});
-  const Outcome accepted =
-      RunDialog(none.info(), 1, [](CheckFPName& w) { drive::PressKey(w, VK_RETURN); });
-  EXPECT_EQ(accepted.result, IDOK);
-  EXPECT_EQ(accepted.name, GetParam().prompt);
-
-  // Unless a stored fingerprint already has that name.
-  StoredFingerprints clash({GetParam().prompt});
-  const Outcome rejected =
-      RunDialog(clash.info(), 1, [](CheckFPName& w) { drive::PressKey(w, VK_RETURN); });
-  EXPECT_EQ(rejected.result, kStillOpen);
-  EXPECT_EQ(rejected.notices.size(), 1u);
+CEditUI* NameField(CheckFPName& w) {
+  return static_cast<CEditUI*>(w.PaintManager().FindControl(L"checkFPNameEdit"));
 }
 
-INSTANTIATE_TEST_SUITE_P(BothLanguages, PromptAsName,
-                         ::testing::Values(PromptCase{true, "Pls enter a fingerprint name"},
-                                           PromptCase{false, "请输入指纹名称"}),
+struct PromptCase {
+  bool english;
+  const wchar_t* prompt;
+};
+
+class Prompt : public ::testing::TestWithParam<PromptCase> {};
+
+// The layout's prompt is shown, never taken: Confirm without a name is an empty name.
+TEST_P(Prompt, ConfirmWithoutFocusIsAnEmptyName) {
+  apptest::LanguageScope language(GetParam().english);
+  StoredFingerprints none({});
+  std::wstring shownPrompt;
+  const Outcome out = RunDialog(none.info(), 1, [&](CheckFPName& w) {
+    shownPrompt = NameField(w)->GetPromptText();
+    drive::PressKey(w, VK_RETURN);
+  });
+  EXPECT_EQ(shownPrompt, GetParam().prompt);
+  EXPECT_EQ(out.result, kStillOpen);
+  EXPECT_EQ(out.notices.size(), 1u);
+  EXPECT_EQ(out.name, "");
+  EXPECT_EQ(out.fieldAfterNotice, L"");
+}
+
+// Keys that land right after the focus, before the worker's clearing has run, or after
+// it, make up the whole name; none of the prompt gets into it.
+TEST_P(Prompt, TypedKeysAloneMakeTheName) {
+  apptest::LanguageScope language(GetParam().english);
+  StoredFingerprints none({});
+  const Outcome out = RunDialog(none.info(), 1, [](CheckFPName& w) {
+    CEditUI* field = NameField(w);
+    field->SetFocus();
+    drive::TypeText(w, L"th");  // before the UI thread ran anything the worker posts
+    EXPECT_EQ(field->GetText(), L"th");
+    ASSERT_TRUE(apptest::SettleUntil([&] { return !w.IsPlaceholderWorkerRunning(); }));
+    drive::ProcessEvents();
+    EXPECT_EQ(field->GetPromptText(), L"") << "the prompt goes on first focus";
+    drive::TypeText(w, L"umb");
+    EXPECT_EQ(field->GetText(), L"thumb");
+    drive::PressKey(w, VK_RETURN);
+  });
+  EXPECT_EQ(out.result, IDOK);
+  EXPECT_EQ(out.name, "thumb");
+}
+
+INSTANTIATE_TEST_SUITE_P(BothLanguages, Prompt,
+                         ::testing::Values(PromptCase{true, L"Pls enter a fingerprint name"},
+                                           PromptCase{false, L"请输入指纹名称"}),
                          [](const auto& info) {
                            return info.param.english ? "English" : "Chinese";
                          });
@@ -203,11 +228,11 @@ TEST(CheckFPName, FirstFocusClearsThePromptOnce) {
   StoredFingerprints none({});
   const Outcome out = RunDialog(none.info(), 4, [](CheckFPName& w) {
     EXPECT_EQ(apptest::TextOf(w, L"checkNameTitle"), L"Enroll wbf fingerprint");
-    EXPECT_EQ(apptest::TextOf(w, L"checkFPNameEdit"), L"Pls enter a fingerprint name");
+    CEditUI* field = NameField(w);
+    EXPECT_EQ(field->GetPromptText(), L"Pls enter a fingerprint name");
     EXPECT_TRUE(w.IsPlaceholderWorkerRunning());
-    CControlUI* field = w.PaintManager().FindControl(L"checkFPNameEdit");
     field->SetFocus();
-    ASSERT_TRUE(apptest::SettleUntil([&] { return field->GetText().empty(); }));
+    ASSERT_TRUE(apptest::SettleUntil([&] { return field->GetPromptText().empty(); }));
     EXPECT_FALSE(w.IsPlaceholderWorkerRunning());
     drive::TypeText(w, L"left index");
     // Focus leaves and comes back: the typed name stays.
@@ -219,23 +244,6 @@ TEST(CheckFPName, FirstFocusClearsThePromptOnce) {
   });
   EXPECT_EQ(out.result, IDOK);
   EXPECT_EQ(out.name, "left index");
-}
-
-// Keys that land between the first focus and the worker's clearing are the user's name.
-TEST(CheckFPName, TextTypedBeforeThePromptGoesIsKept) {
-  apptest::LanguageScope english(true);
-  StoredFingerprints none({});
-  const Outcome out = RunDialog(none.info(), 1, [](CheckFPName& w) {
-    auto* field = static_cast<CEditUI*>(w.PaintManager().FindControl(L"checkFPNameEdit"));
-    field->SetFocus();
-    field->SetText(L"thumb");  // before the UI thread has run anything the worker posts
-    ASSERT_TRUE(apptest::SettleUntil([&] { return !w.IsPlaceholderWorkerRunning(); }));
-    drive::ProcessEvents();
-    EXPECT_EQ(field->GetText(), L"thumb");
-    drive::PressKey(w, VK_RETURN);
-  });
-  EXPECT_EQ(out.result, IDOK);
-  EXPECT_EQ(out.name, "thumb");
 }
 
 struct WayOut {
