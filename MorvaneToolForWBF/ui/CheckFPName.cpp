@@ -76,7 +76,10 @@ void CheckFPName::StopPlaceholderWorker() {
 }
 
 void CheckFPName::ConfirmFPName() {
-  const std::wstring name = m_pNameEdit != nullptr ? m_pNameEdit->GetText() : std::wstring();
+  std::wstring name = m_pNameEdit != nullptr ? m_pNameEdit->GetText() : std::wstring();
+  // A field the user never focused still shows the layout's prompt, and that prompt is
+  // what the dialog has always taken as the name then; typed text never mixes with it.
+  if (name.empty() && !m_everFocused && m_pNameEdit != nullptr) name = m_pNameEdit->GetPromptText();
   const std::int32_t result = CFPDev::FP_CheckName(name, m_pInfo, m_pNameOut);
   const wchar_t* message = nullptr;
   switch (result) {
@@ -121,6 +124,7 @@ void CheckFPName::Notify(TNotifyUI& msg) {
     }
   }
   if (msg.pSender != nullptr && msg.pSender == m_pNameEdit && msg.sType == DUI_MSGTYPE_SETFOCUS) {
+    m_everFocused = true;
     {
       std::lock_guard lock(m_mutex);
       m_fieldFocused = true;

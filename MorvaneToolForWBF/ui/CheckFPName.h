@@ -60,6 +60,8 @@ class CheckFPName : public toolkit::WindowImplBase {
   std::condition_variable m_wake;
   bool m_workerRunning = true;
   bool m_fieldFocused = false;
+  // UI thread: the name field has had the focus at least once.
+  bool m_everFocused = false;
   toolkit::CEditUI* m_pNameEdit = nullptr;
   toolkit::CControlUI* m_pTitle = nullptr;
   std::int32_t m_kind;

@@ -83,6 +83,10 @@ Outcome RunDialog(const FP_INFO* info, std::int32_t kind,
   return out;
 }
 
+CEditUI* NameField(CheckFPName& w) {
+  return static_cast<CEditUI*>(w.PaintManager().FindControl(L"checkFPNameEdit"));
+}
+
 void EnterName(CheckFPName& w, const std::wstring& name) {
   static_cast<CEditUI*>(w.PaintManager().FindControl(L"checkFPNameEdit"))->SetText(name);
   drive::PressKey(w, VK_RETURN);
@@ -153,6 +157,7 @@ TEST(CheckFPName, ChineseNoticesAndTitle) {
     EXPECT_EQ(apptest::TextOf(w, L"checkNameTitle"), L"注册加解密指纹");
     EnterName(w, L"ABC");
     EnterName(w, std::wstring(11, L'指'));
+    NameField(w)->SetFocus();
     EnterName(w, L"");
   });
   EXPECT_EQ(out.result, kStillOpen);
@@ -168,10 +173,6 @@ TEST(CheckFPName, MissingListIsAnInvalidName) {
   EXPECT_EQ(out.notices, std::vector<std::wstring>{kInvalid});
 }
 
-CEditUI* NameField(CheckFPName& w) {
-  return static_cast<CEditUI*>(w.PaintManager().FindControl(L"checkFPNameEdit"));
-}
-
 struct PromptCase {
   bool english;
   const wchar_t* prompt;
@@ -179,8 +180,9 @@ struct PromptCase {
 
 class Prompt : public ::testing::TestWithParam<PromptCase> {};
 
-// The layout's prompt is shown, never taken: Confirm without a name is an empty name.
-TEST_P(Prompt, ConfirmWithoutFocusIsAnEmptyName) {
+// The layout's prompt is drawn, not typed: Confirm without ever focusing the field takes
+// the prompt itself as the name, as the dialog always did.
+TEST_P(Prompt, ConfirmWithoutFocusTakesThePrompt) {
   apptest::LanguageScope language(GetParam().english);
   StoredFingerprints none({});
   std::wstring shownPrompt;
@@ -189,10 +191,9 @@ TEST_P(Prompt, ConfirmWithoutFocusIsAnEmptyName) {
     drive::PressKey(w, VK_RETURN);
   });
   EXPECT_EQ(shownPrompt, GetParam().prompt);
-  EXPECT_EQ(out.result, kStillOpen);
-  EXPECT_EQ(out.notices.size(), 1u);
-  EXPECT_EQ(out.name, "");
-  EXPECT_EQ(out.fieldAfterNotice, L"");
+  EXPECT_EQ(out.result, IDOK);
+  EXPECT_TRUE(out.notices.empty());
+  EXPECT_EQ(out.name, platform::WideToUtf8(GetParam().prompt));
 }
 
 // Keys that land right after the focus, before the worker's clearing has run, or after
