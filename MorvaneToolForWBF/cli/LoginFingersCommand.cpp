@@ -1,0 +1,57 @@
+// `morvane login-fingers enrol | clear`: the operating-system login fingerprints on the
+// key's sensor, through the same operations the window's page runs.
+#include <atomic>
+
+#include "MorvaneToolForWBF/cli/CliOutput.h"
+#include "MorvaneToolForWBF/cli/Commands.h"
+#include "MorvaneToolForWBF/cli/Interrupt.h"
+#include "MorvaneToolForWBF/wbf/SensorControl.h"
+#include "MorvaneToolForWBF/wbf/UserIdentity.h"
+#include "MorvaneToolForWBF/wbf/WbfEnrol.h"
+#include "common/Dev/device.h"
+
+namespace cli {
+
+namespace {
+
+// The enrolment's messages go to standard error; success is seen as the pending row.
+class StderrEnrolSink : public IWbfEnrolSink {
+ public:
+  bool FindEnrolTexts() override { return true; }
+  void SetEnrolMessage(const std::wstring& text) override {
+    std::wstring line = text;
+    while (!line.empty() && line.back() == L'\n') line.pop_back();
+    if (!line.empty()) PrintError(line);
+  }
+  void AddPendingFingerprint() override { committed = true; }
+  std::atomic<bool>& EnrolRunning() override { return running; }
+  std::atomic<WINBIO_SESSION_HANDLE>& WbfSession() override { return session; }
+
+  std::atomic<bool> running{true};
+  std::atomic<WINBIO_SESSION_HANDLE> session{0};
+  std::atomic<bool> committed{false};
+};
+
+}  // namespace
+
+int RunLoginFingers(CFPDev& session, const std::string& action, const Options& options) {
+  if (action != "enrol" && action != "clear") {
+    PrintError(L"morvane: login-fingers needs enrol or clear");
+    return kExitUsage;
+  }
+  if (const int rc = Authenticate(session, options); rc != kExitDone) return rc;
+  session.Disconnect();
+  if (action == "clear") {
+    DeleteUserWbfTemplates();
+    ClearSensorFingerprints();
+    return kExitDone;
+  }
+  StderrEnrolSink sink;
+  {
+    const CancelAction cancel([&sink] { CancelWbfEnrol(sink.running, sink.session); });
+    WbfEnrolThread(sink);
+  }
+  return sink.committed ? kExitDone : kExitRefused;
+}
+
+}  // namespace cli
