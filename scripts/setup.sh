@@ -14,6 +14,7 @@ PACKAGES=(
   python3-mnemonic
   xvfb xauth fonts-noto-cjk fonts-dejavu-core fonts-liberation2
   xdotool imagemagick
+  help2man
 )
 
 missing=()
