@@ -27,7 +27,7 @@ class EchoOff {
     termios quiet = g_saved.settings;
     quiet.c_lflag &= ~static_cast<tcflag_t>(ECHO);
     quiet.c_lflag |= ECHONL;
-    if (tcsetattr(STDIN_FILENO, TCSAFLUSH, &quiet) == 0) g_saved.changed = true;
+    if (tcsetattr(STDIN_FILENO, TCSADRAIN, &quiet) == 0) g_saved.changed = true;
   }
   ~EchoOff() { RestoreTerminal(); }
   EchoOff(const EchoOff&) = delete;
@@ -66,7 +66,7 @@ bool StdinIsTerminal() {
 }
 
 void RestoreTerminal() {
-  if (g_saved.changed.exchange(false)) tcsetattr(STDIN_FILENO, TCSAFLUSH, &g_saved.settings);
+  if (g_saved.changed.exchange(false)) tcsetattr(STDIN_FILENO, TCSADRAIN, &g_saved.settings);
 }
 
 bool SecretInput::Available() const {
@@ -78,8 +78,9 @@ std::optional<std::wstring> SecretInput::Read(const std::wstring& prompt) const 
   if (fromStdin_) {
     line = ReadLine();
   } else {
-    PrintErrorRaw(platform::WideToUtf8(prompt));
+    // Echo goes off before the prompt shows, so nothing typed after it is echoed.
     EchoOff quiet;
+    PrintErrorRaw(platform::WideToUtf8(prompt));
     line = ReadLine();
   }
   if (!line) return std::nullopt;

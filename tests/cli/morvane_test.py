@@ -4,6 +4,7 @@ Run as: morvane_test.py BIN_DIR [unittest names...]
 """
 import json
 import os
+import pty
 import select
 import signal
 import subprocess
@@ -180,7 +181,68 @@ class Usage(CliCase):
             self.assertIn(command, out)
 
 
+class Terminal:
+    """morvane on a pseudo-terminal: what it writes, and answers typed after prompts."""
+
+    def __init__(self, d, *args):
+        self.master, slave = pty.openpty()
+        self.proc = subprocess.Popen([os.path.join(BIN, "morvane"), *args], env=d.env,
+                                     stdin=slave, stdout=slave, stderr=slave, close_fds=True)
+        os.close(slave)
+        self.seen = b""
+
+    def expect(self, text, limit=20):
+        deadline = time.monotonic() + limit
+        while text.encode() not in self.seen:
+            ready, _, _ = select.select([self.master], [], [], 0.5)
+            if ready:
+                try:
+                    self.seen += os.read(self.master, 4096)
+                except OSError:
+                    break
+            if time.monotonic() > deadline:
+                break
+        if text.encode() not in self.seen:
+            raise AssertionError("no %r in %r" % (text, self.seen))
+
+    def type(self, line):
+        os.write(self.master, line.encode() + b"\n")
+
+    def finish(self):
+        self.proc.wait(20)
+        self.expect("")
+        try:
+            while select.select([self.master], [], [], 0.2)[0]:
+                self.seen += os.read(self.master, 4096)
+        except OSError:
+            pass
+        os.close(self.master)
+        return self.proc.returncode, self.seen.decode()
+
+
 class Pin(CliCase):
+    def test_prompts_on_a_terminal_do_not_echo(self):
+        t = Terminal(self.d, "pin", "change")
+        for prompt, pin in [("Old PIN: ", FACTORY_PIN), ("New PIN: ", PIN),
+                            ("New PIN again: ", PIN)]:
+            t.expect(prompt)
+            t.type(pin)
+        rc, seen = t.finish()
+        self.assertEqual(rc, 0, seen)
+        self.assertIn("Password has been updated", seen)
+        self.assertNotIn(FACTORY_PIN, seen)
+        self.assertNotIn(PIN, seen)
+
+        # the key-pair question is asked on a terminal; "n" leaves the key pair
+        self.d.morvane("keypair", "generate", "--pin-stdin", stdin=PIN + "\n")
+        before = self.d.key()["publicKeyFingerprint"]
+        t = Terminal(self.d, "keypair", "generate")
+        t.expect("[y/N]")
+        t.type("n")
+        rc, seen = t.finish()
+        self.assertEqual(rc, 1, seen)
+        self.assertEqual(self.d.key()["publicKeyFingerprint"], before)
+
     def test_refusals_and_change(self):
         for lines, code, message in [
             ([FACTORY_PIN, PIN, "Abc124"], 1, "do not match"),
