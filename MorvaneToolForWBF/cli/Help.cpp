@@ -35,7 +35,7 @@ follow the tool's language setting; errors go to standard error.
 
 Exit status:
   0  done
-  1  refused by the key or by the user (wrong PIN, cancelled, timed out)
+  1  refused by the key or by the user (wrong PIN, Ctrl+C, timed out)
   2  usage error
   3  no key (the connection failed)
 )";

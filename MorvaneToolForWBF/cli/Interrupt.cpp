@@ -7,6 +7,7 @@
 #include <mutex>
 #include <thread>
 
+#include "MorvaneToolForWBF/cli/CliOutput.h"
 #include "MorvaneToolForWBF/cli/Terminal.h"
 
 namespace cli {
@@ -40,8 +41,11 @@ void WatchSignals() {
       g_action();
       continue;
     }
+    // Ending at a prompt is the user's refusal, reported like any other.
     RestoreTerminal();
-    ::_exit(128 + signal);
+    static const char kNewline = '\n';
+    [[maybe_unused]] const ssize_t ignored = ::write(STDERR_FILENO, &kNewline, 1);
+    ::_exit(kExitRefused);
   }
 }
 

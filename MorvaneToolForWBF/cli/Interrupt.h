@@ -1,6 +1,6 @@
 // Ctrl+C and termination requests, taken by one thread that waits in sigwait. While a
 // cancel action is set, a request runs it (an enrolment then ends on its own thread);
-// otherwise the terminal is restored and the process ends with 130.
+// otherwise the terminal is restored and the process ends as refused by the user.
 #pragma once
 
 #include <functional>

@@ -93,9 +93,20 @@ def finish(proc, limit=20):
         return proc.stdout.read(), proc.stderr.read()
 
 
+def wait_for_sensor_waiter(d, limit=20):
+    """Waits until a call of the command waits for a touch: a placement made now is
+    taken by the next step, and a lift before it has been seen."""
+    deadline = time.monotonic() + limit
+    while d.key()["sensorWaiters"] < 1:
+        if time.monotonic() > deadline:
+            raise AssertionError("nothing waits for a touch")
+        time.sleep(0.02)
+
+
 def give_touches(d, proc, finger, count):
     """Places and lifts a finger once per step, after the command showed the step."""
     for step in range(1, count + 1):
+        wait_for_sensor_waiter(d)
         d.vkey("touch", finger)
         wait_for_line(proc, "touch %d of %d" % (step, count))
         d.vkey("lift")
@@ -364,6 +375,7 @@ class Fingers(CliCase):
         self.enrol("thumb")
         p = self.d.start("fingers", "unbind", "0", "--finger")
         wait_for_line(p, "Please verify your fingerprint!")
+        wait_for_sensor_waiter(self.d)
         self.d.vkey("tap", "pinky")
         out, err = finish(p, 20)
         self.assertEqual(p.returncode, 1)
@@ -371,6 +383,7 @@ class Fingers(CliCase):
 
         p = self.d.start("fingers", "unbind", "0", "--finger")
         wait_for_line(p, "Please verify your fingerprint!")
+        wait_for_sensor_waiter(self.d)
         self.d.vkey("tap", "thumb")
         out, err = finish(p, 20)
         self.assertEqual(p.returncode, 0, err)
@@ -380,6 +393,7 @@ class Fingers(CliCase):
         self.first_use()
         p = self.d.start("fingers", "enrol", "thumb", "--pin-stdin", stdin=PIN + "\n")
         wait_for_line(p, "Please press your finger")
+        wait_for_sensor_waiter(self.d)
         self.d.vkey("touch", "thumb")
         wait_for_line(p, "touch 1 of 4")
         self.d.vkey("lift")
@@ -405,6 +419,7 @@ class LoginFingers(CliCase):
         p = self.d.start("login-fingers", "enrol", "--pin-stdin", stdin=PIN + "\n")
         wait_for_line(p, "Please press your finger")
         for step in range(4):
+            wait_for_sensor_waiter(self.d)
             self.d.vkey("tap", "thumb")
             if step < 3:
                 wait_for_line(p, "(%d / 4)" % (step + 1))
