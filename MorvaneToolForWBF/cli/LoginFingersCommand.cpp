@@ -2,6 +2,9 @@
 // key's sensor, through the same operations the window's page runs.
 #include <array>
 #include <atomic>
+#include <cstdio>
+
+#include <unistd.h>
 
 #include "MorvaneToolForWBF/cli/CliOutput.h"
 #include "MorvaneToolForWBF/cli/Commands.h"
@@ -34,6 +37,28 @@ class StderrEnrolSink : public IWbfEnrolSink {
   std::atomic<bool> committed{false};
 };
 
+// The login operations write their diagnostic lines to standard output; the command
+// keeps that for requested data, so they go to standard error while this lives.
+class StdoutToStderr {
+ public:
+  StdoutToStderr() {
+    std::fflush(stdout);
+    saved_ = ::dup(STDOUT_FILENO);
+    if (saved_ >= 0) ::dup2(STDERR_FILENO, STDOUT_FILENO);
+  }
+  ~StdoutToStderr() {
+    std::fflush(stdout);
+    if (saved_ < 0) return;
+    ::dup2(saved_, STDOUT_FILENO);
+    ::close(saved_);
+  }
+  StdoutToStderr(const StdoutToStderr&) = delete;
+  StdoutToStderr& operator=(const StdoutToStderr&) = delete;
+
+ private:
+  int saved_ = -1;
+};
+
 }  // namespace
 
 int RunLoginFingers(CFPDev& session, const std::string& action, const Options& options) {
@@ -58,6 +83,7 @@ int RunLoginFingers(CFPDev& session, const std::string& action, const Options& o
   }
   if (const int rc = Authenticate(session, options); rc != kExitDone) return rc;
   session.Disconnect();
+  const StdoutToStderr diagnosticsAside;
   if (action == "clear") {
     DeleteUserWbfTemplates();
     ClearSensorFingerprints();

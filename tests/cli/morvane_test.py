@@ -71,26 +71,38 @@ class Daemon:
 
 
 def wait_for_line(proc, needle, limit=20):
-    """Reads the process's standard error until a line holds `needle`."""
+    """Reads the process's standard error (unbuffered, so that select sees all of it)
+    until a line holds `needle`; the lines read stay with the process."""
     deadline = time.monotonic() + limit
-    seen = []
-    while time.monotonic() < deadline:
-        ready, _, _ = select.select([proc.stderr], [], [], 0.5)
-        if ready:
-            line = proc.stderr.readline()
-            if not line:
-                break
-            seen.append(line)
+    fd = proc.stderr.fileno()
+    if not hasattr(proc, "err_lines"):
+        proc.err_lines, proc.err_rest, proc.err_next = [], b"", 0
+    while True:
+        while proc.err_next < len(proc.err_lines):
+            line = proc.err_lines[proc.err_next]
+            proc.err_next += 1
             if needle in line:
-                return seen
-    raise AssertionError("no %r in %r" % (needle, seen))
+                return
+        if time.monotonic() > deadline:
+            raise AssertionError("no %r in %r" % (needle, proc.err_lines))
+        if select.select([fd], [], [], 0.5)[0]:
+            chunk = os.read(fd, 4096)
+            if not chunk:
+                raise AssertionError("no %r in %r" % (needle, proc.err_lines))
+            *lines, proc.err_rest = (proc.err_rest + chunk).split(b"\n")
+            proc.err_lines += [l.decode() for l in lines]
 
 
 def finish(proc, limit=20):
     """Waits for the process; its standard output and the rest of its standard error."""
     proc.wait(limit)
     with proc.stdout, proc.stderr:
-        return proc.stdout.read(), proc.stderr.read()
+        out = proc.stdout.read()
+        rest = b""
+        while chunk := os.read(proc.stderr.fileno(), 4096):
+            rest += chunk
+        earlier = "".join(line + "\n" for line in getattr(proc, "err_lines", []))
+        return out, earlier + (getattr(proc, "err_rest", b"") + rest).decode()
 
 
 def wait_for_sensor_waiter(d, limit=20):
@@ -414,8 +426,21 @@ class Fingers(CliCase):
 
 
 class LoginFingers(CliCase):
-    def test_enrol_and_clear(self):
+    def test_ctrl_c_cancels_the_capture_and_the_next_enrolment_runs(self):
         self.first_use()
+        p = self.d.start("login-fingers", "enrol", "--pin-stdin", stdin=PIN + "\n")
+        wait_for_line(p, "Please press your finger")
+        wait_for_sensor_waiter(self.d)
+        p.send_signal(signal.SIGINT)
+        out, err = finish(p, 20)
+        self.assertEqual((p.returncode, out), (1, ""), err)
+        self.assertFalse(self.d.key()["capturing"]["running"])
+        self.assertEqual(self.d.key()["records"], [])
+        self.test_enrol_and_clear(first_use=False)
+
+    def test_enrol_and_clear(self, first_use=True):
+        if first_use:
+            self.first_use()
         p = self.d.start("login-fingers", "enrol", "--pin-stdin", stdin=PIN + "\n")
         wait_for_line(p, "Please press your finger")
         for step in range(4):
@@ -424,14 +449,14 @@ class LoginFingers(CliCase):
             if step < 3:
                 wait_for_line(p, "(%d / 4)" % (step + 1))
         out, err = finish(p, 30)
-        self.assertEqual(p.returncode, 0, err)
+        self.assertEqual((p.returncode, out), (0, ""), err)
         records = json.loads(self.d.morvane("status", "--json")[1])["records"]
         self.assertEqual([r["login"] for r in records], [True])
         rc, _, err = self.d.morvane("login-fingers", "clear", "--pin-stdin", stdin="wrong1\n")
         self.assertEqual(rc, 1)
         self.assertEqual(len(self.d.key()["records"]), 1)
-        rc, _, err = self.d.morvane("login-fingers", "clear", "--pin-stdin", stdin=PIN + "\n")
-        self.assertEqual(rc, 0, err)
+        rc, out, err = self.d.morvane("login-fingers", "clear", "--pin-stdin", stdin=PIN + "\n")
+        self.assertEqual((rc, out), (0, ""), err)
         self.assertEqual(self.d.key()["records"], [])
 
 
