@@ -68,14 +68,23 @@ const wchar_t* NameRefusal(int32_t check) {
   }
 }
 
-// Waits until the finger leaves the sensor, or the enrolment is cancelled.
-void WaitForLift(CFPDev& session, const std::atomic<bool>& running) {
+// Waits until the finger leaves the sensor or the enrolment is cancelled (0), or answers
+// the status call's error: a key that is gone ends the enrolment instead of being
+// asked forever. The key's status call waits briefly while a finger rests.
+ULONG WaitForLift(CFPDev& session, const std::atomic<bool>& running) {
   while (running) {
     const ULONG status = session.FP_GetStatus();
-    if (status == 0) return;
-    if (status != FPDEV_FINGER_ON_SENSOR)
-      std::this_thread::sleep_for(std::chrono::milliseconds(20));
+    if (status == 0) return 0;
+    if (status != FPDEV_FINGER_ON_SENSOR) return status;
   }
+  return 0;
+}
+
+// Ends an enrolment the key cannot go on with: says why, stops it where possible.
+int EnrolFailed(CFPDev& session, const FP_RECORD& record, ULONG rc) {
+  PrintError(GetDevErrorText(rc));
+  session.FP_StopRegister(record.uId);
+  return kExitRefused;
 }
 
 int RegisterTouches(CFPDev& session, const FP_RECORD& record, ULONG enrollCount,
@@ -95,17 +104,20 @@ int RegisterTouches(CFPDev& session, const FP_RECORD& record, ULONG enrollCount,
       return kExitRefused;
     }
     if (rc == kWaitAndRetry || rc == FP_ERR_WAIT_FINGER || rc == FP_ERR_NO_FINGER) continue;
-    if (rc != SAR_OK) {
+    if (rc == FP_ERR_IMAGE || rc == FP_ERR_NOT_LIFTED) {
       // A poor image or a finger left on the sensor: the same step again after a lift.
       PrintError(GetDevErrorText(rc));
-      WaitForLift(session, running);
+      if (const ULONG status = WaitForLift(session, running); status != 0)
+        return EnrolFailed(session, record, status);
       continue;
     }
+    if (rc != SAR_OK) return EnrolFailed(session, record, rc);
     ++samples;
     attemptStart = Clock::now();
     PrintErrorRaw("touch " + std::to_string(samples) + " of " + std::to_string(enrollCount) + "\n");
     if (samples == enrollCount) return kExitDone;
-    WaitForLift(session, running);
+    if (const ULONG status = WaitForLift(session, running); status != 0)
+      return EnrolFailed(session, record, status);
   }
   // Cancelled: the key's enrolment is stopped from this thread, which holds the session.
   session.FP_StopRegister(record.uId);

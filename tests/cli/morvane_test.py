@@ -31,6 +31,7 @@ class Daemon:
         self.env.update(VKEY_SOCKET=os.path.join(root, "run", "s.sock"),
                         VKEY_STATE_DIR=self.state, MORVANE_CONFIG_DIR=self.config,
                         XDG_CONFIG_HOME=self.config, XDG_STATE_HOME=os.path.join(root, "xdg"))
+        self.children = []
         self.proc = subprocess.Popen([os.path.join(BIN, "vkeyd"), "--socket",
                                       self.env["VKEY_SOCKET"], "--state-dir", self.state],
                                      env=self.env, stdout=subprocess.DEVNULL,
@@ -42,6 +43,11 @@ class Daemon:
             time.sleep(0.02)
 
     def stop(self):
+        # A command still running would start a daemon of its own once this one goes.
+        for child in self.children:
+            if child.poll() is None:
+                child.kill()
+                child.wait(10)
         self.proc.terminate()
         self.proc.wait(10)
         self.root.cleanup()
@@ -65,6 +71,7 @@ class Daemon:
         p = subprocess.Popen([os.path.join(BIN, "morvane"), *args], env=self.env,
                              stdin=subprocess.PIPE, stdout=subprocess.PIPE,
                              stderr=subprocess.PIPE, text=True)
+        self.children.append(p)
         p.stdin.write(stdin)
         p.stdin.close()
         return p
@@ -211,6 +218,7 @@ class Terminal:
         self.master, slave = pty.openpty()
         self.proc = subprocess.Popen([os.path.join(BIN, "morvane"), *args], env=d.env,
                                      stdin=slave, stdout=slave, stderr=slave, close_fds=True)
+        d.children.append(self.proc)
         os.close(slave)
         self.seen = b""
 
@@ -415,6 +423,17 @@ class Fingers(CliCase):
         self.assertFalse(self.d.key()["registering"]["running"])
         self.assertEqual(self.d.key()["records"], [])
         self.assertEqual(self.enrol("thumb"), 0)
+
+    def test_a_key_pulled_out_ends_the_enrolment(self):
+        self.first_use()
+        p = self.d.start("fingers", "enrol", "thumb", "--pin-stdin", stdin=PIN + "\n")
+        wait_for_line(p, "Please press your finger")
+        wait_for_sensor_waiter(self.d)
+        self.d.vkey("touch", "thumb")
+        wait_for_line(p, "touch 1 of 4")
+        self.d.vkey("unplug", self.d.key()["serial"])
+        out, err = finish(p, 20)
+        self.assertEqual((p.returncode, out), (1, ""), err)
 
     def test_enrolment_times_out(self):
         self.first_use()
