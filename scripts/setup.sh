@@ -15,6 +15,7 @@ PACKAGES=(
   xvfb xauth fonts-noto-cjk fonts-dejavu-core fonts-liberation2
   xdotool imagemagick
   appstream desktop-file-utils dpkg-dev systemd iproute2
+  help2man
 )
 
 missing=()

@@ -2,11 +2,11 @@
 // the clipboard), or recover it from typed words; both destroy an earlier key pair, so
 // the page asks first when one is present and authenticates right before acting.
 #include "MorvaneToolForWBF/MorvaneWin.h"
+#include "MorvaneToolForWBF/core/MnemonicRules.h"
 #include "MorvaneToolForWBF/manage/ManageTexts.h"
 #include "MorvaneToolForWBF/ui/MsgWin.h"
 #include "MorvaneToolForWBF/ui/MyRichEditUI.h"
 #include "common/Dev/DevErrorText.h"
-#include "platform/system/Utf8.h"
 
 using namespace toolkit;
 
@@ -14,16 +14,6 @@ namespace {
 
 constexpr std::uint32_t kNoKeyPair = 0x0A00001B;  // SAR_KEYNOTFOUNTERR
 constexpr DWORD kTypedTextColor = 0xFF3C4652;
-
-// Removes carriage returns from the end while fewer have been removed than remain.
-std::wstring TrimTrailingReturns(std::wstring text) {
-  size_t removed = 0;
-  while (!text.empty() && text.back() == L'\r' && removed < text.size()) {
-    text.pop_back();
-    ++removed;
-  }
-  return text;
-}
 
 ECCPUBLICKEYBLOB FreshBlob() {
   ECCPUBLICKEYBLOB blob{};
@@ -40,24 +30,10 @@ std::wstring MnemonicBoxText(const CRichEditUI* box) {
   return text;
 }
 
-// Wipes a mnemonic before its memory is released.
-void Wipe(std::wstring& words) {
-  volatile wchar_t* p = words.data();
-  for (size_t i = 0; i < words.size(); ++i) p[i] = 0;
-  words.clear();
-}
-
 }  // namespace
 
 bool CMorvaneWin::IsMnemonicWellFormed(const std::wstring& text) {
-  if (text.size() <= 10) return false;
-  const std::string utf8 = platform::WideToUtf8(text);
-  if (utf8.empty()) return false;
-  for (unsigned char c : utf8) {
-    const bool letter = (c >= 'a' && c <= 'z') || (c >= 'A' && c <= 'Z');
-    if (!letter && c != ' ' && c != '\r') return false;
-  }
-  return true;
+  return core::IsMnemonicWellFormed(text);
 }
 
 void CMorvaneWin::GenerateOrRecoverKeyPair(bool generate) {
@@ -78,25 +54,20 @@ void CMorvaneWin::GenerateOrRecoverKeyPair(bool generate) {
 
   std::wstring words;
   if (!generate) {
-    words = TrimTrailingReturns(MnemonicBoxText(mnemonicBox));
-    const wchar_t* refusal = nullptr;
-    if (words.empty()) {
-      refusal = texts::MnemonicEmpty();
-    } else if (!IsMnemonicWellFormed(words)) {
-      refusal = texts::MnemonicMalformed();
-    }
+    words = core::TrimTrailingReturns(MnemonicBoxText(mnemonicBox));
+    const wchar_t* refusal = core::CheckMnemonic(words);
     if (refusal != nullptr) {
       if (mnemonicBox != nullptr) mnemonicBox->SetText(MnemonicPlaceholder());
       Info(refusal);
       session->Disconnect();
-      Wipe(words);
+      core::WipeText(words);
       return;
     }
   }
 
   if (!Authenticate()) {
     session->Disconnect();
-    Wipe(words);
+    core::WipeText(words);
     return;
   }
 
@@ -124,7 +95,7 @@ void CMorvaneWin::GenerateOrRecoverKeyPair(bool generate) {
         }
       }
     }
-    Wipe(mnemonic);
+    core::WipeText(mnemonic);
   } else {
     const std::uint32_t rc = session->Mnemonic_RecoverECCKeyPair(words, blob);
     if (rc != 0) {
@@ -134,7 +105,7 @@ void CMorvaneWin::GenerateOrRecoverKeyPair(bool generate) {
     }
   }
   session->Disconnect();
-  Wipe(words);
+  core::WipeText(words);
 }
 
 void CMorvaneWin::RecoverFollowUpCheck() {

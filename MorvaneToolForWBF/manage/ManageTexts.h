@@ -5,6 +5,7 @@
 #include <cwchar>
 #include <string>
 
+#include "MorvaneToolForWBF/core/CoreTexts.h"
 #include "MorvaneToolForWBF/ui/LayoutChoice.h"
 
 namespace texts {
@@ -21,6 +22,24 @@ std::wstring Format(const wchar_t* format, Args... args) {
 }
 
 using ui::Tr;
+
+// The PIN and key-pair texts live with the rules the command line shares.
+using core_text::GenerateFailed;
+using core_text::MnemonicEmpty;
+using core_text::MnemonicMalformed;
+using core_text::NoPublicKey;
+using core_text::NormalPinTip;
+using core_text::PinBadChars;
+using core_text::PinChangeFailed;
+using core_text::PinIncorrect;
+using core_text::PinLocked;
+using core_text::PinMismatch;
+using core_text::PinSameAsOld;
+using core_text::PinUpdated;
+using core_text::QuestionRecover;
+using core_text::QuestionRegenerate;
+using core_text::RecoverFailed;
+using core_text::RecoverSucceeded;
 
 // --- shared ---
 inline const wchar_t* InfoCaption() {
@@ -41,10 +60,6 @@ inline const wchar_t* FirstUsePinTip() {
       L"and the length is 6-16 digits.",
       L"第一次使用请重置密码，密码只能字母和数字，长度为6-16位");
 }
-inline const wchar_t* NormalPinTip() {
-  return Tr(L"The password can only be letters and numbers, and the length is 6-16 digits",
-            L"密码只能字母和数字，长度为6-16位");
-}
 inline const wchar_t* FirstTimeKeyText() {
   return Tr(
       L"When using the fingerprint registrar for the first time, an encryption key pair is "
@@ -64,69 +79,8 @@ inline const wchar_t* PleaseMakeKeyPair() {
 }
 
 // --- PIN page ---
-inline const wchar_t* PinMismatch() {
-  return Tr(L"The new password and the confirmation password do not match!",
-            L"新密码和确认密码不一致！");
-}
-inline const wchar_t* PinSameAsOld() {
-  return Tr(L"The new password can not be the same with default password!",
-            L"新密码不能和默认密码一致！");
-}
-inline const wchar_t* PinBadChars() {
-  return Tr(L"The password can only be letters and numbers.", L"密码只能字母和数字。");
-}
-inline const wchar_t* PinIncorrect() {
-  return Tr(L"Incorrect password,%d chances to retry!", L"密码不正确，还有%d次重试机会！");
-}
-inline const wchar_t* PinLocked() {
-  return Tr(L"Too many errors, the password has been locked!", L"错误次数太多，密码已经被锁定！");
-}
-inline const wchar_t* PinChangeFailed() {
-  return Tr(L"PIN verification failed：%ls", L"验证PIN码失败：%ls");
-}
-inline const wchar_t* PinUpdated() {
-  return Tr(L"Password has been updated", L"修改密码成功");
-}
 
 // --- key-pair page ---
-inline const wchar_t* QuestionRegenerate() {
-  return Tr(
-      L"A key pair already exists in the fingerprint registrar. Regenerating the key pair "
-      L"will cause the decryption of the originally encrypted file to fail. Are you sure "
-      L"you want to continue?",
-      L"指纹登录器中已存在密钥对，重新产生密钥对会导致原先加密的文件解密失败。确定继续产生吗？");
-}
-inline const wchar_t* QuestionRecover() {
-  return Tr(
-      L"A key pair already exists in the fingerprint registrar. A key pair recovered using "
-      L"different mnemonics will cause the decryption of the originally encrypted file to "
-      L"fail. Are you sure you need to recover?",
-      L"指纹登录器中已存在密钥对，使用不同助记词恢复的密钥对会导致原先加密的文件解密失败。确定需要"
-      L"恢复吗？");
-}
-inline const wchar_t* MnemonicEmpty() {
-  return Tr(
-      L"You are recovering the encryption key pair, please enter the mnemonic that you need "
-      L"to remember when generating the encryption key pair!",
-      L"您执行的是恢复加密密钥对，请先输入产生加密密钥对时要求记住的助记词！");
-}
-inline const wchar_t* MnemonicMalformed() {
-  return Tr(L"The mnemonic is incorrectly formatted, please confirm and enter it again!",
-            L"助记词格式错误，请确认后重新输入！");
-}
-inline const wchar_t* GenerateFailed() {
-  return Tr(L"Generate encryption key pair error:%ls！", L"产生加密密钥对错误:%ls！");
-}
-inline const wchar_t* NoPublicKey() {
-  return Tr(L"An error occurred while getting the public key in UKEY:%ls！",
-            L"获取UKEY中公钥时发生错误:%ls！");
-}
-inline const wchar_t* RecoverFailed() {
-  return Tr(L"Recover encryption key pair error:%ls！", L"恢复加密密钥对错误误:%ls！");
-}
-inline const wchar_t* RecoverSucceeded() {
-  return Tr(L"Key pair recovered successfully", L"密钥对恢复成功");
-}
 inline const wchar_t* MnemonicLeadIn() {
   return Tr(
       L"Please remember the following mnemonics with a pen or other means, in case you lose "

@@ -1,25 +1,13 @@
 // The PIN page: local checks first (confirmation, difference, characters), then the
 // key decides; the first successful change ends first use and runs the key-pair check.
 #include "MorvaneToolForWBF/MorvaneWin.h"
+#include "MorvaneToolForWBF/core/PinRules.h"
 #include "MorvaneToolForWBF/manage/ManageTexts.h"
-#include "common/Dev/DevErrorText.h"
 
 using namespace toolkit;
 
-namespace {
-
-constexpr std::uint32_t kPinIncorrect = 0x0A000024;  // SAR_PIN_INCORRECT
-constexpr std::uint32_t kPinLocked = 0x0A000025;     // SAR_PIN_LOCKED
-
-}  // namespace
-
 bool CMorvaneWin::IsPinCharsValid(const std::wstring& text) {
-  for (wchar_t c : text) {
-    const bool letter = (c >= L'a' && c <= L'z') || (c >= L'A' && c <= L'Z');
-    const bool digit = c >= L'0' && c <= L'9';
-    if (!letter && !digit) return false;
-  }
-  return true;
+  return core::IsPinCharsValid(text);
 }
 
 void CMorvaneWin::ChangeUserPin() {
@@ -31,14 +19,7 @@ void CMorvaneWin::ChangeUserPin() {
   const std::wstring newPin = newEdit->GetText();
   const std::wstring confirm = confirmEdit->GetText();
 
-  const wchar_t* refusal = nullptr;
-  if (confirm != newPin) {
-    refusal = texts::PinMismatch();
-  } else if (newPin == oldPin) {
-    refusal = texts::PinSameAsOld();
-  } else if (!IsPinCharsValid(newPin)) {
-    refusal = texts::PinBadChars();
-  }
+  const wchar_t* refusal = core::CheckNewPin(oldPin, newPin, confirm);
   if (refusal != nullptr) {
     Info(refusal);
     newEdit->SetText(L"");
@@ -57,13 +38,7 @@ void CMorvaneWin::ChangeUserPin() {
   ULONG retries = 0;
   const std::uint32_t rc = session->ChangePIN(oldPin, newPin, retries);
   if (rc != 0) {
-    if (rc == kPinIncorrect) {
-      Info(texts::Format(texts::PinIncorrect(), static_cast<int>(retries)));
-    } else if (rc == kPinLocked) {
-      Info(texts::PinLocked());
-    } else {
-      Info(texts::Format(texts::PinChangeFailed(), GetDevErrorText(rc)));
-    }
+    Info(core::PinChangeFailureText(rc, retries));
     session->Disconnect();
     return;
   }

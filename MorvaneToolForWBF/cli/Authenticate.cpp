@@ -1,0 +1,111 @@
+// Authentication before a sensitive action, with the authentication window's checks
+// and texts: a PIN of 6 to 16 characters verified by the key, or a bound fingerprint.
+#include <chrono>
+#include <thread>
+
+#include "MorvaneToolForWBF/cli/CliOutput.h"
+#include "MorvaneToolForWBF/cli/Commands.h"
+#include "MorvaneToolForWBF/cli/Interrupt.h"
+#include "MorvaneToolForWBF/cli/Terminal.h"
+#include "MorvaneToolForWBF/core/MnemonicRules.h"
+#include "MorvaneToolForWBF/logon/LogonTexts.h"
+#include "MorvaneToolForWBF/manage/ManageTexts.h"
+#include "common/Dev/DevErrorText.h"
+#include "common/Dev/device.h"
+
+namespace cli {
+
+namespace {
+
+constexpr size_t kPinMinChars = 6;
+constexpr size_t kPinMaxChars = 16;
+
+int AuthenticateWithPin(CFPDev& session, const Options& options) {
+  const SecretInput input(options.pinStdin);
+  if (!input.Available()) {
+    PrintError(L"morvane: the PIN needs a terminal, or --pin-stdin");
+    return kExitUsage;
+  }
+  std::optional<std::wstring> pin = input.Read(std::wstring(logon_text::Prompt()) + L" ");
+  if (!pin) return kExitRefused;
+  if (pin->size() < kPinMinChars || pin->size() > kPinMaxChars) {
+    core::WipeText(*pin);
+    PrintError(logon_text::PinLength());
+    return kExitRefused;
+  }
+  ULONG triesLeft = 0;
+  const ULONG rc = session.VerifyPIN(*pin, triesLeft);
+  core::WipeText(*pin);
+  if (rc == SAR_OK) return kExitDone;
+  if (rc == SAR_PIN_INCORRECT) {
+    PrintError(texts::Format(logon_text::WrongPin(), static_cast<int>(triesLeft)));
+  } else if (rc == SAR_PIN_LOCKED) {
+    PrintError(logon_text::PinLocked());
+  } else {
+    PrintError(texts::Format(logon_text::VerifyFailed(), GetDevErrorText(rc)));
+  }
+  return kExitRefused;
+}
+
+// Why a match failed, as the window explains it.
+const wchar_t* NoMatchReason(CFPDev& session) {
+  std::array<FP_RECORD, FP_MAX_RECORDS> records{};
+  FP_INFO info{};
+  info.pRecords = records.data();
+  if (session.FP_GetInfo(info) != SAR_OK || info.uCount == 0) return logon_text::NoFingerprints();
+  const ULONG count = info.uCount < FP_MAX_RECORDS ? info.uCount : FP_MAX_RECORDS;
+  for (ULONG i = 0; i < count; ++i) {
+    if (records[i].uAttr & FP_ATTR_CRYPTO) return logon_text::NoMatch();
+  }
+  return logon_text::NoneBound();
+}
+
+int AuthenticateWithFinger(CFPDev& session, const Options& options) {
+  std::atomic<bool> running{true};
+  const CancelAction cancel([&running] { running = false; });
+  PrintError(logon_text::PlaceFinger());
+  const auto deadline =
+      std::chrono::steady_clock::now() + std::chrono::seconds(options.timeoutSeconds);
+  while (running) {
+    ULONG matchedId = 0;
+    const ULONG rc = session.FP_Match(matchedId);
+    if (rc == SAR_OK) return kExitDone;
+    if (rc == FP_ERR_WAIT_FINGER || rc == FP_ERR_NO_FINGER) {
+      if (std::chrono::steady_clock::now() >= deadline) {
+        PrintError(texts::TimedOut());
+        return kExitRefused;
+      }
+      continue;  // the key waited for a touch before answering
+    }
+    if (rc == SAR_PIN_LOCKED) {
+      PrintError(logon_text::MatchLocked());
+    } else if (rc == FP_ERR_NO_PERMISSION) {
+      PrintError(logon_text::MatchNoPermission());
+    } else if (rc == SAR_PIN_INCORRECT || rc == FP_ERR_NO_MATCH) {
+      PrintError(NoMatchReason(session));
+    } else {
+      PrintError(GetDevErrorText(rc));
+    }
+    return kExitRefused;
+  }
+  return kExitRefused;
+}
+
+}  // namespace
+
+int EnsureConnected(CFPDev& session) {
+  if (session.IsConnected()) return kExitDone;
+  const ULONG rc = session.Connect();
+  if (rc == SAR_OK) return kExitDone;
+  PrintError(texts::Format(texts::ConnectFail(), GetDevErrorText(rc)));
+  session.Disconnect();
+  return kExitNoKey;
+}
+
+int Authenticate(CFPDev& session, const Options& options) {
+  if (const int rc = EnsureConnected(session); rc != kExitDone) return rc;
+  return options.finger ? AuthenticateWithFinger(session, options)
+                        : AuthenticateWithPin(session, options);
+}
+
+}  // namespace cli

@@ -1,0 +1,22 @@
+// The command's exit codes, and wide texts written out as UTF-8.
+#pragma once
+
+#include <string>
+
+namespace cli {
+
+enum ExitCode : int {
+  kExitDone = 0,
+  kExitRefused = 1,  // refused by the key or by the user
+  kExitUsage = 2,
+  kExitNoKey = 3,
+};
+
+/// Writes `text` and a line break to standard error.
+void PrintError(const std::wstring& text);
+/// Writes `text` and a line break to standard output.
+void PrintOut(const std::wstring& text);
+/// Writes UTF-8 text as is to standard error.
+void PrintErrorRaw(const std::string& text);
+
+}  // namespace cli

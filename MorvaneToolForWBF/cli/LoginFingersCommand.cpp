@@ -1,0 +1,100 @@
+// `morvane login-fingers enrol | clear`: the operating-system login fingerprints on the
+// key's sensor, through the same operations the window's page runs.
+#include <array>
+#include <atomic>
+#include <cstdio>
+
+#include <unistd.h>
+
+#include "MorvaneToolForWBF/cli/CliOutput.h"
+#include "MorvaneToolForWBF/cli/Commands.h"
+#include "MorvaneToolForWBF/cli/Interrupt.h"
+#include "MorvaneToolForWBF/manage/ManageTexts.h"
+#include "MorvaneToolForWBF/wbf/SensorControl.h"
+#include "MorvaneToolForWBF/wbf/UserIdentity.h"
+#include "MorvaneToolForWBF/wbf/WbfEnrol.h"
+#include "common/Dev/device.h"
+
+namespace cli {
+
+namespace {
+
+// The enrolment's messages go to standard error; success is seen as the pending row.
+class StderrEnrolSink : public IWbfEnrolSink {
+ public:
+  bool FindEnrolTexts() override { return true; }
+  void SetEnrolMessage(const std::wstring& text) override {
+    std::wstring line = text;
+    while (!line.empty() && line.back() == L'\n') line.pop_back();
+    if (!line.empty()) PrintError(line);
+  }
+  void AddPendingFingerprint() override { committed = true; }
+  std::atomic<bool>& EnrolRunning() override { return running; }
+  std::atomic<WINBIO_SESSION_HANDLE>& WbfSession() override { return session; }
+
+  std::atomic<bool> running{true};
+  std::atomic<WINBIO_SESSION_HANDLE> session{0};
+  std::atomic<bool> committed{false};
+};
+
+// The login operations write their diagnostic lines to standard output; the command
+// keeps that for requested data, so they go to standard error while this lives.
+class StdoutToStderr {
+ public:
+  StdoutToStderr() {
+    std::fflush(stdout);
+    saved_ = ::dup(STDOUT_FILENO);
+    if (saved_ >= 0) ::dup2(STDERR_FILENO, STDOUT_FILENO);
+  }
+  ~StdoutToStderr() {
+    std::fflush(stdout);
+    if (saved_ < 0) return;
+    ::dup2(saved_, STDOUT_FILENO);
+    ::close(saved_);
+  }
+  StdoutToStderr(const StdoutToStderr&) = delete;
+  StdoutToStderr& operator=(const StdoutToStderr&) = delete;
+
+ private:
+  int saved_ = -1;
+};
+
+}  // namespace
+
+int RunLoginFingers(CFPDev& session, const std::string& action, const Options& options) {
+  if (action != "enrol" && action != "clear") {
+    PrintError(L"morvane: login-fingers needs enrol or clear");
+    return kExitUsage;
+  }
+  if (action == "enrol") {
+    // The window's refusals before a login enrolment: a full store, no free identifier.
+    if (const int rc = EnsureConnected(session); rc != kExitDone) return rc;
+    std::array<FP_RECORD, FP_MAX_RECORDS> records{};
+    FP_INFO info{};
+    info.pRecords = records.data();
+    if (session.FP_GetInfo(info) == SAR_OK && info.uCount == info.uMaxCount && info.uCount != 0) {
+      PrintError(texts::RegistrationFull());
+      return kExitRefused;
+    }
+    if (static_cast<uint32_t>(session.FP_GetFreeId()) > 9) {
+      PrintError(texts::NoFreeId());
+      return kExitRefused;
+    }
+  }
+  if (const int rc = Authenticate(session, options); rc != kExitDone) return rc;
+  session.Disconnect();
+  const StdoutToStderr diagnosticsAside;
+  if (action == "clear") {
+    DeleteUserWbfTemplates();
+    ClearSensorFingerprints();
+    return kExitDone;
+  }
+  StderrEnrolSink sink;
+  {
+    const CancelAction cancel([&sink] { CancelWbfEnrol(sink.running, sink.session); });
+    WbfEnrolThread(sink);
+  }
+  return sink.committed ? kExitDone : kExitRefused;
+}
+
+}  // namespace cli

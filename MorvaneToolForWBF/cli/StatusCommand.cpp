@@ -1,0 +1,134 @@
+// `morvane status`: whether a key answers, its PIN state, key pair and records, as
+// text or as one JSON object.
+#include <openssl/sha.h>
+
+#include <array>
+#include <cstdio>
+#include <string>
+
+#include "MorvaneToolForWBF/cli/CliOutput.h"
+#include "MorvaneToolForWBF/cli/Commands.h"
+#include "MorvaneToolForWBF/manage/ManageTexts.h"
+#include "common/Dev/DevErrorText.h"
+#include "common/Dev/device.h"
+#include "platform/system/Utf8.h"
+
+namespace cli {
+
+namespace {
+
+std::string JsonString(const std::string& text) {
+  std::string out = "\"";
+  for (unsigned char c : text) {
+    if (c == '"' || c == '\\') {
+      out += '\\';
+      out += static_cast<char>(c);
+    } else if (c < 0x20) {
+      char buffer[8];
+      std::snprintf(buffer, sizeof buffer, "\\u%04x", c);
+      out += buffer;
+    } else {
+      out += static_cast<char>(c);
+    }
+  }
+  return out + "\"";
+}
+
+// The first eight bytes of SHA-256 over the point's coordinates, in hex.
+std::string PublicKeyFingerprint(const ECCPUBLICKEYBLOB& blob) {
+  const size_t bytes = blob.BitLen / 8 <= 64 ? blob.BitLen / 8 : 64;
+  std::string point;
+  point.append(reinterpret_cast<const char*>(blob.XCoordinate) + 64 - bytes, bytes);
+  point.append(reinterpret_cast<const char*>(blob.YCoordinate) + 64 - bytes, bytes);
+  unsigned char digest[SHA256_DIGEST_LENGTH];
+  SHA256(reinterpret_cast<const unsigned char*>(point.data()), point.size(), digest);
+  std::string hex;
+  char buffer[3];
+  for (int i = 0; i < 8; ++i) {
+    std::snprintf(buffer, sizeof buffer, "%02x", digest[i]);
+    hex += buffer;
+  }
+  return hex;
+}
+
+struct KeyState {
+  bool pinDefault = false;
+  bool keyPair = false;
+  std::string publicKey;
+  FP_INFO info{};
+  std::array<FP_RECORD, FP_MAX_RECORDS> records{};
+  ULONG RecordCount() const { return info.uCount < FP_MAX_RECORDS ? info.uCount : FP_MAX_RECORDS; }
+};
+
+ULONG ReadKeyState(CFPDev& session, KeyState& state) {
+  if (const ULONG rc = session.GetPINInfo(state.pinDefault); rc != SAR_OK) return rc;
+  ECCPUBLICKEYBLOB blob{};
+  state.keyPair = session.ExportPublicKey(blob) == SAR_OK;
+  if (state.keyPair) state.publicKey = PublicKeyFingerprint(blob);
+  state.info.pRecords = state.records.data();
+  return session.FP_GetInfo(state.info);
+}
+
+void PrintJson(bool present, const std::string& error, const KeyState& state) {
+  std::string out = "{\"key\":";
+  out += present ? "true" : "false";
+  if (!present) {
+    out += ",\"error\":" + JsonString(error) + "}";
+    std::printf("%s\n", out.c_str());
+    return;
+  }
+  out += std::string(",\"pinDefault\":") + (state.pinDefault ? "true" : "false");
+  out += std::string(",\"keyPair\":") + (state.keyPair ? "true" : "false");
+  out += ",\"publicKey\":" + (state.keyPair ? JsonString(state.publicKey) : std::string("null"));
+  out += ",\"records\":[";
+  for (ULONG i = 0; i < state.RecordCount(); ++i) {
+    const FP_RECORD& r = state.records[i];
+    if (i != 0) out += ",";
+    out += "{\"id\":" + std::to_string(r.uId);
+    out += ",\"name\":" + JsonString(platform::WideToUtf8(FP_RecordName(r)));
+    out += std::string(",\"crypto\":") + ((r.uAttr & FP_ATTR_CRYPTO) ? "true" : "false");
+    out += std::string(",\"login\":") + ((r.uAttr & FP_ATTR_WBF) ? "true" : "false") + "}";
+  }
+  out += "]}";
+  std::printf("%s\n", out.c_str());
+}
+
+}  // namespace
+
+void PrintRecords(const FP_RECORD* records, ULONG count) {
+  for (ULONG i = 0; i < count; ++i) {
+    const FP_RECORD& r = records[i];
+    std::wstring line = std::to_wstring(r.uId) + L"\t" + FP_RecordName(r) + L"\t";
+    line += (r.uAttr & FP_ATTR_CRYPTO) ? texts::Bound() : texts::Unbound();
+    if (r.uAttr & FP_ATTR_WBF) line += L"\tWBF";
+    PrintOut(line);
+  }
+}
+
+int RunStatus(CFPDev& session, const Options& options) {
+  KeyState state;
+  const ULONG connect = session.Connect();
+  ULONG rc = connect;
+  if (connect == SAR_OK) rc = ReadKeyState(session, state);
+  if (rc != SAR_OK) {
+    const std::wstring error = texts::Format(texts::ConnectFail(), GetDevErrorText(rc));
+    if (options.json) PrintJson(false, platform::WideToUtf8(error), state);
+    PrintError(error);
+    session.Disconnect();
+    return kExitNoKey;
+  }
+  session.Disconnect();
+  if (options.json) {
+    PrintJson(true, "", state);
+    return kExitDone;
+  }
+  std::printf("key: present\nPIN: %s\nkey pair: %s\nfingerprints: %u\n",
+              state.pinDefault ? "factory default" : "changed",
+              state.keyPair ? state.publicKey.c_str() : "none",
+              static_cast<unsigned>(state.RecordCount()));
+  std::fflush(stdout);
+  PrintRecords(state.records.data(), state.RecordCount());
+  return kExitDone;
+}
+
+}  // namespace cli

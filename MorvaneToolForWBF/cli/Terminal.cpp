@@ -1,0 +1,98 @@
+#include "MorvaneToolForWBF/cli/Terminal.h"
+
+#include <termios.h>
+#include <unistd.h>
+
+#include <atomic>
+#include <cstdio>
+
+#include "MorvaneToolForWBF/cli/CliOutput.h"
+#include "platform/system/Utf8.h"
+
+namespace cli {
+
+namespace {
+
+struct SavedTerminal {
+  termios settings{};
+  std::atomic<bool> changed{false};
+};
+SavedTerminal g_saved;
+
+// Echo off for the lifetime of the object.
+class EchoOff {
+ public:
+  EchoOff() {
+    if (tcgetattr(STDIN_FILENO, &g_saved.settings) != 0) return;
+    termios quiet = g_saved.settings;
+    quiet.c_lflag &= ~static_cast<tcflag_t>(ECHO);
+    quiet.c_lflag |= ECHONL;
+    if (tcsetattr(STDIN_FILENO, TCSADRAIN, &quiet) == 0) g_saved.changed = true;
+  }
+  ~EchoOff() { RestoreTerminal(); }
+  EchoOff(const EchoOff&) = delete;
+  EchoOff& operator=(const EchoOff&) = delete;
+};
+
+// One line from standard input without the line break; nothing at end of input. Reads
+// byte by byte so that nothing beyond the line is taken from a shared pipe.
+std::optional<std::string> ReadLine() {
+  std::string line;
+  char c = 0;
+  bool any = false;
+  for (;;) {
+    const ssize_t n = ::read(STDIN_FILENO, &c, 1);
+    if (n < 0 && errno == EINTR) continue;
+    if (n <= 0) break;
+    any = true;
+    if (c == '\n') break;
+    line.push_back(c);
+  }
+  if (!any) return std::nullopt;
+  if (!line.empty() && line.back() == '\r') line.pop_back();
+  return line;
+}
+
+void Wipe(std::string& text) {
+  volatile char* p = text.data();
+  for (size_t i = 0; i < text.size(); ++i) p[i] = 0;
+  text.clear();
+}
+
+}  // namespace
+
+bool StdinIsTerminal() {
+  return ::isatty(STDIN_FILENO) == 1;
+}
+
+void RestoreTerminal() {
+  if (g_saved.changed.exchange(false)) tcsetattr(STDIN_FILENO, TCSADRAIN, &g_saved.settings);
+}
+
+bool SecretInput::Available() const {
+  return fromStdin_ || StdinIsTerminal();
+}
+
+std::optional<std::wstring> SecretInput::Read(const std::wstring& prompt) const {
+  std::optional<std::string> line;
+  if (fromStdin_) {
+    line = ReadLine();
+  } else {
+    // Echo goes off before the prompt shows, so nothing typed after it is echoed.
+    EchoOff quiet;
+    PrintErrorRaw(platform::WideToUtf8(prompt));
+    line = ReadLine();
+  }
+  if (!line) return std::nullopt;
+  std::wstring wide = platform::Utf8ToWide(*line);
+  Wipe(*line);
+  return wide;
+}
+
+bool AskYesNo(const std::wstring& question) {
+  PrintErrorRaw(platform::WideToUtf8(question) + " [y/N] ");
+  const std::optional<std::string> answer = ReadLine();
+  return answer && (*answer == "y" || *answer == "Y" || *answer == "yes" || *answer == "YES");
+}
+
+}  // namespace cli

@@ -1,0 +1,34 @@
+// Reading secrets and answers: from the terminal without echo, or one per line from
+// standard input for scripts. Secrets never come from the arguments or the environment.
+#pragma once
+
+#include <optional>
+#include <string>
+
+namespace cli {
+
+class SecretInput {
+ public:
+  /// `fromStdin`: read each secret as one line of standard input, without prompting.
+  explicit SecretInput(bool fromStdin) : fromStdin_(fromStdin) {}
+
+  /// True when secrets can be read at all: from standard input as asked, or from a
+  /// terminal on standard input.
+  bool Available() const;
+  /// One secret; the prompt goes to standard error. Empty optional at end of input.
+  std::optional<std::wstring> Read(const std::wstring& prompt) const;
+
+ private:
+  bool fromStdin_;
+};
+
+/// True when standard input is a terminal.
+bool StdinIsTerminal();
+
+/// Asks a yes/no question on the terminal; only "y" or "yes" is yes.
+bool AskYesNo(const std::wstring& question);
+
+/// Puts back the terminal settings a secret prompt changed; safe from any thread.
+void RestoreTerminal();
+
+}  // namespace cli

@@ -1,0 +1,26 @@
+// The checks a PIN change passes before the key is asked, and the wording of the key's
+// answer; the window's PIN page and the command line both report through these.
+#pragma once
+
+#include <cstdint>
+#include <string>
+
+namespace core {
+
+inline constexpr std::size_t kPinMaxChars = 16;
+
+/// True when every character is an ASCII letter or digit; the empty text is valid.
+bool IsPinCharsValid(const std::wstring& text);
+
+/// The refusal for a change from `oldPin` to `newPin` typed again as `confirm`, or null
+/// when the key may be asked. In order: the confirmation, a difference from the old
+/// PIN, the characters, then at most 16 characters (the page's edits stop there). The
+/// minimum length is left to the key.
+const wchar_t* CheckNewPin(const std::wstring& oldPin, const std::wstring& newPin,
+                           const std::wstring& confirm);
+
+/// What a failed change or verification says: wrong PIN with `retries` left, locked, or
+/// the key's error text.
+std::wstring PinChangeFailureText(std::uint32_t rc, unsigned retries);
+
+}  // namespace core

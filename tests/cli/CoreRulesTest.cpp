@@ -1,0 +1,71 @@
+// The PIN and mnemonic rules the window and the command line share.
+#include <gtest/gtest.h>
+
+#include "MorvaneToolForWBF/core/CoreTexts.h"
+#include "MorvaneToolForWBF/core/MnemonicRules.h"
+#include "MorvaneToolForWBF/core/PinRules.h"
+#include "platform/system/Language.h"
+
+namespace {
+
+struct PinCase {
+  const wchar_t* oldPin;
+  const wchar_t* newPin;
+  const wchar_t* confirm;
+  const wchar_t* (*expected)();  // null: the key is asked
+};
+
+const wchar_t* Accepted() {
+  return nullptr;
+}
+
+TEST(CoreRules, NewPinChecksInTheWindowsOrder) {
+  g_isEnglish = true;
+  const PinCase cases[] = {
+      {L"740352", L"Abc123", L"Abc123", Accepted},
+      // the confirmation is checked before anything else
+      {L"740352", L"740352", L"x", core_text::PinMismatch},
+      {L"740352", L"740352", L"740352", core_text::PinSameAsOld},
+      {L"740352", L"abc 12", L"abc 12", core_text::PinBadChars},
+      {L"740352", L"ab\u00e912", L"ab\u00e912", core_text::PinBadChars},
+      {L"740352", L"a234567890123456", L"a234567890123456", Accepted},
+      {L"740352", L"a2345678901234567", L"a2345678901234567", core_text::NormalPinTip},
+      // the minimum is the key's to refuse
+      {L"740352", L"", L"", Accepted},
+  };
+  for (const PinCase& c : cases) {
+    const wchar_t* got = core::CheckNewPin(c.oldPin, c.newPin, c.confirm);
+    const wchar_t* want = c.expected();
+    if (want == nullptr) {
+      EXPECT_EQ(got, nullptr) << c.newPin;
+    } else {
+      ASSERT_NE(got, nullptr) << c.newPin;
+      EXPECT_STREQ(got, want) << c.newPin;
+    }
+  }
+}
+
+TEST(CoreRules, KeyAnswersToAPinChange) {
+  g_isEnglish = true;
+  EXPECT_EQ(core::PinChangeFailureText(0x0A000024, 7), L"Incorrect password,7 chances to retry!");
+  EXPECT_EQ(core::PinChangeFailureText(0x0A000025, 0),
+            L"Too many errors, the password has been locked!");
+  EXPECT_EQ(core::PinChangeFailureText(0x0A000027, 0).rfind(L"PIN verification failed：", 0), 0u);
+  g_isEnglish = false;
+  EXPECT_EQ(core::PinChangeFailureText(0x0A000024, 3), L"密码不正确，还有3次重试机会！");
+  g_isEnglish = true;
+}
+
+TEST(CoreRules, MnemonicChecks) {
+  g_isEnglish = true;
+  EXPECT_STREQ(core::CheckMnemonic(L""), core_text::MnemonicEmpty());
+  for (const wchar_t* bad : {L"abcdefghij", L"abandon ability1 able", L"abandon,ability able",
+                             L"abandon ability \u00e9ble"}) {
+    EXPECT_STREQ(core::CheckMnemonic(bad), core_text::MnemonicMalformed()) << bad;
+  }
+  EXPECT_EQ(core::CheckMnemonic(L"abandon ability\rable"), nullptr);
+  EXPECT_EQ(core::TrimTrailingReturns(L"abc\r\r"), L"abc");
+  EXPECT_EQ(core::TrimTrailingReturns(L"\r\r"), L"\r");
+}
+
+}  // namespace

@@ -1,0 +1,484 @@
+"""The morvane command against a real vkeyd on a temporary socket, touches from vkey.
+
+Run as: morvane_test.py BIN_DIR [unittest names...]
+"""
+import json
+import os
+import pty
+import select
+import signal
+import subprocess
+import sys
+import tempfile
+import time
+import unittest
+
+BIN = None
+FACTORY_PIN = "740352"
+PIN = "Abc123"
+
+
+class Daemon:
+    def __init__(self):
+        self.root = tempfile.TemporaryDirectory(prefix="morvane-cli-")
+        root = self.root.name
+        self.state = os.path.join(root, "state")
+        self.config = os.path.join(root, "config")
+        os.makedirs(self.config)
+        with open(os.path.join(self.config, "registry.ini"), "w") as f:
+            f.write("[HKEY_CLASSES_ROOT\\vorthen\\Language]\nLanguage=en\n")
+        self.env = dict(os.environ)
+        self.env.update(VKEY_SOCKET=os.path.join(root, "run", "s.sock"),
+                        VKEY_STATE_DIR=self.state, MORVANE_CONFIG_DIR=self.config,
+                        XDG_CONFIG_HOME=self.config, XDG_STATE_HOME=os.path.join(root, "xdg"))
+        self.children = []
+        self.proc = subprocess.Popen([os.path.join(BIN, "vkeyd"), "--socket",
+                                      self.env["VKEY_SOCKET"], "--state-dir", self.state],
+                                     env=self.env, stdout=subprocess.DEVNULL,
+                                     stderr=subprocess.DEVNULL)
+        deadline = time.monotonic() + 10
+        while not os.path.exists(self.env["VKEY_SOCKET"]):
+            if time.monotonic() > deadline or self.proc.poll() is not None:
+                raise RuntimeError("vkeyd did not start")
+            time.sleep(0.02)
+
+    def stop(self):
+        # A command still running would start a daemon of its own once this one goes.
+        for child in self.children:
+            if child.poll() is None:
+                child.kill()
+                child.wait(10)
+        self.proc.terminate()
+        self.proc.wait(10)
+        self.root.cleanup()
+
+    def vkey(self, *args):
+        r = subprocess.run([os.path.join(BIN, "vkey"), *args], env=self.env,
+                           capture_output=True, text=True, timeout=20)
+        if r.returncode != 0:
+            raise AssertionError("vkey %s: %s%s" % (args, r.stdout, r.stderr))
+        return r.stdout
+
+    def key(self):
+        return json.loads(self.vkey("--json", "status"))["keys"][0]
+
+    def morvane(self, *args, stdin=""):
+        r = subprocess.run([os.path.join(BIN, "morvane"), *args], input=stdin, env=self.env,
+                           capture_output=True, text=True, timeout=60)
+        return r.returncode, r.stdout, r.stderr
+
+    def start(self, *args, stdin=""):
+        p = subprocess.Popen([os.path.join(BIN, "morvane"), *args], env=self.env,
+                             stdin=subprocess.PIPE, stdout=subprocess.PIPE,
+                             stderr=subprocess.PIPE, text=True)
+        self.children.append(p)
+        p.stdin.write(stdin)
+        p.stdin.close()
+        return p
+
+
+def wait_for_line(proc, needle, limit=20):
+    """Reads the process's standard error (unbuffered, so that select sees all of it)
+    until a line holds `needle`; the lines read stay with the process."""
+    deadline = time.monotonic() + limit
+    fd = proc.stderr.fileno()
+    if not hasattr(proc, "err_lines"):
+        proc.err_lines, proc.err_rest, proc.err_next = [], b"", 0
+    while True:
+        while proc.err_next < len(proc.err_lines):
+            line = proc.err_lines[proc.err_next]
+            proc.err_next += 1
+            if needle in line:
+                return
+        if time.monotonic() > deadline:
+            raise AssertionError("no %r in %r" % (needle, proc.err_lines))
+        if select.select([fd], [], [], 0.5)[0]:
+            chunk = os.read(fd, 4096)
+            if not chunk:
+                raise AssertionError("no %r in %r" % (needle, proc.err_lines))
+            *lines, proc.err_rest = (proc.err_rest + chunk).split(b"\n")
+            proc.err_lines += [l.decode() for l in lines]
+
+
+def finish(proc, limit=20):
+    """Waits for the process; its standard output and the rest of its standard error."""
+    proc.wait(limit)
+    with proc.stdout, proc.stderr:
+        out = proc.stdout.read()
+        rest = b""
+        while chunk := os.read(proc.stderr.fileno(), 4096):
+            rest += chunk
+        earlier = "".join(line + "\n" for line in getattr(proc, "err_lines", []))
+        return out, earlier + (getattr(proc, "err_rest", b"") + rest).decode()
+
+
+def wait_for_sensor_waiter(d, limit=20):
+    """Waits until a call of the command waits for a touch: a placement made now is
+    taken by the next step, and a lift before it has been seen."""
+    deadline = time.monotonic() + limit
+    while d.key()["sensorWaiters"] < 1:
+        if time.monotonic() > deadline:
+            raise AssertionError("nothing waits for a touch")
+        time.sleep(0.02)
+
+
+def give_touches(d, proc, finger, count):
+    """Places and lifts a finger once per step, after the command showed the step."""
+    for step in range(1, count + 1):
+        wait_for_sensor_waiter(d)
+        d.vkey("touch", finger)
+        wait_for_line(proc, "touch %d of %d" % (step, count))
+        d.vkey("lift")
+
+
+class CliCase(unittest.TestCase):
+    def setUp(self):
+        self.d = Daemon()
+
+    def tearDown(self):
+        self.d.stop()
+
+    def first_use(self):
+        rc, _, err = self.d.morvane("pin", "change", "--pin-stdin",
+                                    stdin="%s\n%s\n%s\n" % (FACTORY_PIN, PIN, PIN))
+        self.assertEqual(rc, 0, err)
+
+    def enrol(self, name):
+        p = self.d.start("fingers", "enrol", name, "--pin-stdin", stdin=PIN + "\n")
+        wait_for_line(p, "Please press your finger")
+        give_touches(self.d, p, name, 4)
+        out, err = finish(p, 20)
+        self.assertEqual(p.returncode, 0, err)
+        return int(out.strip())
+
+
+class Status(CliCase):
+    def test_json_reads_back_the_key(self):
+        rc, out, _ = self.d.morvane("status", "--json")
+        self.assertEqual(rc, 0)
+        state = json.loads(out)
+        self.assertEqual(state, {"key": True, "pinDefault": True, "keyPair": False,
+                                 "publicKey": None, "records": []})
+        self.first_use()
+        rc, out, _ = self.d.morvane("keypair", "generate", "--pin-stdin", stdin=PIN + "\n")
+        self.assertEqual(rc, 0)
+        self.enrol("thumb")
+        state = json.loads(self.d.morvane("status", "--json")[1])
+        self.assertFalse(state["pinDefault"])
+        self.assertTrue(state["keyPair"])
+        self.assertEqual(len(state["publicKey"]), 16)
+        self.assertEqual(self.d.key()["hasKeyPair"], True)
+        self.assertEqual(state["records"],
+                         [{"id": 0, "name": "thumb", "crypto": True, "login": False}])
+
+    def test_no_key_exits_3_with_the_connection_text(self):
+        self.d.vkey("unplug", self.d.key()["serial"])
+        rc, out, err = self.d.morvane("status", "--json")
+        self.assertEqual(rc, 3)
+        state = json.loads(out)
+        self.assertFalse(state["key"])
+        self.assertIn("Connect to device fail", state["error"])
+        self.assertIn("Connect to device fail", err)
+        rc, _, _ = self.d.morvane("fingers", "list")
+        self.assertEqual(rc, 3)
+
+
+class Usage(CliCase):
+    def test_usage_errors_exit_2_and_help_exits_0(self):
+        for args, stdin, code in [
+            (["bogus"], "", 2),
+            ([], "", 2),
+            (["status", "extra"], "", 2),
+            (["pin", "change", "--frobnicate"], "", 2),
+            # a PIN given as an argument is refused, never used
+            (["pin", "change", FACTORY_PIN, PIN, PIN], "", 2),
+            # without a terminal the PIN needs --pin-stdin
+            (["pin", "change"], "", 2),
+            (["fingers", "bind"], "", 2),
+            (["fingers", "enrol", "--timeout", "0", "x"], "", 2),
+            (["status", "--pin-stdin", "--finger"], "", 2),
+            (["--help"], "", 0),
+            (["fingers", "--help"], "", 0),
+        ]:
+            with self.subTest(args=args):
+                rc, out, err = self.d.morvane(*args, stdin=stdin)
+                self.assertEqual(rc, code, out + err)
+        self.assertTrue(self.d.key()["pinDefault"])
+        self.assertEqual(self.d.key()["pinRetriesLeft"], 10)
+        rc, out, _ = self.d.morvane("--help")
+        for command in ["status", "pin change", "keypair generate", "fingers enrol",
+                        "login-fingers clear", "Exit status"]:
+            self.assertIn(command, out)
+
+
+class Terminal:
+    """morvane on a pseudo-terminal: what it writes, and answers typed after prompts."""
+
+    def __init__(self, d, *args):
+        self.master, slave = pty.openpty()
+        self.proc = subprocess.Popen([os.path.join(BIN, "morvane"), *args], env=d.env,
+                                     stdin=slave, stdout=slave, stderr=slave, close_fds=True)
+        d.children.append(self.proc)
+        os.close(slave)
+        self.seen = b""
+
+    def expect(self, text, limit=20):
+        deadline = time.monotonic() + limit
+        while text.encode() not in self.seen:
+            ready, _, _ = select.select([self.master], [], [], 0.5)
+            if ready:
+                try:
+                    self.seen += os.read(self.master, 4096)
+                except OSError:
+                    break
+            if time.monotonic() > deadline:
+                break
+        if text.encode() not in self.seen:
+            raise AssertionError("no %r in %r" % (text, self.seen))
+
+    def type(self, line):
+        os.write(self.master, line.encode() + b"\n")
+
+    def finish(self):
+        self.proc.wait(20)
+        self.expect("")
+        try:
+            while select.select([self.master], [], [], 0.2)[0]:
+                self.seen += os.read(self.master, 4096)
+        except OSError:
+            pass
+        os.close(self.master)
+        return self.proc.returncode, self.seen.decode()
+
+
+class Pin(CliCase):
+    def test_prompts_on_a_terminal_do_not_echo(self):
+        t = Terminal(self.d, "pin", "change")
+        for prompt, pin in [("Old PIN: ", FACTORY_PIN), ("New PIN: ", PIN),
+                            ("New PIN again: ", PIN)]:
+            t.expect(prompt)
+            t.type(pin)
+        rc, seen = t.finish()
+        self.assertEqual(rc, 0, seen)
+        self.assertIn("Password has been updated", seen)
+        self.assertNotIn(FACTORY_PIN, seen)
+        self.assertNotIn(PIN, seen)
+
+        # the key-pair question is asked on a terminal; "n" leaves the key pair
+        self.d.morvane("keypair", "generate", "--pin-stdin", stdin=PIN + "\n")
+        before = self.d.key()["publicKeyFingerprint"]
+        t = Terminal(self.d, "keypair", "generate")
+        t.expect("[y/N]")
+        t.type("n")
+        rc, seen = t.finish()
+        self.assertEqual(rc, 1, seen)
+        self.assertEqual(self.d.key()["publicKeyFingerprint"], before)
+
+    def test_refusals_and_change(self):
+        for lines, code, message in [
+            ([FACTORY_PIN, PIN, "Abc124"], 1, "do not match"),
+            ([FACTORY_PIN, FACTORY_PIN, FACTORY_PIN], 1, "can not be the same"),
+            ([FACTORY_PIN, "abc-12", "abc-12"], 1, "only be letters and numbers."),
+            ([FACTORY_PIN, "a" * 17, "a" * 17], 1, "6-16"),
+            (["000000", PIN, PIN], 1, "Incorrect password,9 chances"),
+            ([FACTORY_PIN, PIN], 2, "three PINs"),
+            ([FACTORY_PIN, PIN, PIN], 0, "Password has been updated"),
+            ([FACTORY_PIN, "Xyz789", "Xyz789"], 1, "Incorrect password,9 chances"),
+        ]:
+            with self.subTest(lines=lines):
+                rc, out, err = self.d.morvane("pin", "change", "--pin-stdin",
+                                              stdin="\n".join(lines) + "\n")
+                self.assertEqual((rc, out), (code, ""), err)
+                self.assertIn(message, err)
+        self.assertFalse(self.d.key()["pinDefault"])
+
+    def test_locked_pin(self):
+        for _ in range(10):
+            self.d.morvane("pin", "change", "--pin-stdin", stdin="000000\n%s\n%s\n" % (PIN, PIN))
+        rc, _, err = self.d.morvane("pin", "change", "--pin-stdin",
+                                    stdin="%s\n%s\n%s\n" % (FACTORY_PIN, PIN, PIN))
+        self.assertEqual(rc, 1)
+        self.assertIn("locked", err)
+
+    def test_chinese_messages_follow_the_setting(self):
+        os.remove(os.path.join(self.d.config, "registry.ini"))
+        rc, _, err = self.d.morvane("pin", "change", "--pin-stdin",
+                                    stdin="%s\n%s\nx\n" % (FACTORY_PIN, PIN))
+        self.assertEqual(rc, 1)
+        self.assertIn("新密码和确认密码不一致！", err)
+
+
+class KeyPair(CliCase):
+    def test_generate_recover_and_secrets_stay_out_of_files(self):
+        self.first_use()
+        rc, out, err = self.d.morvane("keypair", "generate", "--pin-stdin", stdin=PIN + "\n")
+        self.assertEqual(rc, 0, err)
+        words = out.strip()
+        self.assertEqual(len(words.split()), 12)
+        self.assertNotIn(words.split()[0] + " " + words.split()[1], err)
+        first_key = json.loads(self.d.morvane("status", "--json")[1])["publicKey"]
+
+        # present key pair: refused without --yes off a terminal, nothing changed
+        rc, out, err = self.d.morvane("keypair", "generate", "--pin-stdin", stdin=PIN + "\n")
+        self.assertEqual((rc, out), (1, ""))
+        self.assertIn("already exists", err)
+
+        rc, out, err = self.d.morvane("keypair", "generate", "--yes", "--pin-stdin",
+                                      stdin=PIN + "\n")
+        self.assertEqual(rc, 0, err)
+        self.assertNotEqual(json.loads(self.d.morvane("status", "--json")[1])["publicKey"],
+                            first_key)
+
+        for stdin, message in [("\n" + PIN + "\n", "please enter the mnemonic"),
+                               ("abc1 def ghi jkl\n" + PIN + "\n", "incorrectly formatted"),
+                               (words + "\nwrong1\n", "Incorrect,")]:
+            with self.subTest(stdin=stdin):
+                rc, _, err = self.d.morvane("keypair", "recover", "--yes", "--pin-stdin",
+                                            stdin=stdin)
+                self.assertEqual(rc, 1)
+                self.assertIn(message, err)
+        rc, out, err = self.d.morvane("keypair", "recover", "--yes", "--pin-stdin",
+                                      stdin=words + "\n" + PIN + "\n")
+        self.assertEqual((rc, out), (0, ""), err)
+        self.assertIn("recovered successfully", err)
+        self.assertEqual(json.loads(self.d.morvane("status", "--json")[1])["publicKey"],
+                         first_key)
+
+        # neither the words nor the PIN reached any file of the run
+        for folder, _, files in os.walk(self.d.root.name):
+            for name in files:
+                path = os.path.join(folder, name)
+                try:
+                    with open(path, "rb") as f:
+                        data = f.read()
+                except OSError:
+                    continue
+                self.assertNotIn(words.encode(), data, path)
+                self.assertNotIn(words.split()[0].encode() + b" " + words.split()[1].encode(),
+                                 data, path)
+                self.assertNotIn(PIN.encode(), data, path)
+
+
+class Fingers(CliCase):
+    def test_enrol_bind_unbind_delete(self):
+        self.first_use()
+        self.assertEqual(self.enrol("thumb"), 0)
+        self.assertEqual(self.enrol("index"), 1)
+        rc, out, _ = self.d.morvane("fingers", "list")
+        self.assertEqual(rc, 0)
+        self.assertEqual(out.splitlines(), ["0\tthumb\tBound", "1\tindex\tBound"])
+
+        for args, stdin, code, message in [
+            (["enrol", "THUMB"], PIN + "\n", 1, "already exists"),
+            (["enrol", "x" * 31], PIN + "\n", 1, "too long"),
+            (["bind", "7"], PIN + "\n", 1, "No corresponding fingerprint"),
+            (["delete", "x"], PIN + "\n", 1, "FID is invalid"),
+            (["unbind", "0"], "wrong1\n", 1, "Incorrect,9 chances"),
+            (["unbind", "0"], "12\n", 1, "not in require"),
+            (["unbind", "0"], PIN + "\n", 0, ""),
+            (["delete", "1"], PIN + "\n", 0, ""),
+        ]:
+            with self.subTest(args=args, stdin=stdin):
+                rc, _, err = self.d.morvane("fingers", *args, "--pin-stdin", stdin=stdin)
+                self.assertEqual(rc, code, err)
+                self.assertIn(message, err)
+        records = self.d.key()["records"]
+        self.assertEqual([(r["id"], r["name"]) for r in records], [(0, "thumb")])
+        self.assertEqual(json.loads(self.d.morvane("status", "--json")[1])["records"][0]["crypto"],
+                         False)
+        rc, _, err = self.d.morvane("fingers", "bind", "0", "--pin-stdin", stdin=PIN + "\n")
+        self.assertEqual(rc, 0, err)
+        self.assertTrue(json.loads(self.d.morvane("status", "--json")[1])["records"][0]["crypto"])
+
+    def test_finger_authentication(self):
+        self.first_use()
+        self.enrol("thumb")
+        p = self.d.start("fingers", "unbind", "0", "--finger")
+        wait_for_line(p, "Please verify your fingerprint!")
+        wait_for_sensor_waiter(self.d)
+        self.d.vkey("tap", "pinky")
+        out, err = finish(p, 20)
+        self.assertEqual(p.returncode, 1)
+        self.assertIn("Fingerprints do not match!", err)
+
+        p = self.d.start("fingers", "unbind", "0", "--finger")
+        wait_for_line(p, "Please verify your fingerprint!")
+        wait_for_sensor_waiter(self.d)
+        self.d.vkey("tap", "thumb")
+        out, err = finish(p, 20)
+        self.assertEqual(p.returncode, 0, err)
+        self.assertFalse(json.loads(self.d.morvane("status", "--json")[1])["records"][0]["crypto"])
+
+    def test_ctrl_c_stops_the_key_enrolment_and_the_next_one_runs(self):
+        self.first_use()
+        p = self.d.start("fingers", "enrol", "thumb", "--pin-stdin", stdin=PIN + "\n")
+        wait_for_line(p, "Please press your finger")
+        wait_for_sensor_waiter(self.d)
+        self.d.vkey("touch", "thumb")
+        wait_for_line(p, "touch 1 of 4")
+        self.d.vkey("lift")
+        p.send_signal(signal.SIGINT)
+        out, err = finish(p, 20)
+        self.assertEqual((p.returncode, out), (1, ""), err)
+        self.assertFalse(self.d.key()["registering"]["running"])
+        self.assertEqual(self.d.key()["records"], [])
+        self.assertEqual(self.enrol("thumb"), 0)
+
+    def test_a_key_pulled_out_ends_the_enrolment(self):
+        self.first_use()
+        p = self.d.start("fingers", "enrol", "thumb", "--pin-stdin", stdin=PIN + "\n")
+        wait_for_line(p, "Please press your finger")
+        wait_for_sensor_waiter(self.d)
+        self.d.vkey("touch", "thumb")
+        wait_for_line(p, "touch 1 of 4")
+        self.d.vkey("unplug", self.d.key()["serial"])
+        out, err = finish(p, 20)
+        self.assertEqual((p.returncode, out), (1, ""), err)
+
+    def test_enrolment_times_out(self):
+        self.first_use()
+        rc, out, err = self.d.morvane("fingers", "enrol", "thumb", "--timeout", "1",
+                                      "--pin-stdin", stdin=PIN + "\n")
+        self.assertEqual((rc, out), (1, ""))
+        self.assertIn("Registration timed out, please re-register!", err)
+        self.assertFalse(self.d.key()["registering"]["running"])
+
+
+class LoginFingers(CliCase):
+    def test_ctrl_c_cancels_the_capture_and_the_next_enrolment_runs(self):
+        self.first_use()
+        p = self.d.start("login-fingers", "enrol", "--pin-stdin", stdin=PIN + "\n")
+        wait_for_line(p, "Please press your finger")
+        wait_for_sensor_waiter(self.d)
+        p.send_signal(signal.SIGINT)
+        out, err = finish(p, 20)
+        self.assertEqual((p.returncode, out), (1, ""), err)
+        self.assertFalse(self.d.key()["capturing"]["running"])
+        self.assertEqual(self.d.key()["records"], [])
+        self.test_enrol_and_clear(first_use=False)
+
+    def test_enrol_and_clear(self, first_use=True):
+        if first_use:
+            self.first_use()
+        p = self.d.start("login-fingers", "enrol", "--pin-stdin", stdin=PIN + "\n")
+        wait_for_line(p, "Please press your finger")
+        for step in range(4):
+            wait_for_sensor_waiter(self.d)
+            self.d.vkey("tap", "thumb")
+            if step < 3:
+                wait_for_line(p, "(%d / 4)" % (step + 1))
+        out, err = finish(p, 30)
+        self.assertEqual((p.returncode, out), (0, ""), err)
+        records = json.loads(self.d.morvane("status", "--json")[1])["records"]
+        self.assertEqual([r["login"] for r in records], [True])
+        rc, _, err = self.d.morvane("login-fingers", "clear", "--pin-stdin", stdin="wrong1\n")
+        self.assertEqual(rc, 1)
+        self.assertEqual(len(self.d.key()["records"]), 1)
+        rc, out, err = self.d.morvane("login-fingers", "clear", "--pin-stdin", stdin=PIN + "\n")
+        self.assertEqual((rc, out), (0, ""), err)
+        self.assertEqual(self.d.key()["records"], [])
+
+
+if __name__ == "__main__":
+    BIN = sys.argv[1]
+    unittest.main(argv=[sys.argv[0]] + sys.argv[2:])
