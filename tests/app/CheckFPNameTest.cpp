@@ -87,8 +87,10 @@ CEditUI* NameField(CheckFPName& w) {
   return static_cast<CEditUI*>(w.PaintManager().FindControl(L"checkFPNameEdit"));
 }
 
+// As a person does: into the field, then the text, then Enter.
 void EnterName(CheckFPName& w, const std::wstring& name) {
-  static_cast<CEditUI*>(w.PaintManager().FindControl(L"checkFPNameEdit"))->SetText(name);
+  NameField(w)->SetFocus();
+  NameField(w)->SetText(name);
   drive::PressKey(w, VK_RETURN);
 }
 
@@ -157,7 +159,6 @@ TEST(CheckFPName, ChineseNoticesAndTitle) {
     EXPECT_EQ(apptest::TextOf(w, L"checkNameTitle"), L"注册加解密指纹");
     EnterName(w, L"ABC");
     EnterName(w, std::wstring(11, L'指'));
-    NameField(w)->SetFocus();
     EnterName(w, L"");
   });
   EXPECT_EQ(out.result, kStillOpen);
