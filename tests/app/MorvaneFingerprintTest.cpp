@@ -108,6 +108,10 @@ TEST_F(MorvaneFingerprints, FourTouchEnrolmentAddsTheRow) {
       const std::wstring count = L"(" + std::to_wstring(n) + L" / 4)";
       ASSERT_TRUE(Settle([&] { return MessageHas(count); })) << n;
       EXPECT_TRUE(MessageHas(L"Please press your finger again for 3 seconds."));
+    } else {
+      // A placement lifted before the worker's register call took it serves nothing:
+      // the last touch stays until the key has stored the record.
+      ASSERT_TRUE(Settle([&] { return KeyRecords().records.size() == 1; }));
     }
     Lift();
     // The next touch must come after the worker saw this one lifted.
