@@ -53,6 +53,8 @@ std::string PublicKeyFingerprint(const ECCPUBLICKEYBLOB& blob) {
 
 struct KeyState {
   bool pinDefault = false;
+  ULONG pinMaxRetries = 0;
+  ULONG pinRetriesLeft = 0;
   bool keyPair = false;
   std::string publicKey;
   FP_INFO info{};
@@ -61,7 +63,10 @@ struct KeyState {
 };
 
 ULONG ReadKeyState(CFPDev& session, KeyState& state) {
-  if (const ULONG rc = session.GetPINInfo(state.pinDefault); rc != SAR_OK) return rc;
+  if (const ULONG rc =
+          session.GetPINInfo(state.pinDefault, state.pinMaxRetries, state.pinRetriesLeft);
+      rc != SAR_OK)
+    return rc;
   ECCPUBLICKEYBLOB blob{};
   state.keyPair = session.ExportPublicKey(blob) == SAR_OK;
   if (state.keyPair) state.publicKey = PublicKeyFingerprint(blob);
@@ -78,6 +83,8 @@ void PrintJson(bool present, const std::string& error, const KeyState& state) {
     return;
   }
   out += std::string(",\"pinDefault\":") + (state.pinDefault ? "true" : "false");
+  out += ",\"pinRetriesLeft\":" + std::to_string(state.pinRetriesLeft);
+  out += ",\"pinMaxRetries\":" + std::to_string(state.pinMaxRetries);
   out += std::string(",\"keyPair\":") + (state.keyPair ? "true" : "false");
   out += ",\"publicKey\":" + (state.keyPair ? JsonString(state.publicKey) : std::string("null"));
   out += ",\"records\":[";
@@ -122,10 +129,11 @@ int RunStatus(CFPDev& session, const Options& options) {
     PrintJson(true, "", state);
     return kExitDone;
   }
-  std::printf("key: present\nPIN: %s\nkey pair: %s\nfingerprints: %u\n",
-              state.pinDefault ? "factory default" : "changed",
-              state.keyPair ? state.publicKey.c_str() : "none",
-              static_cast<unsigned>(state.RecordCount()));
+  std::printf(
+      "key: present\nPIN: %s, %u of %u tries left\nkey pair: %s\nfingerprints: %u\n",
+      state.pinDefault ? "factory default" : "changed", static_cast<unsigned>(state.pinRetriesLeft),
+      static_cast<unsigned>(state.pinMaxRetries), state.keyPair ? state.publicKey.c_str() : "none",
+      static_cast<unsigned>(state.RecordCount()));
   std::fflush(stdout);
   PrintRecords(state.records.data(), state.RecordCount());
   return kExitDone;

@@ -135,11 +135,17 @@ ULONG CFPDev::Disconnect() {
 }
 
 ULONG CFPDev::GetPINInfo(bool& isDefault) {
-  if (ULONG rc = CheckSession(); rc != SAR_OK) return rc;
-  isDefault = false;
-  if (funcList_->SKF_GetPINInfo == nullptr) return SAR_NOTSUPPORTYETERR;
   ULONG maxRetries = 0;
   ULONG remaining = 0;
+  return GetPINInfo(isDefault, maxRetries, remaining);
+}
+
+ULONG CFPDev::GetPINInfo(bool& isDefault, ULONG& maxRetries, ULONG& remaining) {
+  if (ULONG rc = CheckSession(); rc != SAR_OK) return rc;
+  isDefault = false;
+  maxRetries = 0;
+  remaining = 0;
+  if (funcList_->SKF_GetPINInfo == nullptr) return SAR_NOTSUPPORTYETERR;
   BOOL defaultPin = 0;
   const ULONG rc =
       funcList_->SKF_GetPINInfo(application_, SKF_USER_TYPE, &maxRetries, &remaining, &defaultPin);

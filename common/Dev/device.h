@@ -34,6 +34,8 @@ class CFPDev {
   const wchar_t* GetDevName() const { return hasDevName_ ? devName_.c_str() : nullptr; }
 
   ULONG GetPINInfo(bool& isDefault);
+  /// The same, with the user PIN's tries: the most it allows and how many are left.
+  ULONG GetPINInfo(bool& isDefault, ULONG& maxRetries, ULONG& remaining);
   /// PINs whose UTF-8 form with terminator exceeds 32 bytes are refused with
   /// SAR_PIN_LEN_RANGE before the library is called.
   ULONG VerifyPIN(const std::wstring& pin, ULONG& retryCount);

@@ -157,7 +157,8 @@ class Status(CliCase):
         rc, out, _ = self.d.morvane("status", "--json")
         self.assertEqual(rc, 0)
         state = json.loads(out)
-        self.assertEqual(state, {"key": True, "pinDefault": True, "keyPair": False,
+        self.assertEqual(state, {"key": True, "pinDefault": True, "pinRetriesLeft": 10,
+                                 "pinMaxRetries": 10, "keyPair": False,
                                  "publicKey": None, "records": []})
         self.first_use()
         rc, out, _ = self.d.morvane("keypair", "generate", "--pin-stdin", stdin=PIN + "\n")
