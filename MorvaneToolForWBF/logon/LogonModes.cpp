@@ -42,6 +42,16 @@ void CLogonWin::SwitchLogonMode() {
   const bool wasFingerprintMode = m_pAnimation != nullptr && m_pAnimation->GetOwnVisible();
   ++m_matchGeneration;
 
+  // The match worker never connects the session, and callers such as deletion and
+  // binding authenticate before they connect: without a connection made here, a finger
+  // could never be matched. The worker is not running yet, so the UI thread may use the
+  // session; the connection stays open for the caller, as the PIN check's does.
+  ULONG connectFailure = SAR_OK;
+  if (!wasFingerprintMode && m_session != nullptr && !m_session->IsConnected()) {
+    connectFailure = m_session->Connect();
+    if (connectFailure != SAR_OK) m_session->Disconnect();
+  }
+
   if (wasFingerprintMode) {
     modeBtn->SetEnabled(false);
     m_pVerifyBtn->SetEnabled(false);
@@ -68,6 +78,12 @@ void CLogonWin::SwitchLogonMode() {
 
   if (m_pPinEdit->GetOwnVisible()) {
     m_pPinEdit->SetFocus();
+  } else if (connectFailure != SAR_OK) {
+    wchar_t text[kTextBufferChars];
+    std::swprintf(text, kTextBufferChars, logon_text::ConnectFailed(),
+                  GetDevErrorText(connectFailure));
+    msgText->SetTextColor(kErrorColor);
+    msgText->SetText(text);
   } else {
     msgText->SetTextColor(kPromptColor);
     msgText->SetText(logon_text::PlaceFinger());

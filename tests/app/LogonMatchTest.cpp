@@ -163,11 +163,31 @@ TEST_F(LogonMatch, FiveUnknownFingersLockMatching) {
   }
 }
 
-TEST_F(LogonMatch, WithoutAConnectionTheWorkerWaitsAndNeverConnects) {
+// Deletion and binding authenticate before they connect: entering fingerprint mode
+// connects the session, so the bound finger matches.
+TEST_F(LogonMatch, FingerprintModeConnectsTheSession) {
   ASSERT_EQ(session->Disconnect(), SAR_OK);
   Enroll(0, "thumb", "thumb", FP_ATTR_CRYPTO);
+  bool closed = false;
   const UINT result = RunMatching([&](CLogonWin& w) {
+    EXPECT_TRUE(session->IsConnected());
     Touch("thumb");
+    closed = apptest::SettleUntil([&] { return w.IsClosed(); }, std::chrono::seconds(5));
+  });
+  EXPECT_TRUE(closed);
+  EXPECT_EQ(result, IDOK);
+}
+
+// Without a key the connection fails: its text shows in red, and the worker waits
+// without connecting on its own.
+TEST_F(LogonMatch, WithoutAKeyTheConnectionFailureShowsAndTheWorkerWaits) {
+  apptest::LanguageScope english(true);
+  ASSERT_EQ(session->Disconnect(), SAR_OK);
+  ASSERT_EQ(client.unplug(serial), SAR_OK);
+  const UINT result = RunMatching([&](CLogonWin& w) {
+    CControlUI* msgText = Find(w, L"logonMsgText");
+    EXPECT_EQ(msgText->GetText().rfind(L"Connect to device：", 0), 0u) << msgText->GetText();
+    EXPECT_EQ(msgText->GetTextColor(), kRed);
     // Several of the worker's 100 ms waits pass without a match or a connection.
     EXPECT_FALSE(
         apptest::SettleUntil([&] { return w.IsClosed(); }, std::chrono::milliseconds(600)));
