@@ -37,9 +37,8 @@ ORIGINS = {
     "UIMsg": {"": (0, 40)},
     "UILogon": {"": (0, 50)},
 }
-# The list's first row: its header is 28 high.
+# A list's rows start below its border and its 28 high header.
 LIST_HEADER_HEIGHT = 28
-ROW_HEIGHT = 24
 # The sizes that tell the dialogs titled "Authentication" apart.
 LOGON_SIZE = (350, 305)
 NAME_DIALOG_SIZE = (320, 240)
@@ -56,6 +55,24 @@ def control_rect(skin, name, language):
         dx, dy = origins.get(element.tag, origins[""])
         return left + dx, top + dy, right + dx, bottom + dy
     raise StepFailed(f"no control {name} in {file}")
+
+
+def row_control_centre(list_name, control, row, language):
+    """Centre of `control` in row `row` of a fingerprint list (FP_List_Data*.xml): the
+    row's columns are laid side by side by their widths."""
+    left, top, _, _ = control_rect("UIMorvane", list_name, language)
+    file = os.path.join(RES_DIR, f"FP_List_Data{'_en' if language == 'en' else ''}.xml")
+    element = ElementTree.parse(file).getroot().find("ListContainerElement")
+    row_height = int(element.get("height"))
+    x = 0
+    for column in element.find("HorizontalLayout"):
+        target = next((e for e in column.iter() if e.get("name") == control), None)
+        if target is not None:
+            l, t, r, b = (int(v) for v in target.get("pos").split(","))
+            return (left + 1 + x + (l + r) // 2,
+                    top + 1 + LIST_HEADER_HEIGHT + row * row_height + (t + b) // 2)
+        x += int(column.get("width"))
+    raise StepFailed(f"no control {control} in {file}")
 
 
 def control_centre(skin, name, language):
@@ -308,6 +325,19 @@ class World:
         window = self.main_window()
         self.click_control(window, option)
         return window
+
+    def click_row(self, window, list_name, control, row=0):
+        self.click(window, row_control_centre(list_name, control, row, self.language))
+
+    def authenticate_with_finger(self, finger):
+        """Tab takes the focus off the PIN field so that Ctrl+Shift+F reaches the window
+        and switches it to fingerprint mode; then the finger is tapped until it closes."""
+        logon = self.wait_window(AUTH_TITLE[self.language], LOGON_SIZE, "the authentication window")
+        self.key_press(logon, "Tab", "ctrl+shift+f")
+
+        self.wait(lambda: self.key()["sensorWaiters"] > 0, "the match waits on the sensor")
+        self.tap(finger)
+        self.wait_gone(logon, "the authentication window accepts the finger")
 
     def authenticate_with_pin(self, pin):
         """Answers the authentication window, which opens with the PIN field focused."""
