@@ -3,6 +3,7 @@
 from e2e_support import AUTH_TITLE, NAME_DIALOG_SIZE
 
 NEW_PIN = "abc12345"
+FACTORY_PIN = "740352"
 
 
 def records(world, serial=None):

@@ -311,6 +311,14 @@ class World:
         self.focus(window)
         run(["xdotool", "type", "--delay", "40", text], env=self.env())
 
+    def clear_text_box(self, window, name, chars=400):
+        """Empties a multi-line box that ignores Ctrl+A and Ctrl+End: a click below its
+        last line puts the caret at the end, then BackSpace removes everything."""
+        left, top, right, bottom = control_rect("UIMorvane", name, self.language)
+        self.click(window, (right - 12, bottom - 8))
+        self.focus(window)
+        run(["xdotool", "key", "--repeat", str(chars), "--delay", "8", "BackSpace"], env=self.env())
+
     def key_press(self, window, *keys):
         self.focus(window)
         run(["xdotool", "key", "--delay", "60", *keys], env=self.env())
