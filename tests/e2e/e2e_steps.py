@@ -59,10 +59,13 @@ def enrol_crypto_finger(world, window, name, finger, pin=NEW_PIN):
 
 
 def tap_enrolment(world, kind, finger):
-    """One tap per touch the key asks for, each after the key took the one before."""
-    count = world.key()["enrollCount"]
+    """One tap per touch the key asks for, each after the key took the one before.
+    `kind` is the status field of the enrolment: "registering" for an encryption
+    fingerprint, "capturing" for a login one."""
+    count = world.key()["enrollCount" if kind == "registering" else "captureCount"]
     for touch in range(count):
-        world.wait(lambda: world.key()[kind]["running"] and world.key()[kind]["accepted"] == touch
-                   and world.key()["sensorWaiters"] > 0,
-                   f"the enrolment waits for touch {touch + 1}")
+        def waits_for_this_touch():
+            key = world.key()
+            return key[kind]["running"] and key[kind]["accepted"] == touch and key["sensorWaiters"] > 0
+        world.wait(waits_for_this_touch, f"the enrolment waits for touch {touch + 1}")
         world.tap(finger)
