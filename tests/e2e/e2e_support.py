@@ -207,6 +207,8 @@ class World:
         print(f"\n=== step failed: {why}")
         print(f"=== screenshot: {shot if shot_ok else '(could not be taken)'}")
         print(f"=== windows: {self.window_names()}")
+        if self.tool is not None:
+            print(f"=== tool exit status: {self.tool.poll()}")
         for name, path in (("tool output", self.tool_log), ("vkeyd log", self.daemon_log)):
             try:
                 with open(path, encoding="utf-8", errors="replace") as f:
