@@ -74,17 +74,23 @@ class DaemonKilled(Journey):
         world.kill_daemon()
         world.start_daemon()
 
-        # Whatever the tool said about the broken enrolment, it is answered...
-        while world.window_ids(INFO_TITLE):
-            world.confirm_info("the box about the broken enrolment")
+        # Nothing on the key is lost...
         after = world.key()
         self.assertEqual([r["name"] for r in after["records"]], ["thumb"])
         self.assertFalse(after["pinDefault"])
         self.assertEqual(after["publicKeyFingerprint"], before["publicKeyFingerprint"])
-        # ...and the tool still works against the new daemon.
-        record = enrol_crypto_finger(world, window, "index", "index")
-        self.assertEqual(sorted(r["name"] for r in records(world)), ["index", "thumb"])
-        self.assertTrue(record["attr"])
+        # ...and the tool takes the enrolment up again on the new daemon: a touch
+        # whenever the key waits for one, until the record is written.
+        def enrolled_after_restart():
+            names = sorted(r["name"] for r in records(world))
+            if names == ["index", "thumb"]:
+                return True
+            if world.key()["sensorWaiters"] > 0:
+                world.tap("index")
+            return False
+        world.wait(enrolled_after_restart, "the enrolment taken up after the restart writes its record",
+                   timeout=50)
+        self.assertFalse(world.window_ids(INFO_TITLE))
 
 
 if __name__ == "__main__":
