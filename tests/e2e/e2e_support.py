@@ -181,6 +181,14 @@ class World:
                                      env=self.env(), stdout=log, stderr=log)
         log.close()
 
+    def stop_tool(self):
+        self.tool.terminate()
+        try:
+            self.tool.wait(timeout=20)
+        except subprocess.TimeoutExpired:
+            self.tool.kill()
+            self.tool.wait(timeout=10)
+
     def close(self):
         for proc in (self.tool, self.daemon, self.bus, self.xvfb):
             if proc is None or proc.poll() is not None:
