@@ -13,7 +13,7 @@ PACKAGES=(
   qt6-base-dev libgl-dev libegl-dev
   python3-mnemonic
   xvfb xauth fonts-noto-cjk fonts-dejavu-core fonts-liberation2
-  xdotool imagemagick
+  xdotool imagemagick xclip
   appstream desktop-file-utils dpkg-dev systemd iproute2
   help2man
 )

@@ -1,0 +1,97 @@
+"""Faults a person meets: no key at the start, the key pulled out while the
+authentication window waits, a wrong PIN until the key locks, and the daemon killed
+during an enrolment."""
+
+import time
+import unittest
+
+from e2e_steps import (NEW_PIN, change_factory_pin, enrol_crypto_finger, generate_key_pair,
+                       records)
+from e2e_support import AUTH_TITLE, INFO_TITLE, LOGON_SIZE, NAME_DIALOG_SIZE, Journey
+
+WRONG_PIN = "wrong999"
+
+
+class NoKey(Journey):
+    def test_connect_fail_box_once(self):
+        world = self.open_world(start_tool=False)
+        world.vkey("unplug", world.key()["serial"])
+        world.start_tool()
+        world.confirm_info("the box saying the connection to the key failed")
+        # The box must not come back: watch a while for a second one.
+        deadline = time.monotonic() + 3
+        while time.monotonic() < deadline:
+            world.check(not world.window_ids(INFO_TITLE), "a second connection-failure box")
+            time.sleep(0.1)
+
+
+class KeyPulledOut(Journey):
+    def test_authentication_window_closes(self):
+        world = self.open_world()
+        window = change_factory_pin(world)
+        world.click_control(window, "keyCreateBtn")
+        logon = world.wait_window(AUTH_TITLE["zh"], LOGON_SIZE, "the authentication window")
+        world.vkey("unplug", world.key()["serial"])
+        world.wait_gone(logon, "the authentication window closes when the key is pulled out")
+        self.assertFalse(world.key()["hasKeyPair"])
+
+
+class WrongPin(Journey):
+    def test_wrong_pin_until_locked(self):
+        world = self.open_world()
+        window = change_factory_pin(world)
+        world.click_control(window, "keyCreateBtn")
+        logon = world.wait_window(AUTH_TITLE["zh"], LOGON_SIZE, "the authentication window")
+        tries = world.key()["pinRetriesLeft"]
+        while tries > 0:
+            world.type_text(logon, WRONG_PIN)
+            world.key_press(logon, "Return")
+            world.wait(lambda: world.key()["pinRetriesLeft"] == tries - 1, f"{tries - 1} tries left")
+            tries -= 1
+        key = world.key()
+        self.assertEqual(key["pinRetriesLeft"], 0)
+        self.assertFalse(key["hasKeyPair"])
+
+
+class DaemonKilled(Journey):
+    def test_tool_goes_on_after_restart(self):
+        world = self.open_world()
+        window = change_factory_pin(world)
+        generate_key_pair(world, window)
+        enrol_crypto_finger(world, window, "thumb", "thumb")
+        before = world.key()
+
+        world.click_control(window, "fpCryptoAddBtn")
+        world.authenticate_with_pin(NEW_PIN)
+        dialog = world.wait_window(AUTH_TITLE["zh"], NAME_DIALOG_SIZE, "the name dialog")
+        world.click(dialog, world.at("checkFPNameEdit", "UICheckFPName"))
+        world.type_text(dialog, "index")
+        world.click(dialog, world.at("checkFPNameConfirmBtn", "UICheckFPName"))
+        world.wait(lambda: world.key()["registering"]["running"] and world.key()["sensorWaiters"] > 0,
+                   "the enrolment waits for a touch")
+        world.tap("index")
+        world.wait(lambda: world.key()["registering"]["accepted"] == 1, "the first touch taken")
+        world.kill_daemon()
+        world.start_daemon()
+
+        # Nothing on the key is lost...
+        after = world.key()
+        self.assertEqual([r["name"] for r in after["records"]], ["thumb"])
+        self.assertFalse(after["pinDefault"])
+        self.assertEqual(after["publicKeyFingerprint"], before["publicKeyFingerprint"])
+        # ...and the tool takes the enrolment up again on the new daemon: a touch
+        # whenever the key waits for one, until the record is written.
+        def enrolled_after_restart():
+            names = sorted(r["name"] for r in records(world))
+            if names == ["index", "thumb"]:
+                return True
+            if world.key()["sensorWaiters"] > 0:
+                world.tap("index")
+            return False
+        world.wait(enrolled_after_restart, "the enrolment taken up after the restart writes its record",
+                   timeout=50)
+        self.assertFalse(world.window_ids(INFO_TITLE))
+
+
+if __name__ == "__main__":
+    unittest.main()
