@@ -105,6 +105,23 @@ void CMorvaneWin::StartFPEnrol(std::uint32_t attribute) {
   }
 }
 
+namespace {
+
+// Whether the key lists a record with `id`; true when the list cannot be read, so that
+// only a key that answers without the record counts as missing it.
+bool KeyHoldsRecord(CFPDev& session, std::uint32_t id) {
+  std::array<FP_RECORD, FP_MAX_RECORDS> records{};
+  FP_INFO info{};
+  info.pRecords = records.data();
+  if (session.FP_GetInfo(info) != 0) return true;
+  const std::uint32_t count = std::min<std::uint32_t>(info.uCount, FP_MAX_RECORDS);
+  for (std::uint32_t i = 0; i < count; ++i)
+    if (records[i].uId == id) return true;
+  return false;
+}
+
+}  // namespace
+
 void CMorvaneWin::CryptoEnrolThread(std::uint32_t enrollCount) {
   const auto timeout = std::chrono::milliseconds(g_touchTimeoutMs.load());
   liftsSeen = 0;
@@ -157,12 +174,23 @@ void CMorvaneWin::CryptoEnrolThread(std::uint32_t enrollCount) {
       }
     }
   }
+  // Every touch counted, yet the key may not have stored the record: a key that
+  // restarted in between lost the touches it had taken and still waits for more. Its
+  // enrolment is stopped and the person asked to enrol again, instead of a silent end.
+  bool incomplete = false;
+  if (result == 0 && !timedOut && !KeyHoldsRecord(*session, record.uId)) {
+    incomplete = true;
+    result = -1;
+  }
   // A cancelled enrolment is stopped on the key from this thread, which holds the
   // session, instead of from the thread that cancelled it.
   if (result != 0 && !timedOut) session->FP_StopRegister(record.uId);
 
   SetPageText(L"fpCryptoEnrollTimeText", L"");
-  if (!timedOut) SetPageText(L"fpCryptoEnrollMsgText", L"");
+  if (incomplete)
+    SetPageText(L"fpCryptoEnrollMsgText", texts::RegistrationIncomplete());
+  else if (!timedOut)
+    SetPageText(L"fpCryptoEnrollMsgText", L"");
   if (result == 0) {
     UpdateFPList(FPLIST_ADD_PENDING, static_cast<int>(record.uId));
     std::this_thread::sleep_for(std::chrono::milliseconds(200));

@@ -136,6 +136,9 @@ inline const wchar_t* ThreadConnectFailed() {
 inline const wchar_t* TimedOut() {
   return Tr(L"Registration timed out, please re-register!", L"注册超时，请重新注册！");
 }
+inline const wchar_t* RegistrationIncomplete() {
+  return Tr(L"Registration failed, please re-register!", L"注册失败，请重新注册！");
+}
 inline const wchar_t* TimedOutStopFailed() {
   return Tr(L"Registration timed out and failed to cancel registration!",
             L"注册超时，取消注册失败！");

@@ -79,18 +79,27 @@ class DaemonKilled(Journey):
         self.assertEqual([r["name"] for r in after["records"]], ["thumb"])
         self.assertFalse(after["pinDefault"])
         self.assertEqual(after["publicKeyFingerprint"], before["publicKeyFingerprint"])
-        # ...and the tool takes the enrolment up again on the new daemon: a touch
-        # whenever the key waits for one, until the record is written.
-        def enrolled_after_restart():
-            names = sorted(r["name"] for r in records(world))
-            if names == ["index", "thumb"]:
-                return True
-            if world.key()["sensorWaiters"] > 0:
-                world.tap("index")
-            return False
-        world.wait(enrolled_after_restart, "the enrolment taken up after the restart writes its record",
-                   timeout=50)
+        # ...the tool goes on against the new daemon, which lost the touch it had taken:
+        # once the tool has counted its four touches it finds no record, stops the key's
+        # enrolment and asks for a new one, instead of ending as if it had succeeded...
+        seen = {"running": False}
+
+        def enrolment_ended():
+            key = world.key()
+            if key["registering"]["running"]:
+                seen["running"] = True
+                if key["sensorWaiters"] > 0:
+                    world.tap("index")
+                return False
+            return seen["running"] and key["sensorWaiters"] == 0
+        world.wait(enrolment_ended, "the tool ends the enrolment the restart cut short", timeout=50)
+        # The worker disconnects right after stopping the key's enrolment.
+        time.sleep(1.0)
+        self.assertEqual([r["name"] for r in records(world)], ["thumb"])
         self.assertFalse(world.window_ids(INFO_TITLE))
+        # ...and a new enrolment through the page stores the finger.
+        enrol_crypto_finger(world, window, "index", "index")
+        self.assertEqual(sorted(r["name"] for r in records(world)), ["index", "thumb"])
 
 
 if __name__ == "__main__":
