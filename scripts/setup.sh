@@ -12,7 +12,7 @@ PACKAGES=(
   dbus-daemon python3-dbusmock
   qt6-base-dev libgl-dev libegl-dev
   python3-mnemonic
-  xvfb xauth fonts-noto-cjk fonts-dejavu-core
+  xvfb xauth fonts-noto-cjk fonts-dejavu-core fonts-liberation2
 )
 
 missing=()

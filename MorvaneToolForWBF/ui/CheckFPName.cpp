@@ -3,7 +3,7 @@
 #include "MorvaneToolForWBF/ui/LayoutChoice.h"
 #include "MorvaneToolForWBF/ui/MsgWin.h"
 #include "common/Dev/device.h"
-#include "platform/toolkit/UiThread.h"
+#include "platform/toolkit/UiPoster.h"
 
 using namespace toolkit;
 
@@ -32,7 +32,8 @@ void CheckFPName::InitWindow() {
   // The controls are looked up before the worker starts, so it never sees them unset.
   m_pNameEdit = dynamic_cast<CEditUI*>(m_pm.FindControl(L"checkFPNameEdit"));
   m_pTitle = m_pm.FindControl(L"checkNameTitle");
-  m_worker = std::thread(&CheckFPName::NamePlaceholderThread, this);
+  if (m_pNameEdit != nullptr) m_placeholder = m_pNameEdit->GetText();
+  m_worker = std::thread(&CheckFPName::NamePlaceholderThread, this, UiPoster(*this));
   if (m_pTitle != nullptr) {
     m_pTitle->SetText(m_kind == 1 ? ui::Tr(L"Enroll crypto fingerprint", L"注册加解密指纹")
                                   : ui::Tr(L"Enroll wbf fingerprint", L"注册系统指纹"));
@@ -41,16 +42,20 @@ void CheckFPName::InitWindow() {
 
 // The layout's prompt stays in the field until the user first puts the focus there;
 // then it goes, once. The worker sleeps until that focus or until the dialog stops it.
-void CheckFPName::NamePlaceholderThread() {
+// It reaches the dialog only through `poster`, so work for a closed dialog is dropped.
+void CheckFPName::NamePlaceholderThread(UiPoster poster) {
   std::unique_lock lock(m_mutex);
   m_wake.wait(lock, [this] { return !m_workerRunning || m_fieldFocused; });
   if (!m_workerRunning) return;
-  m_workerRunning = false;
-  lock.unlock();
-  // Controls belong to the UI thread; the work is dropped if the dialog is gone.
-  PostToUiThread(this, [this] {
-    if (m_pNameEdit != nullptr) m_pNameEdit->SetText(L"");
+  // Keys typed between the focus and this clearing are the user's name, not the
+  // prompt: the field is emptied only while it still shows the prompt.
+  poster.Post([this] {
+    if (m_pNameEdit != nullptr && m_pNameEdit->GetText() == m_placeholder)
+      m_pNameEdit->SetText(L"");
   });
+  // Cleared after posting, so a dialog that sees the worker ended knows the clearing
+  // is queued.
+  m_workerRunning = false;
 }
 
 bool CheckFPName::IsPlaceholderWorkerRunning() {

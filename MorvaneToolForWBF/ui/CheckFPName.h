@@ -12,6 +12,7 @@
 #include "MorvaneToolForWBF/ui/KeyChordState.h"
 #include "common/Dev/SkfApi.h"
 #include "platform/toolkit/Edit.h"
+#include "platform/toolkit/UiPoster.h"
 #include "platform/toolkit/WindowImplBase.h"
 #include "platform/toolkit/WndShadow.h"
 
@@ -39,7 +40,8 @@ class CheckFPName : public toolkit::WindowImplBase {
   // The chord state shared by every name dialog of the process.
   static ui::KeyChordState& KeyChord();
   toolkit::CPaintManagerUI& PaintManager() { return m_pm; }
-  // Whether the placeholder worker is still waiting for the first focus.
+  // Whether the placeholder worker is still waiting for the first focus; false once it
+  // has posted the clearing of the prompt (or was stopped).
   bool IsPlaceholderWorkerRunning();
 
  private:
@@ -47,7 +49,7 @@ class CheckFPName : public toolkit::WindowImplBase {
   void GiveUp();
   // Asks the placeholder worker to end and waits for it.
   void StopPlaceholderWorker();
-  void NamePlaceholderThread();
+  void NamePlaceholderThread(toolkit::UiPoster poster);
 
   toolkit::CWndShadow m_shadow;
   const FP_INFO* m_pInfo;
@@ -59,6 +61,8 @@ class CheckFPName : public toolkit::WindowImplBase {
   bool m_workerRunning = true;
   bool m_fieldFocused = false;
   toolkit::CEditUI* m_pNameEdit = nullptr;
+  // The field's text from the layout, shown until the first focus.
+  std::wstring m_placeholder;
   toolkit::CControlUI* m_pTitle = nullptr;
   std::int32_t m_kind;
 };

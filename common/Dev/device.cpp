@@ -11,6 +11,16 @@ namespace {
 
 char kDefaultName[] = "DEFAULT";
 
+// The name list holds device-interface paths of the plugged keys; a library that
+// reports more than this is broken, and its size is not trusted for an allocation.
+constexpr ULONG kMaxNameListBytes = 4096;
+
+// A path without a folder would send the loader through the system's search path and
+// could load another library of that name; only a library at a known place is used.
+bool HasFolder(const std::string& path) {
+  return path.find('/') != std::string::npos;
+}
+
 // Copies a PIN's UTF-8 form into `buffer`; false when it does not fit with its
 // terminator.
 template <size_t N>
@@ -26,7 +36,8 @@ bool FillPin(const std::wstring& pin, SecureBuffer<N>& buffer) {
 CFPDev::CFPDev() : CFPDev(platform::GetProgramFolder() + "SKF.dll") {}
 
 CFPDev::CFPDev(const std::string& libraryPath)
-    : library_(platform::ModuleHandle::Load(libraryPath)) {
+    : library_(HasFolder(libraryPath) ? platform::ModuleHandle::Load(libraryPath)
+                                      : platform::ModuleHandle()) {
   auto getFuncList = library_.Function<PFN_SKF_GetFuncList>("SKF_GetFuncList");
   if (getFuncList != nullptr) getFuncList(&funcList_);
 }
@@ -49,6 +60,7 @@ ULONG CFPDev::EnumerateFirstKey(std::string& firstName) {
   ULONG rc = funcList_->SKF_EnumDev(1, nullptr, &size);
   if (rc != SAR_OK) return rc;
   if (size <= 2) return FPDEV_NO_DEVICE;
+  if (size > kMaxNameListBytes) return SAR_INDATALENERR;
 
   std::vector<char> names;
   try {

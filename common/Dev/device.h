@@ -15,15 +15,19 @@
 
 class CFPDev {
  public:
-  /// Loads "SKF.dll" from the program's folder (libSKF.so beside the program).
+  /// Loads "SKF.dll" from the program's folder (libSKF.so beside the program); when
+  /// that folder cannot be found, nothing is loaded (FPDEV_LOAD_DLL_FAIL).
   CFPDev();
-  /// Loads the device library from `libraryPath` ("X.dll" maps to "libX.so").
+  /// Loads the device library from `libraryPath` ("X.dll" maps to "libX.so"). A path
+  /// without a folder is refused rather than searched for.
   explicit CFPDev(const std::string& libraryPath);
   ~CFPDev();
   CFPDev(const CFPDev&) = delete;
   CFPDev& operator=(const CFPDev&) = delete;
 
   bool IsConnected() const { return connected_ != 0; }
+  /// A name list the library reports as larger than 4 KiB gives SAR_INDATALENERR and
+  /// leaves the session as it was, like any failed enumeration.
   ULONG Connect();
   ULONG Disconnect();
   /// The name of the key the last Connect() chose, or null before any.

@@ -14,6 +14,8 @@ int GetOsVersionCode() {
   return code >= 0 ? code : 0;
 }
 
-void SetOsVersionCodeForTest(int code) { g_testCode.store(code, std::memory_order_relaxed); }
+void SetOsVersionCodeForTest(int code) {
+  g_testCode.store(code, std::memory_order_relaxed);
+}
 
 }  // namespace platform

@@ -1,9 +1,11 @@
 #include "Control.h"
 
+#include <QFontMetrics>
 #include <QPainter>
 #include <QPainterPath>
 #include <QString>
 
+#include "Accessibility.h"
 #include "Attributes.h"
 #include "Container.h"
 #include "ControlView.h"
@@ -40,15 +42,27 @@ void CControlUI::SetManager(CPaintManagerUI* manager, CControlUI* parent) {
   SyncViewVisibility();
 }
 
+void CControlUI::SetName(const std::wstring& name) {
+  m_sName = name;
+  AccessibleNameChanged(this, false);
+}
+
 void CControlUI::SetText(const std::wstring& text) {
   if (m_sText == text) return;
   m_sText = text;
   Invalidate();
+  AccessibleNameChanged(this, true);
 }
 
 void CControlUI::SetToolTip(const std::wstring& tip) {
   m_sToolTip = tip;
   m_pView->setToolTip(QString::fromStdWString(tip));
+  AccessibleNameChanged(this, false);
+}
+
+void CControlUI::SetAccessibleName(const std::wstring& name) {
+  m_sAccessibleName = name;
+  AccessibleNameChanged(this, false);
 }
 
 void CControlUI::SetFont(int id) {
@@ -224,6 +238,8 @@ void CControlUI::SetAttribute(const std::wstring& name, const std::wstring& valu
     SetName(value);
   } else if (name == L"text") {
     SetText(value);
+  } else if (name == L"accname") {
+    SetAccessibleName(value);
   } else if (name == L"tooltip") {
     SetToolTip(value);
   } else if (name == L"pos") {
@@ -465,9 +481,29 @@ void CControlUI::DrawText(QPainter& painter, const std::wstring& text, DWORD arg
   if (m_uTextStyle & DT_WORDBREAK) flags |= Qt::TextWordWrap;
   painter.save();
   painter.setClipRect(area);
-  painter.setFont(m_pManager ? m_pManager->GetFont(m_iFont) : QFont());
+  const QFont font = m_pManager ? m_pManager->GetFont(m_iFont) : QFont();
+  painter.setFont(font);
   painter.setPen(ToTextColor(argb));
-  painter.drawText(area, flags, QString::fromStdWString(text));
+  const QString qtext = QString::fromStdWString(text);
+  const QFontMetrics metrics(font);
+  const bool oneLine =
+      !(flags & Qt::TextWordWrap) || metrics.horizontalAdvance(qtext) <= area.width();
+  if (!oneLine || metrics.height() <= area.height()) {
+    painter.drawText(area, flags, qtext);
+  } else {
+    // A face whose line box is taller than the area (CJK faces have generous line
+    // spacing) would lose the glyphs' tops or bottoms: place the glyphs' ink instead.
+    const QRect ink = metrics.tightBoundingRect(qtext);
+    const int advance = metrics.horizontalAdvance(qtext);
+    int x = area.left();
+    if (flags & Qt::AlignHCenter) x += (area.width() - advance) / 2;
+    if (flags & Qt::AlignRight) x += area.width() - advance;
+    int inkTop = area.top() + (area.height() - ink.height()) / 2;
+    if ((flags & Qt::AlignTop) && ink.height() <= area.height()) inkTop = area.top();
+    if ((flags & Qt::AlignBottom) && ink.height() <= area.height())
+      inkTop = area.top() + area.height() - ink.height();
+    painter.drawText(QPoint(x, inkTop - ink.top()), qtext);
+  }
   painter.restore();
 }
 

@@ -42,7 +42,7 @@ class CControlUI {
 
   // Identity. GetClass answers the layout tag's family ("Button", "Edit", ...).
   const std::wstring& GetName() const { return m_sName; }
-  void SetName(const std::wstring& name) { m_sName = name; }
+  void SetName(const std::wstring& name);
   virtual std::wstring GetClass() const { return L"Control"; }
 
   // Place in the tree.
@@ -56,6 +56,10 @@ class CControlUI {
   virtual void SetText(const std::wstring& text);
   std::wstring GetToolTip() const { return m_sToolTip; }
   void SetToolTip(const std::wstring& tip);
+  // The name assistive technology reads when the control shows no text of its own; it
+  // comes before the tooltip (layout attribute "accname"); empty when unset.
+  const std::wstring& GetAccessibleName() const { return m_sAccessibleName; }
+  void SetAccessibleName(const std::wstring& name);
   int GetFont() const { return m_iFont; }
   virtual void SetFont(int id);
   DWORD GetTextColor() const { return m_dwTextColor; }
@@ -184,6 +188,7 @@ class CControlUI {
   std::wstring m_sName;
   std::wstring m_sText;
   std::wstring m_sToolTip;
+  std::wstring m_sAccessibleName;
   std::wstring m_sUserData;
   UINT_PTR m_pTag = 0;
   CPaintManagerUI* m_pManager = nullptr;

@@ -32,7 +32,7 @@ class LineEditView : public QLineEdit {
     if (!m_owner) return QLineEdit::keyPressEvent(event);
     CPaintManagerUI* manager = m_owner->GetManager();
     HWND window = manager ? manager->GetPaintWindow() : nullptr;
-    WPARAM vk = VirtualKeyFromQt(event->key());
+    WPARAM vk = VirtualKeyFromQt(event->key(), event->modifiers().testFlag(Qt::KeypadModifier));
     QPointer<LineEditView> self(this);
     if (window && window->PreFilterEditKey(vk, KeyModifiers(event))) return event->accept();
     if (!self) return;

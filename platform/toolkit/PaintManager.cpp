@@ -7,10 +7,12 @@
 #include <QTextEdit>
 #include <QTimer>
 
+#include "Accessibility.h"
 #include "Attributes.h"
 #include "Button.h"
 #include "Container.h"
 #include "Edit.h"
+#include "FontSubstitutions.h"
 #include "RichEdit.h"
 #include "SkinArchive.h"
 #include "WindowHost.h"
@@ -239,6 +241,9 @@ std::wstring CPaintManagerUI::GetResourcePath() {
 }
 
 void CPaintManagerUI::Init(HWND window, WindowHost* host) {
+  // Before the first layout names its faces and builds its controls.
+  InstallFontSubstitutions();
+  InstallAccessibility();
   m_hWnd = window;
   m_pHost = host;
 }

@@ -40,7 +40,7 @@ class TextEditView : public QTextEdit {
     HWND window = manager ? manager->GetPaintWindow() : nullptr;
     if (!window) return QTextEdit::keyPressEvent(event);
     if (manager->GetFocus() != m_owner) manager->SetFocus(m_owner);
-    WPARAM vk = VirtualKeyFromQt(event->key());
+    WPARAM vk = VirtualKeyFromQt(event->key(), event->modifiers().testFlag(Qt::KeypadModifier));
     window->DispatchKeyPress(vk, event->key(), KeyModifiers(event), TypedText(event, vk));
   }
 

@@ -23,6 +23,7 @@ struct Hooks {
   std::mutex mutex;
   std::function<void(WindowImplBase&)> modal;
   std::function<void(const std::wstring&, const std::wstring&)> errorBox;
+  std::function<void(QObject*, int)> accessibilityEvent;
 };
 
 Hooks& GetHooks() {
@@ -41,6 +42,16 @@ void SetErrorBoxHook(
     std::function<void(const std::wstring& text, const std::wstring& caption)> hook) {
   std::lock_guard lock(GetHooks().mutex);
   GetHooks().errorBox = std::move(hook);
+}
+
+void SetAccessibilityEventHook(std::function<void(QObject* object, int event)> hook) {
+  std::lock_guard lock(GetHooks().mutex);
+  GetHooks().accessibilityEvent = std::move(hook);
+}
+
+std::function<void(QObject*, int)> CurrentAccessibilityEventHook() {
+  std::lock_guard lock(GetHooks().mutex);
+  return GetHooks().accessibilityEvent;
 }
 
 std::function<void(WindowImplBase&)> CurrentModalHook() {
@@ -115,12 +126,18 @@ void ClickButton(CControlUI* control, Qt::MouseButton button) {
 }  // namespace
 
 void PressKey(WindowImplBase& window, WPARAM vk, const std::wstring& text, bool ctrl, bool shift) {
+  const bool keypad = vk >= VK_NUMPAD0 && vk <= VK_DIVIDE;
+  PressQtKey(window, QtKeyFromVirtualKey(vk), text, ctrl, shift, keypad);
+}
+
+void PressQtKey(WindowImplBase& window, int key, const std::wstring& text, bool ctrl, bool shift,
+                bool keypad) {
   QPointer<QWidget> target = KeyTarget(window);
   if (!target) return;
   Qt::KeyboardModifiers modifiers;
   if (ctrl) modifiers |= Qt::ControlModifier;
   if (shift) modifiers |= Qt::ShiftModifier;
-  int key = QtKeyFromVirtualKey(vk);
+  if (keypad) modifiers |= Qt::KeypadModifier;
   QString qtext = QString::fromStdWString(text);
   QKeyEvent press(QEvent::KeyPress, key, modifiers, qtext);
   QApplication::sendEvent(target, &press);

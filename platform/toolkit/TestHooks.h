@@ -6,6 +6,8 @@
 
 #include "WinTypes.h"
 
+class QObject;
+
 namespace toolkit {
 
 class CControlUI;
@@ -19,6 +21,11 @@ void SetModalHook(std::function<void(WindowImplBase&)> hook);
 void SetErrorBoxHook(
     std::function<void(const std::wstring& text, const std::wstring& caption)> hook);
 
+// Sees each event the toolkit hands to assistive technology (the object and the
+// QAccessible::Event value), also where no accessibility bridge is active, as offscreen.
+// Empty to remove.
+void SetAccessibilityEventHook(std::function<void(QObject* object, int event)> hook);
+
 namespace testing {
 
 // Presses and releases a key in the window as the user would: the key goes to the
@@ -26,6 +33,10 @@ namespace testing {
 // (e.g. L"a"); ctrl/shift add the modifiers to the event.
 void PressKey(WindowImplBase& window, WPARAM vk, const std::wstring& text = L"", bool ctrl = false,
               bool shift = false);
+// The same for a key given by its Qt key code (Qt::Key_*), as the platform reports it:
+// Ctrl+Shift+1 arrives as Qt::Key_Exclam with text "!", keypad keys with `keypad` set.
+void PressQtKey(WindowImplBase& window, int qtKey, const std::wstring& text = L"",
+                bool ctrl = false, bool shift = false, bool keypad = false);
 // Types text character by character (each as a key press).
 void TypeText(WindowImplBase& window, const std::wstring& text);
 // Left click (press and release) in the middle of a control.

@@ -1,12 +1,14 @@
 // Everything a window of the program needs from the toolkit.
 #pragma once
 
+#include "Accessibility.h"
 #include "Builder.h"
 #include "Button.h"
 #include "Container.h"
 #include "Control.h"
 #include "Edit.h"
 #include "Events.h"
+#include "FontSubstitutions.h"
 #include "GifAnim.h"
 #include "List.h"
 #include "PaintManager.h"

@@ -61,7 +61,7 @@ void WindowHost::paintEvent(QPaintEvent*) {
 void WindowHost::keyPressEvent(QKeyEvent* event) {
   event->accept();
   if (!m_window) return;
-  WPARAM vk = VirtualKeyFromQt(event->key());
+  WPARAM vk = VirtualKeyFromQt(event->key(), event->modifiers().testFlag(Qt::KeypadModifier));
   m_window->DispatchKeyPress(vk, event->key(), KeyModifiers(event), TypedText(event, vk));
 }
 

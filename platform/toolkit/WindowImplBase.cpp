@@ -11,9 +11,10 @@
 #include <QWindow>
 
 #include "Builder.h"
+#include "DeviceNotifyDelivery.h"
 #include "HooksInternal.h"
 #include "Resource.h"
-#include "UiThread.h"
+#include "UiPoster.h"
 #include "WindowHost.h"
 
 namespace toolkit {
@@ -45,7 +46,9 @@ void JoinResourcePath(const std::wstring& skinFolder) {
 }  // namespace
 
 WindowImplBase::WindowImplBase()
-    : m_alive(std::make_shared<bool>(true)), m_state(std::make_shared<WindowState>()) {}
+    : m_alive(std::make_shared<bool>(true)), m_state(std::make_shared<WindowState>()) {
+  InstallDeviceNotifyDelivery();
+}
 
 WindowImplBase::~WindowImplBase() {
   *m_alive = false;
@@ -188,7 +191,7 @@ UINT WindowImplBase::ShowModal() {
 }
 
 void WindowImplBase::Close(UINT code) {
-  PostToUiThread(this, [this, code] { HandleCloseRequest(code); });
+  UiPoster(*this).Close(code);
 }
 
 LRESULT WindowImplBase::SendMessage(UINT uMsg, WPARAM wParam, LPARAM lParam) {
@@ -199,7 +202,7 @@ LRESULT WindowImplBase::SendMessage(UINT uMsg, WPARAM wParam, LPARAM lParam) {
 }
 
 void WindowImplBase::PostMessage(UINT uMsg, WPARAM wParam, LPARAM lParam) {
-  PostToUiThread(this, [this, uMsg, wParam, lParam] { SendMessage(uMsg, wParam, lParam); });
+  UiPoster(*this).PostMessage(uMsg, wParam, lParam);
 }
 
 LRESULT WindowImplBase::DefaultHandling(UINT uMsg, WPARAM wParam, LPARAM) {

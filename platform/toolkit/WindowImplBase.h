@@ -67,7 +67,8 @@ class WindowImplBase : public INotifyUI, public IDialogBuilderCallback {
   void Close(UINT code = IDOK);
   // Runs a message through HandleMessage and then the toolkit (UI thread only).
   LRESULT SendMessage(UINT uMsg, WPARAM wParam = 0, LPARAM lParam = 0);
-  // The same, posted from any thread; dropped if the window is gone by then.
+  // The same, posted for later; dropped if the window is gone by then. UI thread: a
+  // worker posts through a UiPoster, which does not touch the window object.
   void PostMessage(UINT uMsg, WPARAM wParam = 0, LPARAM lParam = 0);
 
   bool IsWindowVisible() const;

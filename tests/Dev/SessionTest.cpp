@@ -57,6 +57,20 @@ TEST(SessionWithoutLibrary, EveryOperationReportsTheMissingLibrary) {
   }
 }
 
+// A bare library name would let the loader search the system (and here find the fake,
+// already loaded under that name); the session refuses instead.
+TEST(SessionWithoutLibrary, ALibraryWithoutAFolderIsRefusedNotSearchedFor) {
+  FakeLibrary fake{"libSKF.so"};
+  fake.script().enumNames = "key-one\0\0"s;
+  for (const char* bare : {"SKF.dll", "libSKF.so"}) {
+    CFPDev dev(bare);
+    EXPECT_EQ(dev.Connect(), FPDEV_LOAD_DLL_FAIL) << bare;
+  }
+  EXPECT_TRUE(fake.script().calls.empty());
+  CFPDev beside(platform::GetProgramFolder() + "SKF.dll");
+  EXPECT_EQ(beside.Connect(), SAR_OK) << "the same library by its path loads";
+}
+
 TEST_F(FakeDeviceTest, OperationsNeedAConnection) {
   for (const auto& [name, op] : kSessionOps) EXPECT_EQ(op(dev), FPDEV_NOT_CONNECTED) << name;
   ConnectFresh();
@@ -104,6 +118,8 @@ TEST_F(FakeDeviceTest, EnumerationFailuresLeaveTheSessionAsItWas) {
       {""s, SAR_OK, SAR_OK, FPDEV_NO_DEVICE},
       {"k\0\0"s, SAR_FAIL, SAR_OK, SAR_FAIL},
       {"k\0\0"s, SAR_OK, SAR_TIMEOUTERR, SAR_TIMEOUTERR},
+      // A name list beyond any real one is refused before anything is allocated.
+      {std::string(4097, 'k'), SAR_OK, SAR_OK, SAR_INDATALENERR},
   };
   for (const Case& c : cases) {
     script().enumNames = "key-one\0\0"s;
@@ -112,6 +128,9 @@ TEST_F(FakeDeviceTest, EnumerationFailuresLeaveTheSessionAsItWas) {
     script().enumSizeRc = c.sizeRc;
     script().enumFillRc = c.fillRc;
     EXPECT_EQ(dev.Connect(), c.expected);
+    if (c.names.size() > 4096) {
+      EXPECT_EQ(script().calls, (Calls{"SKF_EnumDev 1 null"})) << "no fill after a bad size";
+    }
     EXPECT_TRUE(dev.IsConnected()) << "a failed enumeration keeps the old connection";
     EXPECT_EQ(std::wstring(dev.GetDevName()), L"key-one");
     script().enumSizeRc = script().enumFillRc = SAR_OK;

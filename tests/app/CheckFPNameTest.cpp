@@ -221,6 +221,23 @@ TEST(CheckFPName, FirstFocusClearsThePromptOnce) {
   EXPECT_EQ(out.name, "left index");
 }
 
+// Keys that land between the first focus and the worker's clearing are the user's name.
+TEST(CheckFPName, TextTypedBeforeThePromptGoesIsKept) {
+  apptest::LanguageScope english(true);
+  StoredFingerprints none({});
+  const Outcome out = RunDialog(none.info(), 1, [](CheckFPName& w) {
+    auto* field = static_cast<CEditUI*>(w.PaintManager().FindControl(L"checkFPNameEdit"));
+    field->SetFocus();
+    field->SetText(L"thumb");  // before the UI thread has run anything the worker posts
+    ASSERT_TRUE(apptest::SettleUntil([&] { return !w.IsPlaceholderWorkerRunning(); }));
+    drive::ProcessEvents();
+    EXPECT_EQ(field->GetText(), L"thumb");
+    drive::PressKey(w, VK_RETURN);
+  });
+  EXPECT_EQ(out.result, IDOK);
+  EXPECT_EQ(out.name, "thumb");
+}
+
 struct WayOut {
   const char* what;
   std::function<void(CheckFPName&)> act;

@@ -1,6 +1,8 @@
 // The message box: its results in both forms, and what each form shows.
 #include <gtest/gtest.h>
 
+#include <Qt>
+
 #include "MorvaneToolForWBF/ui/MsgWin.h"
 #include "tests/app/AppTestSupport.h"
 
@@ -95,6 +97,28 @@ INSTANTIATE_TEST_SUITE_P(
         ResultCase{"another key consumes the chord",
                    [](CMyBaseWin& w) {
                      Keys(w, {kCtrl, kShift, 'Q', 'Y'});
+                   },
+                   kStillOpen, kStillOpen},
+        ResultCase{"a shifted digit consumes the chord",
+                   [](CMyBaseWin& w) {
+                     // Ctrl+Shift+1 arrives as "!", a key of no letter or digit.
+                     Keys(w, {kCtrl, kShift});
+                     drive::PressQtKey(w, Qt::Key_Exclam, L"!", true, true);
+                     Keys(w, {'Y'});
+                   },
+                   kStillOpen, kStillOpen},
+        ResultCase{"a keypad operator consumes the chord",
+                   [](CMyBaseWin& w) {
+                     Keys(w, {kCtrl, kShift});
+                     drive::PressQtKey(w, Qt::Key_Plus, L"+", false, false, true);
+                     Keys(w, {'Y'});
+                   },
+                   kStillOpen, kStillOpen},
+        ResultCase{"caps lock consumes the chord",
+                   [](CMyBaseWin& w) {
+                     Keys(w, {kCtrl, kShift});
+                     drive::PressQtKey(w, Qt::Key_CapsLock);
+                     Keys(w, {'N'});
                    },
                    kStillOpen, kStillOpen},
         ResultCase{"a click elsewhere does nothing",

@@ -68,6 +68,36 @@ TEST_F(InputTest, OtherKeyDownsReachHandleMessageWithVirtualKeys) {
   EXPECT_TRUE(window->defaultKeys.empty());
 }
 
+// Keys outside the letters, digits and named keys still reach the handler, each with a
+// code, so a window's chord rules see them.
+TEST_F(InputTest, EveryKeyDownReachesHandleMessageWithACode) {
+  struct Case {
+    int qtKey;
+    const wchar_t* text;
+    bool keypad;
+    WPARAM expected;
+  };
+  const Case cases[] = {
+      {Qt::Key_Exclam, L"!", false, '1'},  // Shift+1 as X11 reports it
+      {Qt::Key_ParenRight, L")", false, '0'},
+      {Qt::Key_Comma, L",", false, VK_OEM_COMMA},
+      {Qt::Key_Question, L"?", false, VK_OEM_2},
+      {Qt::Key_BraceLeft, L"{", false, VK_OEM_4},
+      {Qt::Key_Asterisk, L"*", true, VK_MULTIPLY},
+      {Qt::Key_Minus, L"-", true, VK_SUBTRACT},
+      {Qt::Key_7, L"7", true, VK_NUMPAD0 + 7},
+      {Qt::Key_Minus, L"-", false, VK_OEM_MINUS},
+      {Qt::Key_CapsLock, L"", false, VK_CAPITAL},
+      {Qt::Key_VolumeUp, L"", false, VK_UNKNOWN_KEY},
+      {Qt::Key_unknown, L"\u00e9", false, VK_UNKNOWN_KEY},
+  };
+  for (const Case& c : cases) {
+    window->messages.clear();
+    testing::PressQtKey(*window, c.qtKey, c.text, false, false, c.keypad);
+    EXPECT_EQ(window->KeyDowns(), std::vector<WPARAM>{c.expected}) << std::hex << c.qtKey;
+  }
+}
+
 TEST_F(InputTest, FocusedEditKeepsItsKeysButOffersEnterAndEscape) {
   auto* edit = static_cast<CEditUI*>(Find(L"edit"));
   edit->SetFocus();

@@ -45,6 +45,16 @@ const char* kTextLayout = R"(<Window size="200,100" bkcolor="#FFFFFFFF">
   </VerticalLayout>
 </Window>)";
 
+// A face whose line box (29 px at 20 px) is taller than the first text's area.
+const char* kTightTextLayout = R"(<Window size="200,100" bkcolor="#FFFFFFFF">
+  <Font id="0" name="Noto Sans CJK SC" size="20" default="true"/>
+  <VerticalLayout>
+    <Text name="tight" height="20" text="AE字" textcolor="#FFFF0000"/>
+    <Control height="10"/>
+    <Text name="roomy" height="60" text="AE字" textcolor="#FFFF0000" align="center"/>
+  </VerticalLayout>
+</Window>)";
+
 const char* kTabLayout = R"(<Window size="200,100">
   <TabLayout name="tab" selectedid="1">
     <VerticalLayout name="page0"><Button name="b0" height="20"/></VerticalLayout>
@@ -100,6 +110,7 @@ class LayoutTest : public ::testing::Test {
     test::RegisterSkin(kSkin, {{"box.xml", kBoxLayout},
                                {"text.xml", kTextLayout},
                                {"tab.xml", kTabLayout},
+                               {"tight.xml", kTightTextLayout},
                                {"scroll.xml", kScrollLayout},
                                {"gif.xml", kGifLayout},
                                {"states.xml", kStatesLayout},
@@ -196,6 +207,27 @@ TEST_F(LayoutTest, TextHonoursAlignAndPaddingAndBorderFollowsFocus) {
   EXPECT_EQ(Pixel(*window, 20, 75), 0xFF00FF00u);
   window->Manager().SetFocus(nullptr);
   EXPECT_EQ(Pixel(*window, 20, 75), 0xFFFF0000u);
+}
+
+TEST_F(LayoutTest, ASingleLineInAnAreaLowerThanItsLineBoxKeepsAllItsInk) {
+  auto window = test::OpenWindow(kSkin, L"tight.xml");
+  testing::ProcessEvents();
+  const QImage image = window->GetHost()->grab().toImage();
+  auto inkRows = [&](int y0, int y1) {
+    int rows = 0;
+    for (int y = y0; y < y1; ++y) {
+      bool red = false;
+      for (int x = 0; x < 200 && !red; ++x) {
+        const QColor c = image.pixelColor(x, y);
+        red = c.red() > 200 && c.green() < 120 && c.blue() < 120;
+      }
+      rows += red ? 1 : 0;
+    }
+    return rows;
+  };
+  const int roomy = inkRows(30, 90);
+  EXPECT_GT(roomy, 12);
+  EXPECT_EQ(inkRows(0, 20), roomy) << "rows of ink lost at the top or bottom";
 }
 
 TEST_F(LayoutTest, TabShowsOnlyTheSelectedPage) {

@@ -2,7 +2,9 @@
 // box, the drop shadow, rows built from their own layout file, and failed layouts.
 #include <gtest/gtest.h>
 
+#include <atomic>
 #include <cstdio>
+#include <memory>
 #include <thread>
 
 #include <QString>
@@ -115,9 +117,10 @@ TEST_F(WindowTest, PostedWorkRunsOnTheUiThreadInOrderAndIsDroppedForClosedWindow
   auto window = test::OpenWindow(kSkin, L"dlg.xml");
   std::vector<int> ran;
   bool allOnUiThread = true;
+  UiPoster poster(*window);
   std::thread worker([&] {
     for (int i = 0; i < 3; ++i) {
-      PostToUiThread(window->GetHWND(), [&, i] {
+      poster.Post([&, i] {
         allOnUiThread = allOnUiThread && IsUiThread();
         ran.push_back(i);
       });
@@ -133,6 +136,56 @@ TEST_F(WindowTest, PostedWorkRunsOnTheUiThreadInOrderAndIsDroppedForClosedWindow
   testing::ProcessEvents();
   EXPECT_TRUE(window->IsClosed());
   EXPECT_EQ(ran.size(), 3u);
+}
+
+// A window that closes and deletes itself while its worker keeps posting: the worker
+// holds only a poster, and nothing posted reaches the window once it is gone. (Run under
+// the address sanitizer, a stray access to the deleted window is reported.)
+TEST_F(WindowTest, WorkerPostingThroughAPosterOutlivesAWindowThatDeletesItself) {
+  struct SelfDeletingWindow : test::RecordingWindow {
+    using test::RecordingWindow::RecordingWindow;
+    void OnFinalMessage(HWND) override {
+      *deleted = true;
+      delete this;
+    }
+    std::shared_ptr<bool> deleted = std::make_shared<bool>(false);
+  };
+  constexpr int kRounds = 20;
+  for (int round = 0; round < kRounds; ++round) {
+    auto* window = new SelfDeletingWindow(kSkin, L"dlg.xml");
+    window->Create(nullptr, L"d", 0, 0);
+    window->ShowWindow(true, false);
+    std::shared_ptr<bool> deleted = window->deleted;
+    int ranAfterDeletion = 0;
+    int ran = 0;
+    std::atomic<bool> stop{false};
+    std::atomic<int> posted{0};
+    UiPoster poster(*window);
+    std::thread worker([&, poster] {
+      while (!stop.load()) {
+        poster.Post([&, window] {
+          if (*deleted) ++ranAfterDeletion;
+          ++ran;
+          window->GetPaintManager().FindControl(L"btnok");
+        });
+        poster.PostMessage(WM_USER + 1);
+        if (posted.fetch_add(1) % 7 == 3) poster.Close(IDCANCEL);
+        std::this_thread::yield();
+      }
+    });
+    // Let some work run, then close from the UI thread while the worker goes on.
+    while (posted.load() < 50) std::this_thread::yield();
+    testing::ProcessEvents();
+    if (!*deleted) window->Close(IDOK);
+    testing::ProcessEvents();
+    const int postedAtDeletion = posted.load();
+    while (posted.load() < postedAtDeletion + 50) std::this_thread::yield();
+    stop = true;
+    worker.join();
+    testing::ProcessEvents();
+    EXPECT_TRUE(*deleted) << "round " << round;
+    EXPECT_EQ(ranAfterDeletion, 0) << "round " << round;
+  }
 }
 
 TEST_F(WindowTest, CaptionBandDragsAndSizeBoxResizes) {

@@ -1,0 +1,117 @@
+// The two modes of the authentication window: switching between them, and the PIN
+// check of password mode.
+#include <cwchar>
+
+#include "MorvaneToolForWBF/logon/LogonTexts.h"
+#include "MorvaneToolForWBF/logon/LogonWin.h"
+#include "common/Dev/DevErrorText.h"
+#include "common/Dev/device.h"
+#include "platform/toolkit/Button.h"
+#include "platform/toolkit/Edit.h"
+
+using namespace toolkit;
+
+namespace {
+
+constexpr size_t kTextBufferChars = 512;
+constexpr size_t kPinMinChars = 6;
+constexpr size_t kPinMaxChars = 16;
+
+// Overwrites a string's characters before it is released.
+class WipedWString {
+ public:
+  explicit WipedWString(std::wstring text) : text_(std::move(text)) {}
+  ~WipedWString() {
+    volatile wchar_t* p = text_.data();
+    for (size_t i = 0; i < text_.size(); ++i) p[i] = 0;
+  }
+  WipedWString(const WipedWString&) = delete;
+  WipedWString& operator=(const WipedWString&) = delete;
+  const std::wstring& str() const { return text_; }
+
+ private:
+  std::wstring text_;
+};
+
+}  // namespace
+
+void CLogonWin::SwitchLogonMode() {
+  CControlUI* modeBtn = m_pm.FindControl(L"pinLogonMyBtn");
+  CControlUI* msgText = m_pm.FindControl(L"logonMsgText");
+  if (modeBtn == nullptr || msgText == nullptr || m_pPinEdit == nullptr) return;
+  const bool wasFingerprintMode = m_pAnimation != nullptr && m_pAnimation->GetOwnVisible();
+  ++m_matchGeneration;
+
+  if (wasFingerprintMode) {
+    modeBtn->SetEnabled(false);
+    m_pVerifyBtn->SetEnabled(false);
+    StopMatch();
+    modeBtn->SetText(logon_text::ToFingerprint());
+    modeBtn->SetFixedXY(SIZE{100, 200});
+    modeBtn->SetEnabled(true);
+    m_pVerifyBtn->SetEnabled(true);
+  } else {
+    modeBtn->SetEnabled(false);
+    modeBtn->SetText(logon_text::ToPassword());
+    modeBtn->SetFixedXY(SIZE{100, 210});
+    m_pNoticeLabel->SetVisible(false);
+    StartMatchWorker();
+    modeBtn->SetEnabled(true);
+  }
+  modeBtn->SetVisible(true);
+
+  m_pPinEdit->SetVisible(wasFingerprintMode);
+  m_pPromptLabel->SetVisible(wasFingerprintMode);
+  m_pVerifyBtn->SetVisible(wasFingerprintMode);
+  if (m_pAnimation != nullptr) m_pAnimation->SetVisible(!wasFingerprintMode);
+  msgText->SetVisible(!wasFingerprintMode);
+
+  if (m_pPinEdit->GetOwnVisible()) {
+    m_pPinEdit->SetFocus();
+  } else {
+    msgText->SetTextColor(kPromptColor);
+    msgText->SetText(logon_text::PlaceFinger());
+  }
+}
+
+void CLogonWin::ShowNotice(const std::wstring& text) {
+  m_pNoticeLabel->SetText(text);
+  m_pNoticeLabel->SetVisible(true);
+}
+
+void CLogonWin::PinLogon() {
+  if (m_pPinEdit == nullptr) return;
+  const WipedWString pin(m_pPinEdit->GetText());
+  if (pin.str().size() < kPinMinChars || pin.str().size() > kPinMaxChars) {
+    ShowNotice(logon_text::PinLength());
+    m_pPinEdit->SetText(L"");
+    m_pPinEdit->SetFocus();
+    return;
+  }
+
+  wchar_t text[kTextBufferChars];
+  if (!m_session->IsConnected()) {
+    const ULONG rc = m_session->Connect();
+    if (rc != SAR_OK) {
+      std::swprintf(text, kTextBufferChars, logon_text::ConnectFailed(), GetDevErrorText(rc));
+      ShowNotice(text);
+      m_session->Disconnect();
+      return;
+    }
+  }
+
+  ULONG triesLeft = 0;
+  const ULONG rc = m_session->VerifyPIN(pin.str(), triesLeft);
+  if (rc == SAR_OK) {
+    StopMatchAndClose(IDOK);
+    return;
+  }
+  if (rc == SAR_PIN_INCORRECT) {
+    std::swprintf(text, kTextBufferChars, logon_text::WrongPin(), static_cast<int>(triesLeft));
+  } else if (rc == SAR_PIN_LOCKED) {
+    std::swprintf(text, kTextBufferChars, L"%ls", logon_text::PinLocked());
+  } else {
+    std::swprintf(text, kTextBufferChars, logon_text::VerifyFailed(), GetDevErrorText(rc));
+  }
+  ShowNotice(text);
+}

@@ -1,0 +1,237 @@
+// The authentication window: construction, its controls, keys, notifications and
+// messages, and the modal run. The two modes live in LogonModes.cpp, the match worker
+// in FPMatchThread.cpp, the removal check in KeyRemoval.cpp.
+#include "MorvaneToolForWBF/logon/LogonWin.h"
+
+#include <memory>
+
+#include "MorvaneToolForWBF/logon/LogonTexts.h"
+#include "MorvaneToolForWBF/logon/ProcessExit.h"
+#include "MorvaneToolForWBF/ui/LayoutChoice.h"
+#include "MorvaneToolForWBF/ui/MyButton.h"
+#include "common/Dev/device.h"
+#include "platform/system/Language.h"
+#include "platform/toolkit/Button.h"
+#include "platform/toolkit/Container.h"
+#include "platform/toolkit/Edit.h"
+
+using namespace toolkit;
+
+namespace {
+
+constexpr DWORD kDialogStyle = 0x96C80000;  // visible pop-up with caption and dialog frame
+constexpr DWORD kWindowEdge = 0x00000100;
+constexpr int kProgramIcon = 101;
+
+constexpr DWORD kDarkColor = 0xFF3C4652;
+constexpr DWORD kWhite = 0xFFFFFFFF;
+constexpr DWORD kFocusBorderColor = 0xFF7092BE;
+constexpr UINT kPinMaxChars = 16;
+
+void Place(CControlUI* control, int x, int y, int cx, int cy) {
+  control->SetFloat(true);
+  control->SetFixedXY(SIZE{x, y});
+  control->SetFixedWidth(cx);
+  control->SetFixedHeight(cy);
+}
+
+}  // namespace
+
+CLogonWin::CLogonWin(CFPDev* session) : m_session(session) {}
+
+CLogonWin::~CLogonWin() {
+  if (m_removalWorker.joinable()) m_removalWorker.join();
+  StopMatch();
+}
+
+ui::KeyChordState& CLogonWin::KeyChord() {
+  static ui::KeyChordState state;
+  return state;
+}
+
+std::wstring CLogonWin::GetSkinFile() {
+  return ui::LanguageLayout(L"UILogon");
+}
+
+void CLogonWin::CreateCodeControls() {
+  const int buttonFont = g_isEnglish ? 3 : 1;
+
+  auto* prompt = new CLabelUI;
+  Place(prompt, 100, 75, 250, 20);
+  prompt->SetText(logon_text::Prompt());
+  prompt->SetFont(buttonFont);
+  prompt->SetTextColor(kDarkColor);
+  prompt->SetVisible(false);
+  m_pPromptLabel = prompt;
+
+  auto* pin = new CEditUI;
+  pin->SetName(L"pinEdit");
+  Place(pin, 100, 110, 150, 30);
+  pin->SetPasswordMode(true);
+  pin->SetMaxChar(kPinMaxChars);
+  pin->SetBorderSize(1);
+  pin->SetBorderColor(kDarkColor);
+  pin->SetFocusBorderColor(kFocusBorderColor);
+  pin->SetToolTip(logon_text::PinToolTip());
+  pin->SetVisible(false);
+  m_pPinEdit = pin;
+
+  auto* verify = new CMyButton;
+  verify->SetName(L"fpLogonBtn");
+  Place(verify, 100, 200, 150, 30);
+  verify->SetText(logon_text::Verify());
+  verify->SetFont(buttonFont);
+  verify->SetBkColor(kDarkColor);
+  verify->SetTextColor(kWhite);
+  verify->SetHotBkColor(kWhite);
+  verify->SetHotTextColor(kDarkColor);
+  verify->SetPushedTextColor(kWhite);
+  verify->SetVisible(false);
+  m_pVerifyBtn = verify;
+
+  auto* notice = new CLabelUI;
+  Place(notice, 10, 160, 330, 20);
+  notice->SetFont(1);
+  notice->SetBkColor(0);
+  notice->SetTextColor(kErrorColor);
+  notice->SetTextStyle(DT_CENTER | DT_VCENTER | DT_SINGLELINE);
+  notice->SetVisible(false);
+  m_pNoticeLabel = notice;
+
+  auto* root = dynamic_cast<CContainerUI*>(m_pm.GetRoot());
+  for (CControlUI* control : {static_cast<CControlUI*>(prompt), static_cast<CControlUI*>(pin),
+                              static_cast<CControlUI*>(verify), static_cast<CControlUI*>(notice)}) {
+    if (root == nullptr || !root->Add(control)) delete control;
+  }
+  if (root == nullptr) {
+    m_pPromptLabel = nullptr;
+    m_pPinEdit = nullptr;
+    m_pVerifyBtn = nullptr;
+    m_pNoticeLabel = nullptr;
+  }
+}
+
+// No drop shadow: this window sets up none.
+void CLogonWin::InitWindow() {
+  RegisterForKeyRemoval();
+  SetIcon(kProgramIcon);
+  m_pAnimation = m_pm.FindControl(L"fpEnrollGifAnimation");
+  CreateCodeControls();
+  CenterWindow();
+
+  if (m_startInFingerprintMode) {
+    StartMatchWorker();
+    return;
+  }
+  CControlUI* modeBtn = m_pm.FindControl(L"pinLogonMyBtn");
+  CControlUI* msgText = m_pm.FindControl(L"logonMsgText");
+  if (modeBtn != nullptr) {
+    modeBtn->SetText(logon_text::ToPassword());
+    if (g_isEnglish) modeBtn->SetFont(2);
+    modeBtn->SetFixedXY(SIZE{100, 200});
+    modeBtn->SetVisible(false);
+  }
+  if (m_pAnimation != nullptr) m_pAnimation->SetVisible(false);
+  if (msgText != nullptr) msgText->SetVisible(false);
+  if (m_pPromptLabel == nullptr) return;
+  m_pPromptLabel->SetVisible(true);
+  m_pVerifyBtn->SetVisible(true);
+  m_pPinEdit->SetVisible(true);
+  m_pPinEdit->SetFocus();
+}
+
+void CLogonWin::Notify(TNotifyUI& msg) {
+  if (msg.sType == DUI_MSGTYPE_CLICK && msg.pSender != nullptr) {
+    const std::wstring& name = msg.pSender->GetName();
+    if (name == L"pinLogonMyBtn") {
+      SwitchLogonMode();
+    } else if (name == L"fpLogonBtn") {
+      PinLogon();
+      return;
+    } else if (name == L"closebtn") {
+      StopMatchAndClose(IDCANCEL);
+      return;
+    }
+  }
+  WindowImplBase::Notify(msg);
+}
+
+LRESULT CLogonWin::ResponseDefaultKeyEvent(WPARAM wParam) {
+  if (wParam == VK_RETURN) {
+    if (m_pVerifyBtn != nullptr && m_pVerifyBtn->GetOwnVisible()) {
+      PinLogon();
+    } else {
+      SwitchLogonMode();
+    }
+    return 1;
+  }
+  if (wParam == VK_ESCAPE) {
+    CControlUI* focus = m_pm.GetFocus();
+    const bool inPinField = focus != nullptr && SameNameNoCase(focus->GetClass(), L"Edit") &&
+                            !(m_pAnimation != nullptr && m_pAnimation->GetOwnVisible());
+    StopMatchAndClose(IDCANCEL);
+    if (inPinField) LeaveProgram();
+    return 1;
+  }
+  return CMyBaseWin::ResponseDefaultKeyEvent(wParam);
+}
+
+LRESULT CLogonWin::HandleMessage(UINT uMsg, WPARAM wParam, LPARAM lParam, bool& bHandled) {
+  switch (uMsg) {
+    case WM_KEYDOWN: {
+      const WPARAM chordKey = KeyChord().Feed(wParam, ui::KeyChordState::FunctionKeys::Reset);
+      // The letter that completes a chord is not typed: the chord may have just given
+      // the PIN field the focus, and a stray letter there would cost a PIN try.
+      m_swallowChordText = chordKey != 0;
+      if (chordKey == 'N' && m_pPinEdit != nullptr && m_pPinEdit->GetOwnVisible()) {
+        m_pPinEdit->SetFocus();
+      } else if (chordKey == 'F') {
+        SwitchLogonMode();
+      }
+      bHandled = true;
+      return 0;
+    }
+    case WM_CHAR:
+      if (m_swallowChordText) {
+        bHandled = true;
+        return 0;
+      }
+      break;
+    case WM_DEVICECHANGE:
+      DeviceRemovalCheck(wParam, lParam);
+      bHandled = true;
+      return 0;
+    case WM_NCLBUTTONDBLCLK:
+      bHandled = true;
+      return 0;
+    case WM_CLOSE:
+      // Every way out (the system menu and Alt+F4 too) stops the match worker before
+      // the window goes; the toolkit then finishes the close.
+      StopMatch();
+      break;
+    default:
+      break;
+  }
+  return WindowImplBase::HandleMessage(uMsg, wParam, lParam, bHandled);
+}
+
+void CLogonWin::StopMatchAndClose(UINT code) {
+  StopMatch();
+  Close(code);
+}
+
+void CLogonWin::LeaveProgram() {
+  if (m_removalWorker.joinable()) m_removalWorker.join();
+  StopMatch();
+  if (m_session != nullptr) m_session->Disconnect();
+  logon::EndProcess(0);
+}
+
+bool RunLogonWin(WindowImplBase* owner, CFPDev* session) {
+  if (session == nullptr) return false;
+  auto window = std::make_unique<CLogonWin>(session);
+  window->Create(owner != nullptr ? owner->GetHWND() : nullptr, logon_text::Title(), kDialogStyle,
+                 kWindowEdge);
+  window->CenterWindow();
+  return window->ShowModal() == IDOK;
+}
