@@ -52,7 +52,9 @@ std::wstring CMorvaneWin::GetSkinFile() {
 
 void CMorvaneWin::InitWindow() {
   if (!session) session = std::make_unique<CFPDev>();
-  RegisterForDeviceNotifications();
+  // Registered as the other windows are, but no arrival or removal is acted on:
+  // presence is tested by each action.
+  RegisterForKeyNotifications();
   SetIcon(kIconResourceId);
   mnemonicBox = dynamic_cast<CRichEditUI*>(m_pm.FindControl(L"keyMnemonicRichEdit"));
 
@@ -87,22 +89,6 @@ void CMorvaneWin::InitWindow() {
   delete builder.Create(ui::LanguageLayout(L"FP_List_Data"), this, &m_pm);
 
   UpdateFPList(FPLIST_RELOAD, -1);
-}
-
-// The window registers for the key's interface class as the other windows do, but
-// acts on no arrival or removal: presence is tested by each action.
-void CMorvaneWin::RegisterForDeviceNotifications() {
-  platform::DEV_BROADCAST_DEVICEINTERFACE_W filter{};
-  filter.dbcc_size = sizeof filter;  // 32 bytes
-  filter.dbcc_devicetype = platform::DBT_DEVTYP_DEVICEINTERFACE;
-  filter.dbcc_classguid = platform::kKeyInterfaceClass;
-  void* recipient = static_cast<WindowImplBase*>(this);
-  platform::HDEVNOTIFY handle = platform::RegisterDeviceNotificationW(
-      recipient, &filter, platform::DEVICE_NOTIFY_WINDOW_HANDLE);
-  if (handle == nullptr) return;
-  m_deviceNotification = DeviceNotificationHandle(handle, [](void* registration) {
-    platform::UnregisterDeviceNotification(static_cast<platform::HDEVNOTIFY>(registration));
-  });
 }
 
 void CMorvaneWin::CheckKeyPair() {

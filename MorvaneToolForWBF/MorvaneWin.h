@@ -128,7 +128,6 @@ class CMorvaneWin : public CMyDlgWin {
   int CurrentPage();
 
  private:
-  void RegisterForDeviceNotifications();
   // Shows an information box "Info" / "提示" owned by this window.
   void Info(const std::wstring& text);
   // Shows the connection failure for `code`.

@@ -8,20 +8,6 @@
 
 using namespace toolkit;
 
-void CLogonWin::RegisterForKeyRemoval() {
-  platform::DEV_BROADCAST_DEVICEINTERFACE_W filter{};
-  filter.dbcc_size = sizeof filter;
-  filter.dbcc_devicetype = platform::DBT_DEVTYP_DEVICEINTERFACE;
-  filter.dbcc_classguid = platform::kKeyInterfaceClass;
-  void* recipient = static_cast<WindowImplBase*>(this);
-  platform::HDEVNOTIFY handle = platform::RegisterDeviceNotificationW(
-      recipient, &filter, platform::DEVICE_NOTIFY_WINDOW_HANDLE);
-  if (handle == nullptr) return;
-  m_deviceNotification = DeviceNotificationHandle(handle, [](void* registration) {
-    platform::UnregisterDeviceNotification(static_cast<platform::HDEVNOTIFY>(registration));
-  });
-}
-
 void CLogonWin::DeviceRemovalCheck(WPARAM event, LPARAM broadcast) {
   if (event != platform::DBT_DEVICEREMOVECOMPLETE || broadcast == 0) return;
   const wchar_t* ownName = m_session != nullptr ? m_session->GetDevName() : nullptr;

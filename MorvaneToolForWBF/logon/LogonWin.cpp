@@ -115,7 +115,7 @@ void CLogonWin::CreateCodeControls() {
 
 // No drop shadow: this window sets up none.
 void CLogonWin::InitWindow() {
-  RegisterForKeyRemoval();
+  RegisterForKeyNotifications();
   SetIcon(kProgramIcon);
   m_pAnimation = m_pm.FindControl(L"fpEnrollGifAnimation");
   CreateCodeControls();

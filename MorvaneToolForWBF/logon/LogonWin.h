@@ -84,7 +84,6 @@ class CLogonWin : public CMyDlgWin {
   // The steps of one failed or unfinished match; false ends the worker.
   bool HandleMatchResult(std::uint32_t result, MatchOutput& out);
 
-  void RegisterForKeyRemoval();
   void DeviceRemovalCheck(toolkit::WPARAM event, toolkit::LPARAM broadcast);
   // Escape from the PIN field: leaves the key clean, then ends the process with 0.
   void LeaveProgram();

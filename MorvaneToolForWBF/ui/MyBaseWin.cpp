@@ -4,6 +4,7 @@
 
 #include "MorvaneToolForWBF/ui/MyButton.h"
 #include "MorvaneToolForWBF/ui/MyRichEditUI.h"
+#include "platform/system/DeviceNotify.h"
 
 using namespace toolkit;
 
@@ -81,4 +82,18 @@ CControlUI* CMyBaseWin::CreateControl(const std::wstring& className) {
   if (SameNameNoCase(className, L"MyButton")) return new CMyButton;
   if (SameNameNoCase(className, L"MyRichEdit")) return new CMyRichEditUI;
   return nullptr;
+}
+
+void CMyBaseWin::RegisterForKeyNotifications() {
+  platform::DEV_BROADCAST_DEVICEINTERFACE_W filter{};
+  filter.dbcc_size = sizeof filter;  // 32 bytes
+  filter.dbcc_devicetype = platform::DBT_DEVTYP_DEVICEINTERFACE;
+  filter.dbcc_classguid = platform::kKeyInterfaceClass;
+  void* recipient = static_cast<toolkit::WindowImplBase*>(this);
+  platform::HDEVNOTIFY handle = platform::RegisterDeviceNotificationW(
+      recipient, &filter, platform::DEVICE_NOTIFY_WINDOW_HANDLE);
+  if (handle == nullptr) return;
+  m_deviceNotification = DeviceNotificationHandle(handle, [](void* registration) {
+    platform::UnregisterDeviceNotification(static_cast<platform::HDEVNOTIFY>(registration));
+  });
 }

@@ -38,6 +38,9 @@ class CMyBaseWin : public toolkit::WindowImplBase {
  protected:
   // The dialogs' shadow: 2 pixels, sharpness 5, darkness 200, no offset.
   void AttachShadow();
+  // Registers the window for notifications of the key's device-interface class (held
+  // in m_deviceNotification); a failure leaves it unregistered.
+  void RegisterForKeyNotifications();
 
   toolkit::CWndShadow m_shadow;
   // Held by windows that watch for the key's removal; released before the shadow.
