@@ -5,6 +5,7 @@
 
 #include <mutex>
 
+#include "HandOff.h"
 #include "WindowImplBase.h"
 
 namespace toolkit {
@@ -18,9 +19,11 @@ platform::DeviceNotifyHooks DeviceNotifyDeliveryHooks() {
   hooks.deliver = [](std::shared_ptr<const platform::DeviceNotification> notification) {
     QCoreApplication* app = QCoreApplication::instance();
     if (!app || !notification) return;
+    handoff::Release(notification.get());
     QMetaObject::invokeMethod(
         app,
         [notification = std::move(notification)] {
+          handoff::Acquire(notification.get());
           // Checked here, on the UI thread that unregisters and destroys windows.
           auto alive = std::static_pointer_cast<const bool>(notification->RecipientToken());
           if (!alive || !*alive || !notification->IsLive()) return;

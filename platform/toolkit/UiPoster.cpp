@@ -3,6 +3,7 @@
 #include <QCoreApplication>
 #include <QMetaObject>
 
+#include "HandOff.h"
 #include "WindowImplBase.h"
 
 namespace toolkit {
@@ -12,10 +13,13 @@ UiPoster::UiPoster(WindowImplBase& window) : window_(&window), alive_(window.Ali
 void UiPoster::Post(std::function<void()> work) const {
   QCoreApplication* app = QCoreApplication::instance();
   if (!app || !work || !alive_) return;
+  auto box = std::make_shared<std::function<void()>>(std::move(work));
+  handoff::Release(box.get());
   QMetaObject::invokeMethod(
       app,
-      [alive = alive_, work = std::move(work)] {
-        if (*alive) work();
+      [alive = alive_, box] {
+        handoff::Acquire(box.get());
+        if (*alive) (*box)();
       },
       Qt::QueuedConnection);
 }
