@@ -54,20 +54,6 @@ bool ParseId(const Options& options, ULONG& id) {
   return true;
 }
 
-const wchar_t* NameRefusal(int32_t check) {
-  switch (check) {
-    case -4:
-      return texts::Tr(L"The fingerprint name already exists, please re-enter it!",
-                       L"指纹名称已存在，请重新输入！");
-    case -3:
-      return texts::Tr(L"The fingerprint name is too long, please re-enter it!",
-                       L"指纹名称过长，请重新输入！");
-    default:
-      return texts::Tr(L"The fingerprint name is invalid, please check and try again!",
-                       L"指纹名称无效，请检查后重试！");
-  }
-}
-
 // Waits until the finger leaves the sensor or the enrolment is cancelled (0), or answers
 // the status call's error: a key that is gone ends the enrolment instead of being
 // asked forever. The key's status call waits briefly while a finger rests.
@@ -145,7 +131,7 @@ int Enrol(CFPDev& session, const Options& options) {
   const int32_t check =
       CFPDev::FP_CheckName(platform::Utf8ToWide(options.args[0]), &list.info, name);
   if (check != 0) {
-    PrintError(NameRefusal(check));
+    PrintError(core_text::NameCheckRefusal(check));
     return kExitRefused;
   }
   if (const int rc = Authenticate(session, options); rc != kExitDone) return rc;

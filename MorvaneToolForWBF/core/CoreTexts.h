@@ -87,4 +87,20 @@ inline const wchar_t* RecoverSucceeded() {
   return Tr(L"Key pair recovered successfully", L"密钥对恢复成功");
 }
 
+/// Why a proposed fingerprint name was refused, by the name check's result (-4 taken,
+/// -3 too long, any other refusal invalid).
+inline const wchar_t* NameCheckRefusal(int check) {
+  switch (check) {
+    case -4:
+      return Tr(L"The fingerprint name already exists, please re-enter it!",
+                L"指纹名已存在，请重新输入！");
+    case -3:
+      return Tr(L"The fingerprint name is too long, please re-enter it!",
+                L"指纹名太长，请重新输入！");
+    default:
+      return Tr(L"The fingerprint name is invalid, please check and try again!",
+                L"指纹名无效，请检查后再试！");
+  }
+}
+
 }  // namespace core_text

@@ -1,5 +1,6 @@
 #include "MorvaneToolForWBF/ui/CheckFPName.h"
 
+#include "MorvaneToolForWBF/core/CoreTexts.h"
 #include "MorvaneToolForWBF/ui/LayoutChoice.h"
 #include "MorvaneToolForWBF/ui/MsgWin.h"
 #include "common/Dev/device.h"
@@ -81,29 +82,13 @@ void CheckFPName::ConfirmFPName() {
   // what the dialog has always taken as the name then; typed text never mixes with it.
   if (name.empty() && !m_everFocused && m_pNameEdit != nullptr) name = m_pNameEdit->GetPromptText();
   const std::int32_t result = CFPDev::FP_CheckName(name, m_pInfo, m_pNameOut);
-  const wchar_t* message = nullptr;
-  switch (result) {
-    case 0:
-      StopPlaceholderWorker();
-      Close(IDOK);
-      return;
-    case -4:
-      message = ui::Tr(L"The fingerprint name already exists, please re-enter it!",
-                       L"指纹名已存在，请重新输入！");
-      break;
-    case -3:
-      message = ui::Tr(L"The fingerprint name is too long, please re-enter it!",
-                       L"指纹名太长，请重新输入！");
-      break;
-    case -2:
-    case -1:
-      message = ui::Tr(L"The fingerprint name is invalid, please check and try again!",
-                       L"指纹名无效，请检查后再试！");
-      break;
-    default:
-      return;
+  if (result == 0) {
+    StopPlaceholderWorker();
+    Close(IDOK);
+    return;
   }
-  ShowInfoBox(GetHWND(), ui::Tr(L"Info", L"提示"), message);
+  if (result < -4 || result > -1) return;
+  ShowInfoBox(GetHWND(), ui::Tr(L"Info", L"提示"), core_text::NameCheckRefusal(result));
 }
 
 void CheckFPName::GiveUp() {
