@@ -1,5 +1,5 @@
-// A small GIF89a writer for looping animations: one global palette, LZW-coded
-// frames, an application extension that asks viewers to loop for ever.
+// A GIF89a writer for looping animations over giflib: one global palette, full-canvas
+// frames, and the application extension that asks viewers to loop for ever.
 #pragma once
 
 #include <cstdint>

@@ -3,6 +3,8 @@
 #include <cstdio>
 #include <sstream>
 
+#include <nlohmann/json.hpp>
+
 #include "common/Dev/SkfApi.h"
 #include "vkey/client/Client.h"
 
@@ -27,42 +29,51 @@ std::string attrText(const proto::RecordInfo& r) {
   return out + " [attr 0x" + hex(r.attr, 1) + "]";
 }
 
-std::string enrollmentJson(const proto::EnrollmentInfo& e) {
-  return std::string("{\"running\":") + (e.running ? "true" : "false") +
-         ",\"id\":" + std::to_string(e.id) + ",\"accepted\":" + std::to_string(e.accepted) + "}";
+// Keys keep the order scripts and people have always seen; names on a key are raw
+// bytes, so text that is not UTF-8 is replaced rather than refused.
+using Json = nlohmann::ordered_json;
+
+std::string dump(const Json& j) {
+  return j.dump(-1, ' ', false, Json::error_handler_t::replace) + "\n";
+}
+
+Json enrollmentJson(const proto::EnrollmentInfo& e) {
+  return {{"running", e.running}, {"id", e.id}, {"accepted", e.accepted}};
+}
+
+Json recordJson(const proto::RecordInfo& r) {
+  return {{"id", r.id},
+          {"name", r.name},
+          {"attr", r.attr},
+          {"owner", r.owner},
+          {"subFactor", unsigned(r.subFactor)}};
+}
+
+Json keyJson(const proto::KeyStatus& k) {
+  Json records = Json::array();
+  for (const proto::RecordInfo& r : k.fp.records) records.push_back(recordJson(r));
+  return {{"serial", k.key.serial},
+          {"vendorId", hex(k.key.vendorId, 4)},
+          {"productId", hex(k.key.productId, 4)},
+          {"plugged", k.key.plugged},
+          {"deviceInterfaceName", k.key.interfaceName},
+          {"deviceInstanceId", k.key.deviceInstanceId},
+          {"pinDefault", k.pinDefault},
+          {"pinRetriesLeft", k.pinRemaining},
+          {"pinMaxRetries", k.pinMaxRetries},
+          {"hasKeyPair", k.hasKeyPair},
+          {"publicKeyFingerprint", k.publicKeyFingerprint},
+          {"enrollCount", k.fp.enrollCount},
+          {"maxCount", k.fp.maxCount},
+          {"captureCount", k.captureCount},
+          {"fingerOnSensor", k.fingerOnSensor},
+          {"registering", enrollmentJson(k.registering)},
+          {"capturing", enrollmentJson(k.capturing)},
+          {"sensorWaiters", k.sensorWaiters},
+          {"records", std::move(records)}};
 }
 
 }  // namespace
-
-std::string jsonString(const std::string& s) {
-  std::string out = "\"";
-  for (const unsigned char c : s) {
-    switch (c) {
-      case '"':
-        out += "\\\"";
-        break;
-      case '\\':
-        out += "\\\\";
-        break;
-      case '\n':
-        out += "\\n";
-        break;
-      case '\r':
-        out += "\\r";
-        break;
-      case '\t':
-        out += "\\t";
-        break;
-      default:
-        if (c < 0x20) {
-          out += "\\u00" + hex(c, 2);
-        } else {
-          out += static_cast<char>(c);
-        }
-    }
-  }
-  return out + "\"";
-}
 
 std::string statusText(const std::vector<proto::KeyStatus>& keys) {
   if (keys.empty()) return "No keys. Make one with: vkey new\n";
@@ -103,37 +114,19 @@ std::string statusText(const std::vector<proto::KeyStatus>& keys) {
 }
 
 std::string statusJson(const std::vector<proto::KeyStatus>& keys) {
-  std::ostringstream out;
-  out << "{\"keys\":[";
-  for (size_t i = 0; i < keys.size(); ++i) {
-    const proto::KeyStatus& k = keys[i];
-    if (i) out << ",";
-    out << "{\"serial\":" << jsonString(k.key.serial) << ",\"vendorId\":\""
-        << hex(k.key.vendorId, 4) << "\",\"productId\":\"" << hex(k.key.productId, 4)
-        << "\",\"plugged\":" << (k.key.plugged ? "true" : "false")
-        << ",\"deviceInterfaceName\":" << jsonString(k.key.interfaceName)
-        << ",\"deviceInstanceId\":" << jsonString(k.key.deviceInstanceId)
-        << ",\"pinDefault\":" << (k.pinDefault ? "true" : "false")
-        << ",\"pinRetriesLeft\":" << k.pinRemaining << ",\"pinMaxRetries\":" << k.pinMaxRetries
-        << ",\"hasKeyPair\":" << (k.hasKeyPair ? "true" : "false")
-        << ",\"publicKeyFingerprint\":" << jsonString(k.publicKeyFingerprint)
-        << ",\"enrollCount\":" << k.fp.enrollCount << ",\"maxCount\":" << k.fp.maxCount
-        << ",\"captureCount\":" << k.captureCount
-        << ",\"fingerOnSensor\":" << jsonString(k.fingerOnSensor)
-        << ",\"registering\":" << enrollmentJson(k.registering)
-        << ",\"capturing\":" << enrollmentJson(k.capturing)
-        << ",\"sensorWaiters\":" << k.sensorWaiters << ",\"records\":[";
-    for (size_t j = 0; j < k.fp.records.size(); ++j) {
-      const proto::RecordInfo& r = k.fp.records[j];
-      if (j) out << ",";
-      out << "{\"id\":" << r.id << ",\"name\":" << jsonString(r.name) << ",\"attr\":" << r.attr
-          << ",\"owner\":" << jsonString(r.owner) << ",\"subFactor\":" << unsigned(r.subFactor)
-          << "}";
-    }
-    out << "]}";
-  }
-  out << "]}\n";
-  return out.str();
+  Json list = Json::array();
+  for (const proto::KeyStatus& k : keys) list.push_back(keyJson(k));
+  return dump({{"keys", std::move(list)}});
+}
+
+std::string okJson(const std::string& serial) {
+  Json j = {{"ok", true}};
+  if (!serial.empty()) j["serial"] = serial;
+  return dump(j);
+}
+
+std::string failureJson(uint32_t code, const std::string& text) {
+  return dump({{"ok", false}, {"code", code}, {"error", text}});
 }
 
 std::string errorText(uint32_t code, const std::string& serial, const std::string& socketPath) {

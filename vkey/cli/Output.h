@@ -15,6 +15,8 @@ std::string statusJson(const std::vector<proto::KeyStatus>& keys);
 // A sentence for a failed request; serial is the key the request named, if any.
 std::string errorText(uint32_t code, const std::string& serial, const std::string& socketPath);
 
-std::string jsonString(const std::string& s);
+// The one-line JSON answers of the other commands; serial is left out when empty.
+std::string okJson(const std::string& serial = "");
+std::string failureJson(uint32_t code, const std::string& text);
 
 }  // namespace vkey::cli

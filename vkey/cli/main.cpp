@@ -21,8 +21,7 @@ int fail(const Command& cmd, uint32_t code, const std::string& serial,
          const vkey::client::Client& client) {
   const std::string text = vkey::cli::errorText(code, serial, client.socketPath());
   if (cmd.json) {
-    std::printf("{\"ok\":false,\"code\":%u,\"error\":%s}\n", code,
-                vkey::cli::jsonString(text).c_str());
+    std::fputs(vkey::cli::failureJson(code, text).c_str(), stdout);
   } else {
     std::fprintf(stderr, "vkey: %s\n", text.c_str());
   }
@@ -31,7 +30,7 @@ int fail(const Command& cmd, uint32_t code, const std::string& serial,
 
 int succeed(const Command& cmd, const std::string& text) {
   if (cmd.json) {
-    std::printf("{\"ok\":true}\n");
+    std::fputs(vkey::cli::okJson().c_str(), stdout);
   } else if (!text.empty()) {
     std::printf("%s\n", text.c_str());
   }
@@ -59,7 +58,7 @@ int run(const Command& cmd) {
       code = client.createKey(cmd.vendorId, cmd.enrollCount, cmd.captureCount, serial);
       if (code != SAR_OK) return fail(cmd, code, "", client);
       if (cmd.json) {
-        std::printf("{\"ok\":true,\"serial\":%s}\n", vkey::cli::jsonString(serial).c_str());
+        std::fputs(vkey::cli::okJson(serial).c_str(), stdout);
       } else {
         std::printf("%s\n", serial.c_str());
       }
