@@ -142,3 +142,11 @@ void CMorvaneWin::Info(const std::wstring& text) {
 void CMorvaneWin::ConnectFailBox(std::uint32_t code) {
   Info(texts::Format(texts::ConnectFail(), GetDevErrorText(code)));
 }
+
+bool CMorvaneWin::ConnectOrTellUser() {
+  if (session->IsConnected()) return true;
+  const std::uint32_t rc = session->Connect();
+  if (rc == 0) return true;
+  ConnectFailBox(rc);
+  return false;
+}

@@ -132,6 +132,8 @@ class CMorvaneWin : public CMyDlgWin {
   void Info(const std::wstring& text);
   // Shows the connection failure for `code`.
   void ConnectFailBox(std::uint32_t code);
+  // Connects a session that is not connected; on failure tells the user and answers false.
+  bool ConnectOrTellUser();
   // Session guard for UI-thread actions while a worker may hold the session: a worker
   // that was asked to stop is waited for; a running enrolment refuses the action with
   // a message. True when the action may use the session.

@@ -36,13 +36,7 @@ void CMorvaneWin::SetEnrolTouchTimeoutForTest(std::chrono::milliseconds limit) {
 void CMorvaneWin::StartFPEnrol(std::uint32_t attribute) {
   // At most one enrolment: a running one refuses the start, a stopping one is awaited.
   if (!SessionFreeForUi()) return;
-  if (!session->IsConnected()) {
-    const std::uint32_t rc = session->Connect();
-    if (rc != 0) {
-      ConnectFailBox(rc);
-      return;
-    }
-  }
+  if (!ConnectOrTellUser()) return;
   // Every refusal below leaves the key alone, so the connection is not kept.
   auto giveUp = [this] { session->Disconnect(); };
 

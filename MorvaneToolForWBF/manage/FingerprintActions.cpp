@@ -24,10 +24,7 @@ void CMorvaneWin::DeleteFingerprint(int uId) {
   if (FindFPRecord(uId, &record) != 0) return Info(texts::DeleteNoRecord());
   if (!SessionFreeForUi()) return;
   if (!Authenticate()) return;
-  if (!session->IsConnected()) {
-    const std::uint32_t rc = session->Connect();
-    if (rc != 0) return ConnectFailBox(rc);
-  }
+  if (!ConnectOrTellUser()) return;
   const auto& deleteOne = Services().deleteSensorFingerprint;
   const HRESULT rc = deleteOne ? deleteOne(uId) : E_FAIL;
   if (rc == S_OK) {
@@ -46,10 +43,7 @@ void CMorvaneWin::BindFingerprint(int uId) {
   if (FindFPRecord(uId, &record) != 0) return Info(texts::BindNoRecord());
   if (!SessionFreeForUi()) return;
   if (!Authenticate()) return;
-  if (!session->IsConnected()) {
-    const std::uint32_t rc = session->Connect();
-    if (rc != 0) return ConnectFailBox(rc);
-  }
+  if (!ConnectOrTellUser()) return;
   session->FP_ToggleBind(static_cast<ULONG>(uId), record.uAttr);
   session->Disconnect();
   UpdateFPList(FPLIST_REPLACE, uId);

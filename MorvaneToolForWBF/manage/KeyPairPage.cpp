@@ -43,13 +43,9 @@ void CMorvaneWin::GenerateOrRecoverKeyPair(bool generate) {
     if (answer != IDYES) return;
   }
   if (!SessionFreeForUi()) return;
-  if (!session->IsConnected()) {
-    const std::uint32_t rc = session->Connect();
-    if (rc != 0) {
-      ConnectFailBox(rc);
-      session->Disconnect();
-      return;
-    }
+  if (!ConnectOrTellUser()) {
+    session->Disconnect();
+    return;
   }
 
   std::wstring words;

@@ -28,13 +28,7 @@ void CMorvaneWin::ChangeUserPin() {
   }
   if (!SessionFreeForUi()) return;
 
-  if (!session->IsConnected()) {
-    const std::uint32_t rc = session->Connect();
-    if (rc != 0) {
-      ConnectFailBox(rc);
-      return;
-    }
-  }
+  if (!ConnectOrTellUser()) return;
   ULONG retries = 0;
   const std::uint32_t rc = session->ChangePIN(oldPin, newPin, retries);
   if (rc != 0) {

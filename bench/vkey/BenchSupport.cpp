@@ -103,6 +103,17 @@ void closeSession(const Library& lib, Session& s) {
   s = Session{};
 }
 
+ULONG refreshFingerprintList(const Library& lib) {
+  Session s;
+  ULONG code = openFirstKey(lib, s);
+  FP_RECORD records[FP_MAX_RECORDS] = {};
+  FP_INFO info{};
+  info.pRecords = records;
+  if (code == SAR_OK) code = lib.getInfo(s.dev, &info);
+  closeSession(lib, s);
+  return code;
+}
+
 double processCpuSeconds(pid_t pid) {
   std::ifstream in("/proc/" + std::to_string(pid) + "/stat");
   std::string line;

@@ -49,6 +49,10 @@ struct Session {
 ULONG openFirstKey(const Library& lib, Session& s);
 void closeSession(const Library& lib, Session& s);
 
+// One full fingerprint-list refresh as the tool does it: open the first key, read its
+// records, close everything.
+ULONG refreshFingerprintList(const Library& lib);
+
 // CPU seconds (user + system) the process has used, from /proc/PID/stat.
 double processCpuSeconds(pid_t pid);
 double threadCpuSeconds();

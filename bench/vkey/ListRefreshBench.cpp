@@ -22,13 +22,7 @@ int main() {
   std::vector<double> micros;
   for (int i = 0; i < kWarmUp + kRounds; ++i) {
     const auto start = std::chrono::steady_clock::now();
-    Session s;
-    ULONG code = openFirstKey(lib, s);
-    FP_RECORD records[FP_MAX_RECORDS] = {};
-    FP_INFO info{};
-    info.pRecords = records;
-    if (code == SAR_OK) code = lib.getInfo(s.dev, &info);
-    closeSession(lib, s);
+    const ULONG code = refreshFingerprintList(lib);
     const auto end = std::chrono::steady_clock::now();
     if (code != SAR_OK) {
       std::fprintf(stderr, "refresh failed: 0x%08X\n", code);

@@ -32,17 +32,6 @@ struct ChildReport {
   uint32_t firstError = 0;
 };
 
-ULONG refreshList(const Library& lib) {
-  Session s;
-  ULONG code = openFirstKey(lib, s);
-  FP_RECORD records[FP_MAX_RECORDS] = {};
-  FP_INFO info{};
-  info.pRecords = records;
-  if (code == SAR_OK) code = lib.getInfo(s.dev, &info);
-  closeSession(lib, s);
-  return code;
-}
-
 bool writeAll(int fd, const void* data, size_t size) {
   const auto* p = static_cast<const char*>(data);
   while (size > 0) {
@@ -82,12 +71,12 @@ void awaitStart(int startFd) {
     report.errors = 1;
     report.firstError = SAR_FAIL;
   } else {
-    for (int i = 0; i < kWarmUpRefreshes; ++i) refreshList(lib);
+    for (int i = 0; i < kWarmUpRefreshes; ++i) refreshFingerprintList(lib);
     awaitStart(startFd);
     micros.reserve(200000);
     const auto end = Clock::now() + kMeasureFor;
     for (auto now = Clock::now(); now < end;) {
-      const ULONG code = refreshList(lib);
+      const ULONG code = refreshFingerprintList(lib);
       const auto done = Clock::now();
       micros.push_back(std::chrono::duration<float, std::micro>(done - now).count());
       ++report.refreshes;
