@@ -37,22 +37,6 @@ bool HasCjk(const QString& text) {
   return false;
 }
 
-// Every control of the tree, each tab page selected in turn while its controls are
-// visited.
-void ForEachControl(CControlUI* control, const std::function<void(CControlUI*)>& visit) {
-  if (control == nullptr) return;
-  visit(control);
-  auto* container = dynamic_cast<CContainerUI*>(control);
-  if (container == nullptr) return;
-  auto* tab = dynamic_cast<CTabLayoutUI*>(control);
-  const int selected = tab ? tab->GetCurSel() : -1;
-  for (int i = 0; i < container->GetCount(); ++i) {
-    if (tab) tab->SelectItem(i);
-    ForEachControl(container->GetItemAt(i), visit);
-  }
-  if (tab && selected >= 0) tab->SelectItem(selected);
-}
-
 // The widget that assistive technology meets for a control: the native editor of an
 // edit, the control's own view otherwise.
 QWidget* AccessibleWidgetOf(CControlUI* control) {
@@ -76,7 +60,7 @@ TEST_P(AccessibleLayouts, EveryOperableControlHasARoleAndAFittingName) {
     TestDialog window(GetParam(), kSkinResourceId);
     apptest::OpenModeless(window);
     int checked = 0;
-    ForEachControl(window.PaintManager().GetRoot(), [&](CControlUI* control) {
+    apptest::ForEachControl(window.PaintManager().GetRoot(), [&](CControlUI* control) {
       const bool operable = dynamic_cast<CButtonUI*>(control) || dynamic_cast<CEditUI*>(control) ||
                             dynamic_cast<CRichEditUI*>(control);
       if (!operable) return;

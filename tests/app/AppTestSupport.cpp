@@ -4,6 +4,7 @@
 
 #include "MorvaneToolForWBF/ui/CheckFPName.h"
 #include "MorvaneToolForWBF/ui/LayoutChoice.h"
+#include "platform/toolkit/Container.h"
 
 namespace apptest {
 
@@ -56,6 +57,25 @@ std::wstring TextOf(toolkit::WindowImplBase& window, const std::wstring& name) {
   else if (auto* nameDialog = dynamic_cast<CheckFPName*>(&window))
     control = nameDialog->PaintManager().FindControl(name);
   return control != nullptr ? control->GetText() : L"<missing>";
+}
+
+void ForEachControl(toolkit::CControlUI* control,
+                    const std::function<void(toolkit::CControlUI*)>& visit,
+                    const std::function<void()>& afterSelect) {
+  if (control == nullptr) return;
+  visit(control);
+  auto* container = dynamic_cast<toolkit::CContainerUI*>(control);
+  if (container == nullptr) return;
+  auto* tab = dynamic_cast<toolkit::CTabLayoutUI*>(control);
+  const int selected = tab ? tab->GetCurSel() : -1;
+  for (int i = 0; i < container->GetCount(); ++i) {
+    if (tab) {
+      tab->SelectItem(i);
+      if (afterSelect) afterSelect();
+    }
+    ForEachControl(container->GetItemAt(i), visit, afterSelect);
+  }
+  if (tab && selected >= 0) tab->SelectItem(selected);
 }
 
 }  // namespace apptest

@@ -35,6 +35,13 @@ class ModalScript {
   ~ModalScript() { toolkit::SetModalHook({}); }
 };
 
+// Calls `visit` for every control of the tree. Tab pages are selected one by one
+// while their controls are visited (and `afterSelect` runs, e.g. to lay the page out);
+// the page that was selected is selected again at the end.
+void ForEachControl(toolkit::CControlUI* control,
+                    const std::function<void(toolkit::CControlUI*)>& visit,
+                    const std::function<void()>& afterSelect = {});
+
 // A dialog built from any layout of a chosen archive; it keeps every notification.
 class TestDialog : public CMyDlgWin {
  public:

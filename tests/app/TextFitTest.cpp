@@ -32,26 +32,6 @@ struct Misfit {
   std::wstring what;
 };
 
-// Calls `visit` for every control in the tree; tab pages are selected one by one so
-// that the controls of each page are laid out when they are measured.
-void ForEachLaidOutControl(CControlUI* control, const std::function<void()>& flush,
-                           const std::function<void(CControlUI*)>& visit) {
-  if (control == nullptr) return;
-  visit(control);
-  auto* container = dynamic_cast<CContainerUI*>(control);
-  if (container == nullptr) return;
-  auto* tab = dynamic_cast<CTabLayoutUI*>(control);
-  const int selected = tab ? tab->GetCurSel() : -1;
-  for (int i = 0; i < container->GetCount(); ++i) {
-    if (tab) {
-      tab->SelectItem(i);
-      flush();
-    }
-    ForEachLaidOutControl(container->GetItemAt(i), flush, visit);
-  }
-  if (tab && selected >= 0) tab->SelectItem(selected);
-}
-
 // What of `control`'s text does not fit the area it is drawn in, or empty. Texts are
 // measured in the font the toolkit draws them in, which it may shrink a little, never
 // below its readable floor; a text that needs less fails here.
@@ -114,14 +94,15 @@ TEST_P(TextFit, EveryStaticTextFitsItsControl) {
     apptest::OpenModeless(window);
     CPaintManagerUI& pm = window.PaintManager();
     int measured = 0;
-    ForEachLaidOutControl(
-        pm.GetRoot(), [&] { pm.FlushLayout(); },
+    apptest::ForEachControl(
+        pm.GetRoot(),
         [&](CControlUI* control) {
           if (!control->GetText().empty() && control->IsVisible()) ++measured;
           const std::wstring misfit = MisfitOf(control, pm);
           EXPECT_TRUE(misfit.empty()) << (english ? "English: " : "Chinese: ")
                                       << QString::fromStdWString(misfit).toStdString();
-        });
+        },
+        [&] { pm.FlushLayout(); });
     EXPECT_GT(measured, 0) << "no static text was measured";
     apptest::CloseAndSettle(window);
   }
