@@ -12,6 +12,8 @@
 #include "HooksInternal.h"
 #include "List.h"
 #include "RichEdit.h"
+#include "WindowHost.h"
+#include "WindowImplBase.h"
 
 namespace toolkit {
 namespace {
@@ -36,8 +38,11 @@ QAccessible::Role RoleOf(const CControlUI* control) {
   if (dynamic_cast<const COptionUI*>(control)) return QAccessible::RadioButton;
   if (dynamic_cast<const CButtonUI*>(control)) return QAccessible::Button;
   if (IsEditor(control)) return QAccessible::EditableText;
+  // A message area keeps its role while empty, so that its text, once it comes, is
+  // read as a message; only an image without text reads as a picture.
   if (IsStaticText(control))
-    return control->GetText().empty() ? QAccessible::Graphic : QAccessible::StaticText;
+    return control->GetText().empty() && !control->GetBkImage().empty() ? QAccessible::Graphic
+                                                                        : QAccessible::StaticText;
   if (dynamic_cast<const CListContainerElementUI*>(control)) return QAccessible::ListItem;
   if (dynamic_cast<const CListHeaderItemUI*>(control)) return QAccessible::ColumnHeader;
   if (dynamic_cast<const CListUI*>(control)) return QAccessible::List;
@@ -128,6 +133,12 @@ void Tell(QWidget* view, QAccessible::Event type) {
 
 QAccessibleInterface* MakeInterface(const QString&, QObject* object) {
   if (auto* view = dynamic_cast<ControlView*>(object)) return new ControlAccessible(view);
+  // A plain widget reads as a client area; a screen reader looks for frames and dialogs
+  // to tell windows apart. A window with an owner is one of its dialogs.
+  if (auto* host = dynamic_cast<WindowHost*>(object)) {
+    const bool owned = host->Window() != nullptr && host->Window()->GetParentWindow() != nullptr;
+    return new QAccessibleWidget(host, owned ? QAccessible::Dialog : QAccessible::Window);
+  }
   return nullptr;
 }
 
@@ -170,6 +181,14 @@ void AccessibleNameChanged(CControlUI* control, bool textChanged) {
   if (textChanged && IsStaticText(control) && !control->GetText().empty()) {
     Tell(view, QAccessible::Alert);
   }
+}
+
+void AccessibleShown(CControlUI* control) {
+  if (!IsStaticText(control) || control->GetText().empty()) return;
+  QWidget* view = control->GetView();
+  if (view == nullptr || !view->isVisible()) return;
+  Tell(view, QAccessible::NameChanged);
+  Tell(view, QAccessible::Alert);
 }
 
 }  // namespace toolkit

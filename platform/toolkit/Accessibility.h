@@ -22,4 +22,8 @@ std::wstring AccessibleNameOf(const CControlUI* control);
 // a changed text of a visible static text (a message) to assistive technology.
 void AccessibleNameChanged(CControlUI* control, bool textChanged);
 
+// Called by the control when it was made visible: a message whose text was set while
+// it was hidden is announced as it comes into view.
+void AccessibleShown(CControlUI* control);
+
 }  // namespace toolkit

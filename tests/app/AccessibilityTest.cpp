@@ -18,6 +18,7 @@
 #include "platform/toolkit/Edit.h"
 #include "platform/toolkit/Resource.h"
 #include "platform/toolkit/RichEdit.h"
+#include "platform/toolkit/WindowHost.h"
 #include "tests/app/AppTestSupport.h"
 
 namespace {
@@ -129,6 +130,19 @@ TEST(Accessibility, StatesAndThePressActionFollowTheControl) {
   apptest::CloseAndSettle(window);
 }
 
+TEST(Accessibility, AWindowReadsAsAFrameAndAnEmptyMessageAsText) {
+  TestDialog window(L"UIMorvane", kSkinResourceId);
+  apptest::OpenModeless(window);
+  QAccessibleInterface* frame = QAccessible::queryAccessibleInterface(window.GetHost());
+  ASSERT_NE(frame, nullptr);
+  EXPECT_EQ(frame->role(), QAccessible::Window);
+  QAccessibleInterface* message =
+      QAccessible::queryAccessibleInterface(window.Find(L"fpWbfEnrollMsgText")->GetView());
+  ASSERT_NE(message, nullptr);
+  EXPECT_EQ(message->role(), QAccessible::StaticText);
+  apptest::CloseAndSettle(window);
+}
+
 // Records what the toolkit tells assistive technology.
 class AccessibilityEvents {
  public:
@@ -169,6 +183,15 @@ TEST(Accessibility, AChangedMessageIsAnnouncedWhileItIsShown) {
   QAccessibleInterface* iface = QAccessible::queryAccessibleInterface(shown->GetView());
   EXPECT_EQ(iface->role(), QAccessible::StaticText);
   EXPECT_EQ(iface->text(QAccessible::Name), QString("Please place your finger 1/4"));
+
+  // A message given its text while hidden is told when it is shown.
+  shown->SetVisible(false);
+  events.events.clear();
+  shown->SetText(L"Wrong password, 9 tries left");
+  EXPECT_FALSE(events.Saw(shown->GetView(), QAccessible::Alert));
+  shown->SetVisible(true);
+  EXPECT_TRUE(events.Saw(shown->GetView(), QAccessible::NameChanged));
+  EXPECT_TRUE(events.Saw(shown->GetView(), QAccessible::Alert));
   apptest::CloseAndSettle(window);
 }
 
