@@ -1,0 +1,142 @@
+"""What a screen reader meets, read over AT-SPI from the running tool: the application
+and its frame; every page's inputs and buttons with a role and a name in the window's
+language, the image buttons included; Tab from input to input on the PIN page; the
+dialogs; and a message whose text changes, told as it changes."""
+
+import re
+import unittest
+
+from e2e_accessibility import AccessibleWorld, walk, windows
+from e2e_steps import NEW_PIN
+from e2e_support import AUTH_TITLE, INFO_TITLE, LOGON_SIZE, MAIN_TITLE
+
+OPERABLE_ROLES = {"push button", "radio button", "check box", "password text", "text", "entry"}
+CJK = re.compile(r"[\u2e80-\u9fff\uff00-\uffef]")
+
+# Controls of the main window, one per kind and page, and the role each must have. The
+# image buttons have no text: their names come from the skin.
+MAIN_CONTROLS = {
+    "zh": {
+        "最小化": "push button", "关闭": "push button",
+        "系统指纹": "radio button", "加解密指纹": "radio button",
+        "密码管理": "radio button", "密钥管理": "radio button",
+        "注册系统登陆指纹": "push button", "删除所有指纹": "push button",
+        "注册加解密指纹": "push button",
+        "旧密码": "password text", "新密码": "password text", "确认密码": "password text",
+        "修改密码": "push button",
+        "产生加密密钥对": "push button", "恢复加密密钥对": "push button", "助记词": "text",
+    },
+    "en": {
+        "Minimize": "push button", "Close": "push button",
+        "WBF Fingerprint": "radio button", "Crypto Fingerprint": "radio button",
+        "Password Management": "radio button", "Key Management": "radio button",
+        "Enroll system login fingerprint": "push button",
+        "Delete all system login fingerprints": "push button",
+        "Add Fingerprint": "push button",
+        "Old password": "password text", "New password": "password text",
+        "Confirm password": "password text", "Change": "push button",
+        "Generate Key Pair": "push button", "Recover Key Pair": "push button",
+        "Mnemonic words": "text",
+    },
+}
+
+PIN_FIELDS = {"zh": ("新密码", "确认密码"), "en": ("New password", "Confirm password")}
+
+
+def operable(window):
+    return [node for node, _ in walk(window) if node["role"] in OPERABLE_ROLES]
+
+
+def focus_names(world):
+    return [e["name"] for e in world.events()
+            if e.get("type") == "object:state-changed:focused" and e.get("detail1") == 1]
+
+
+class AccessibleTool:
+    """The checks, run by one class per language so that ctest runs them side by side."""
+
+    language = "zh"
+
+    def check_names(self, world, window):
+        """Every control a person operates has a name, in the window's language."""
+        nodes = operable(window)
+        world.check(nodes, "no operable controls in the window")
+        for node in nodes:
+            name = node["name"].strip()
+            in_language = bool(CJK.search(name)) if self.language == "zh" else not CJK.search(name)
+            world.check(name and in_language,
+                        f"{node['role']} named '{node['name']}' in a {self.language} window")
+
+    def test_tree_focus_and_messages(self):
+        world = AccessibleWorld(self.language)
+        self.addCleanup(world.close)
+        title = MAIN_TITLE[self.language]
+
+        tree = world.wait_tree(lambda t: windows(t, "frame", title), "the main window as a frame")
+        (frame,) = windows(tree, "frame", title)
+        self.check_names(world, frame)
+        roles = {node["name"]: node["role"] for node in operable(frame)}
+        for name, role in MAIN_CONTROLS[self.language].items():
+            world.check(roles.get(name) == role, f"'{name}' is a {role}; the tree has {roles.get(name)}")
+
+        # The PIN page opens first; its old PIN field is disabled, so Tab goes from the
+        # new PIN to its confirmation.
+        main = world.main_window()
+        new_pin, confirm = PIN_FIELDS[self.language]
+        world.click_control(main, "pinNewEdit")
+        world.wait(lambda: focus_names(world)[-1:] == [new_pin], f"focus on '{new_pin}'")
+        world.type_text(main, NEW_PIN)
+        world.key_press(main, "Tab")
+        world.wait(lambda: focus_names(world)[-1:] == [confirm], f"Tab moves the focus to '{confirm}'")
+        world.type_text(main, NEW_PIN)
+
+        # The box that says the PIN changed is a dialog with its message and button named.
+        world.click_control(main, "pinChangeMyBtn")
+        info = world.wait_window(INFO_TITLE, what="the box saying the PIN changed")
+        tree = world.wait_tree(lambda t: windows(t, "dialog", INFO_TITLE), "the box as a dialog")
+        (box,) = windows(tree, "dialog", INFO_TITLE)
+        self.check_names(world, box)
+        labels = [n["name"] for n, _ in walk(box) if n["role"] == "label" and n["name"]]
+        world.check(labels and all(CJK.search(t) if self.language == "zh" else not CJK.search(t)
+                                   for t in labels), f"the box's texts {labels}")
+        world.key_press(info, "Return")
+        world.wait_gone(info, "the box closes")
+        world.wait(lambda: not world.key()["pinDefault"], "the new PIN on the key")
+
+        # A wrong PIN in the authentication window changes its message, which is told.
+        world.click_control(main, "keyOption")
+        world.click_control(main, "keyCreateBtn")
+        logon = world.wait_window(AUTH_TITLE[self.language], LOGON_SIZE, "the authentication window")
+        tree = world.wait_tree(lambda t: windows(t, "dialog", AUTH_TITLE[self.language]),
+                               "the authentication window as a dialog")
+        (dialog,) = windows(tree, "dialog", AUTH_TITLE[self.language])
+        self.check_names(world, dialog)
+        before = {n["name"] for n, _ in walk(dialog) if n["role"] == "label"}
+        seen = len(world.events())
+        tries = world.key()["pinRetriesLeft"]
+        world.type_text(logon, "wrong999")
+        world.key_press(logon, "Return")
+        world.wait(lambda: world.key()["pinRetriesLeft"] == tries - 1, "the wrong PIN counted")
+
+        def told():
+            for event in world.events()[seen:]:
+                if event.get("type") == "object:property-change:accessible-name" and \
+                        event.get("role") == "label" and event.get("name") not in before:
+                    return event["name"]
+            return None
+        message = world.wait(told, "a changed message named in an event")
+        world.check(str(tries - 1) in message, f"the message '{message}' tells the tries left")
+        world.wait_tree(lambda t: any(n["name"] == message and n["role"] == "label" for n, _ in walk(t)),
+                        "the changed message in the tree")
+
+
+class InChinese(AccessibleTool, unittest.TestCase):
+    language = "zh"
+
+
+class InEnglish(AccessibleTool, unittest.TestCase):
+    language = "en"
+
+
+if __name__ == "__main__":
+    unittest.main()
