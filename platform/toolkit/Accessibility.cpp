@@ -6,11 +6,13 @@
 #include <QTextEdit>
 
 #include "Button.h"
+#include "Container.h"
 #include "ControlView.h"
 #include "Edit.h"
 #include "GifAnim.h"
 #include "HooksInternal.h"
 #include "List.h"
+#include "PaintManager.h"
 #include "RichEdit.h"
 #include "WindowHost.h"
 #include "WindowImplBase.h"
@@ -125,6 +127,42 @@ class ControlAccessible : public QAccessibleWidget {
   ControlView* m_view;
 };
 
+// The first text drawn in the caption band: the title a frameless window shows.
+std::wstring CaptionText(const CControlUI* control, int bandBottom) {
+  if (control == nullptr || !control->IsVisible()) return {};
+  if (IsStaticText(control) && !control->GetText().empty() && control->GetPos().top < bandBottom)
+    return control->GetText();
+  if (auto* container = dynamic_cast<const CContainerUI*>(control)) {
+    for (int i = 0; i < container->GetCount(); ++i) {
+      std::wstring text = CaptionText(container->GetItemAt(i), bandBottom);
+      if (!text.empty()) return text;
+    }
+  }
+  return {};
+}
+
+// A window reads as a frame, or as a dialog when it has an owner. A dialog is named by
+// the title it shows, which is in the window's language; the system title of a box may
+// be a fixed identifier.
+class WindowAccessible : public QAccessibleWidget {
+ public:
+  WindowAccessible(WindowHost* host, bool dialog)
+      : QAccessibleWidget(host, dialog ? QAccessible::Dialog : QAccessible::Window), m_host(host) {}
+
+  QString text(QAccessible::Text which) const override {
+    WindowImplBase* window = m_host->Window();
+    if (which == QAccessible::Name && role() == QAccessible::Dialog && window != nullptr) {
+      CPaintManagerUI& pm = window->GetPaintManager();
+      const std::wstring caption = CaptionText(pm.GetRoot(), pm.GetCaptionRect().bottom);
+      if (!caption.empty()) return QString::fromStdWString(caption);
+    }
+    return QAccessibleWidget::text(which);
+  }
+
+ private:
+  WindowHost* m_host;
+};
+
 void Tell(QWidget* view, QAccessible::Event type) {
   if (auto hook = CurrentAccessibilityEventHook()) hook(view, type);
   QAccessibleEvent event(view, type);
@@ -133,11 +171,9 @@ void Tell(QWidget* view, QAccessible::Event type) {
 
 QAccessibleInterface* MakeInterface(const QString&, QObject* object) {
   if (auto* view = dynamic_cast<ControlView*>(object)) return new ControlAccessible(view);
-  // A plain widget reads as a client area; a screen reader looks for frames and dialogs
-  // to tell windows apart. A window with an owner is one of its dialogs.
   if (auto* host = dynamic_cast<WindowHost*>(object)) {
     const bool owned = host->Window() != nullptr && host->Window()->GetParentWindow() != nullptr;
-    return new QAccessibleWidget(host, owned ? QAccessible::Dialog : QAccessible::Window);
+    return new WindowAccessible(host, owned);
   }
   return nullptr;
 }

@@ -130,16 +130,27 @@ TEST(Accessibility, StatesAndThePressActionFollowTheControl) {
   apptest::CloseAndSettle(window);
 }
 
-TEST(Accessibility, AWindowReadsAsAFrameAndAnEmptyMessageAsText) {
+TEST(Accessibility, WindowsReadAsFramesAndDialogsAndAnEmptyMessageAsText) {
   TestDialog window(L"UIMorvane", kSkinResourceId);
   apptest::OpenModeless(window);
   QAccessibleInterface* frame = QAccessible::queryAccessibleInterface(window.GetHost());
   ASSERT_NE(frame, nullptr);
   EXPECT_EQ(frame->role(), QAccessible::Window);
+  EXPECT_EQ(frame->text(QAccessible::Name), QString("test"));
   QAccessibleInterface* message =
       QAccessible::queryAccessibleInterface(window.Find(L"fpWbfEnrollMsgText")->GetView());
   ASSERT_NE(message, nullptr);
   EXPECT_EQ(message->role(), QAccessible::StaticText);
+
+  // An owned box is a dialog named by the caption it shows, not by its system title.
+  TestDialog box(L"UIMsg", kSkinResourceId);
+  apptest::OpenModeless(box, &window);
+  box.Find(L"caption")->SetText(L"提示");
+  QAccessibleInterface* dialog = QAccessible::queryAccessibleInterface(box.GetHost());
+  ASSERT_NE(dialog, nullptr);
+  EXPECT_EQ(dialog->role(), QAccessible::Dialog);
+  EXPECT_EQ(dialog->text(QAccessible::Name), QString("提示"));
+  apptest::CloseAndSettle(box);
   apptest::CloseAndSettle(window);
 }
 

@@ -40,6 +40,7 @@ MAIN_CONTROLS = {
     },
 }
 
+BOX_CAPTION = {"zh": "提示", "en": "Info"}
 PIN_FIELDS = {"zh": ("新密码", "确认密码"), "en": ("New password", "Confirm password")}
 
 
@@ -47,9 +48,12 @@ def operable(window):
     return [node for node, _ in walk(window) if node["role"] in OPERABLE_ROLES]
 
 
-def focus_names(world):
-    return [e["name"] for e in world.events()
-            if e.get("type") == "object:state-changed:focused" and e.get("detail1") == 1]
+def focused_since(world, mark):
+    """The controls that took the focus after event number `mark`; the window taking
+    it back when it is activated is no control."""
+    return [e["name"] for e in world.events()[mark:]
+            if e.get("type") == "object:state-changed:focused" and e.get("detail1") == 1
+            and e.get("role") not in ("frame", "dialog")]
 
 
 class AccessibleTool:
@@ -57,14 +61,16 @@ class AccessibleTool:
 
     language = "zh"
 
+    def in_language(self, text):
+        return bool(CJK.search(text)) == (self.language == "zh")
+
     def check_names(self, world, window):
         """Every control a person operates has a name, in the window's language."""
         nodes = operable(window)
         world.check(nodes, "no operable controls in the window")
         for node in nodes:
             name = node["name"].strip()
-            in_language = bool(CJK.search(name)) if self.language == "zh" else not CJK.search(name)
-            world.check(name and in_language,
+            world.check(name and self.in_language(name),
                         f"{node['role']} named '{node['name']}' in a {self.language} window")
 
     def test_tree_focus_and_messages(self):
@@ -83,22 +89,26 @@ class AccessibleTool:
         # new PIN to its confirmation.
         main = world.main_window()
         new_pin, confirm = PIN_FIELDS[self.language]
+        mark = len(world.events())
         world.click_control(main, "pinNewEdit")
-        world.wait(lambda: focus_names(world)[-1:] == [new_pin], f"focus on '{new_pin}'")
+        world.wait(lambda: focused_since(world, mark)[:1] == [new_pin], f"focus on '{new_pin}'")
         world.type_text(main, NEW_PIN)
+        mark = len(world.events())
         world.key_press(main, "Tab")
-        world.wait(lambda: focus_names(world)[-1:] == [confirm], f"Tab moves the focus to '{confirm}'")
+        world.wait(lambda: focused_since(world, mark)[:1] == [confirm],
+                   f"Tab moves the focus to '{confirm}'")
         world.type_text(main, NEW_PIN)
 
-        # The box that says the PIN changed is a dialog with its message and button named.
+        # The box that says the PIN changed is a dialog named by its caption, with its
+        # message and button named.
         world.click_control(main, "pinChangeMyBtn")
         info = world.wait_window(INFO_TITLE, what="the box saying the PIN changed")
-        tree = world.wait_tree(lambda t: windows(t, "dialog", INFO_TITLE), "the box as a dialog")
-        (box,) = windows(tree, "dialog", INFO_TITLE)
+        caption = BOX_CAPTION[self.language]
+        tree = world.wait_tree(lambda t: windows(t, "dialog", caption), f"the box as a dialog '{caption}'")
+        (box,) = windows(tree, "dialog", caption)
         self.check_names(world, box)
         labels = [n["name"] for n, _ in walk(box) if n["role"] == "label" and n["name"]]
-        world.check(labels and all(CJK.search(t) if self.language == "zh" else not CJK.search(t)
-                                   for t in labels), f"the box's texts {labels}")
+        world.check(labels and all(self.in_language(t) for t in labels), f"the box's texts {labels}")
         world.key_press(info, "Return")
         world.wait_gone(info, "the box closes")
         world.wait(lambda: not world.key()["pinDefault"], "the new PIN on the key")
