@@ -1,14 +1,15 @@
 """What a screen reader meets, read over AT-SPI from the running tool: the application
 and its frame; every page's inputs and buttons with a role and a name in the window's
 language, the image buttons included; Tab from input to input on the PIN page; the
-dialogs; and a message whose text changes, told as it changes."""
+boxes and dialogs named by their captions; a message whose text changes, told as it
+changes; and an enrolment's name dialog and the row of the record it makes."""
 
 import re
 import unittest
 
 from e2e_accessibility import AccessibleWorld, walk, windows
-from e2e_steps import NEW_PIN
-from e2e_support import AUTH_TITLE, INFO_TITLE, LOGON_SIZE, MAIN_TITLE
+from e2e_steps import NEW_PIN, tap_enrolment
+from e2e_support import AUTH_TITLE, INFO_TITLE, LOGON_SIZE, MAIN_TITLE, NAME_DIALOG_SIZE
 
 OPERABLE_ROLES = {"push button", "radio button", "check box", "password text", "text", "entry"}
 CJK = re.compile(r"[\u2e80-\u9fff\uff00-\uffef]")
@@ -138,6 +139,42 @@ class AccessibleTool:
         world.check(str(tries - 1) in message, f"the message '{message}' tells the tries left")
         world.wait_tree(lambda t: any(n["name"] == message and n["role"] == "label" for n, _ in walk(t)),
                         "the changed message in the tree")
+
+        world.key_press(logon, "ctrl+a")
+        world.authenticate_with_pin(NEW_PIN)
+        world.wait(lambda: world.key()["hasKeyPair"], "the key pair on the key")
+        self.check_enrolment(world, main)
+
+    def check_enrolment(self, world, main):
+        """The name dialog of an enrolment, and the row of the record it makes."""
+        world.click_control(main, "fpCryptoOption")
+        world.click_control(main, "fpCryptoAddBtn")
+        world.authenticate_with_pin(NEW_PIN)
+        dialog = world.wait_window(AUTH_TITLE[self.language], NAME_DIALOG_SIZE, "the name dialog")
+        tree = world.wait_tree(lambda t: any(operable(w) for w in windows(t, "dialog")),
+                               "the name dialog in the tree")
+        (named,) = [w for w in windows(tree, "dialog") if operable(w)]
+        world.check(named["name"] and self.in_language(named["name"]),
+                    f"the name dialog is named '{named['name']}'")
+        self.check_names(world, named)
+        world.click(dialog, world.at("checkFPNameEdit", "UICheckFPName"))
+        world.key_press(dialog, "ctrl+a")
+        world.type_text(dialog, "thumb")
+        world.click(dialog, world.at("checkFPNameConfirmBtn", "UICheckFPName"))
+        world.wait_gone(dialog, "the name dialog closes")
+        tap_enrolment(world, "registering", "thumb")
+        world.wait(lambda: world.key()["records"], "the record on the key")
+
+        # The row holds the finger's name as the person gave it; its other controls
+        # are named in the window's language.
+        def row_in(tree):
+            rows = [n for n, _ in walk(tree) if n["role"] == "list item" and "thumb" in n["name"]]
+            return rows[0] if rows else None
+        row = row_in(world.wait_tree(row_in, "the record's row"))
+        controls = [n for n in operable(row) if n["name"] != "thumb"]
+        world.check({"check box", "push button"} <= {n["role"] for n in controls},
+                    f"the row's controls {[(n['role'], n['name']) for n in controls]}")
+        self.check_names(world, {"children": controls, "role": "", "name": "", "states": []})
 
 
 class InChinese(AccessibleTool, unittest.TestCase):
