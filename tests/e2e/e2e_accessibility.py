@@ -14,8 +14,9 @@ from e2e_support import STEP_TIMEOUT, World, run
 BUS_LAUNCHER = "/usr/libexec/at-spi-bus-launcher"
 PROBE = os.path.join(os.path.dirname(os.path.abspath(__file__)), "atspi_probe.py")
 APP_NAME = "MorvaneToolForWBF"
-# The listener outlives any journey; the world ends it earlier on close.
-LISTEN_SECONDS = 600
+# The listener outlives any journey (ctest ends one after 300 s); the world ends it
+# earlier on close.
+LISTEN_SECONDS = 300
 
 
 def walk(node, parents=()):
@@ -40,6 +41,7 @@ class AccessibleWorld(World):
     def __init__(self, language):
         self.bus_launcher = self.listener = None
         self.last_tree = None
+        self.last_apps = []
         super().__init__(language=language, start_tool=False)
         self.events_file = os.path.join(self.root, "atspi-events.jsonl")
         try:
@@ -99,7 +101,8 @@ class AccessibleWorld(World):
         out = run([sys.executable, PROBE, "tree", APP_NAME], env=self.env(), check=False, timeout=60)
         if out.returncode != 0:
             return None
-        self.last_tree = json.loads(out.stdout)["tree"]
+        answer = json.loads(out.stdout)
+        self.last_apps, self.last_tree = answer["apps"], answer["tree"]
         return self.last_tree
 
     def wait_tree(self, condition, what, timeout=STEP_TIMEOUT):
@@ -110,6 +113,7 @@ class AccessibleWorld(World):
         return self.wait(met, what, timeout)
 
     def report(self, why):
+        print(f"=== applications on the accessibility bus: {self.last_apps}")
         print(f"=== accessibility tree last read:\n{render(self.last_tree)}")
         print("=== accessibility events:")
         for event in self.events()[-60:]:
