@@ -219,6 +219,14 @@ void AccessibleNameChanged(CControlUI* control, bool textChanged) {
   }
 }
 
+void AccessibleFocused(CControlUI* control) {
+  // A native editor tells its own focus.
+  if (control == nullptr || IsEditor(control)) return;
+  QWidget* view = control->GetView();
+  if (view == nullptr || !view->isVisible()) return;
+  Tell(view, QAccessible::Focus);
+}
+
 void AccessibleShown(CControlUI* control) {
   if (!IsStaticText(control) || control->GetText().empty()) return;
   QWidget* view = control->GetView();

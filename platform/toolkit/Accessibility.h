@@ -26,4 +26,8 @@ void AccessibleNameChanged(CControlUI* control, bool textChanged);
 // it was hidden is announced as it comes into view.
 void AccessibleShown(CControlUI* control);
 
+// Called by the window when its focus moved to `control`: a drawn control (a button, an
+// option) has no native focus of its own, so assistive technology is told here.
+void AccessibleFocused(CControlUI* control);
+
 }  // namespace toolkit

@@ -206,6 +206,21 @@ TEST(Accessibility, AChangedMessageIsAnnouncedWhileItIsShown) {
   apptest::CloseAndSettle(window);
 }
 
+TEST(Accessibility, FocusOnADrawnButtonIsTold) {
+  TestDialog window(L"UIMorvane", kSkinResourceId);
+  apptest::OpenModeless(window);
+  dynamic_cast<CTabLayoutUI*>(window.Find(L"mainTab"))->SelectItem(2);
+  toolkit::testing::ProcessEvents();
+  window.Find(L"pinConfirmEdit")->SetFocus();
+  AccessibilityEvents events;
+  toolkit::testing::PressKey(window, VK_TAB);
+  CControlUI* button = window.Find(L"pinChangeMyBtn");
+  ASSERT_EQ(window.PaintManager().GetFocus(), button);
+  EXPECT_TRUE(events.Saw(button->GetView(), QAccessible::Focus));
+  EXPECT_TRUE(QAccessible::queryAccessibleInterface(button->GetView())->state().focused);
+  apptest::CloseAndSettle(window);
+}
+
 struct TabCase {
   const wchar_t* layout;
   int page;  // the page of "mainTab" to show, -1 for a layout without pages

@@ -42,7 +42,8 @@ MAIN_CONTROLS = {
 }
 
 BOX_CAPTION = {"zh": "提示", "en": "Info"}
-PIN_FIELDS = {"zh": ("新密码", "确认密码"), "en": ("New password", "Confirm password")}
+# The PIN page's Tab stops after the disabled old PIN.
+PIN_FIELDS = {"zh": ("新密码", "确认密码", "修改密码"), "en": ("New password", "Confirm password", "Change")}
 
 
 def operable(window):
@@ -87,9 +88,9 @@ class AccessibleTool:
             world.check(roles.get(name) == role, f"'{name}' is a {role}; the tree has {roles.get(name)}")
 
         # The PIN page opens first; its old PIN field is disabled, so Tab goes from the
-        # new PIN to its confirmation.
+        # new PIN to its confirmation and on to the button.
         main = world.main_window()
-        new_pin, confirm = PIN_FIELDS[self.language]
+        new_pin, confirm, change = PIN_FIELDS[self.language]
         mark = len(world.events())
         world.click_control(main, "pinNewEdit")
         world.wait(lambda: focused_since(world, mark)[:1] == [new_pin], f"focus on '{new_pin}'")
@@ -99,6 +100,11 @@ class AccessibleTool:
         world.wait(lambda: focused_since(world, mark)[:1] == [confirm],
                    f"Tab moves the focus to '{confirm}'")
         world.type_text(main, NEW_PIN)
+        # The button is drawn by the window, not a native widget: its focus is told too.
+        mark = len(world.events())
+        world.key_press(main, "Tab")
+        world.wait(lambda: focused_since(world, mark)[:1] == [change],
+                   f"Tab moves the focus to '{change}'")
 
         # The box that says the PIN changed is a dialog named by its caption, with its
         # message and button named.
