@@ -43,7 +43,8 @@ MAIN_CONTROLS = {
 
 BOX_CAPTION = {"zh": "提示", "en": "Info"}
 # The PIN page's Tab stops after the disabled old PIN.
-PIN_FIELDS = {"zh": ("新密码", "确认密码", "修改密码"), "en": ("New password", "Confirm password", "Change")}
+PIN_FIELDS = {"zh": ("新密码", "确认密码", "修改密码"),
+              "en": ("New password", "Confirm password", "Change")}
 
 
 def operable(window):
