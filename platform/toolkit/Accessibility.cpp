@@ -6,12 +6,16 @@
 #include <QTextEdit>
 
 #include "Button.h"
+#include "Container.h"
 #include "ControlView.h"
 #include "Edit.h"
 #include "GifAnim.h"
 #include "HooksInternal.h"
 #include "List.h"
+#include "PaintManager.h"
 #include "RichEdit.h"
+#include "WindowHost.h"
+#include "WindowImplBase.h"
 
 namespace toolkit {
 namespace {
@@ -36,8 +40,11 @@ QAccessible::Role RoleOf(const CControlUI* control) {
   if (dynamic_cast<const COptionUI*>(control)) return QAccessible::RadioButton;
   if (dynamic_cast<const CButtonUI*>(control)) return QAccessible::Button;
   if (IsEditor(control)) return QAccessible::EditableText;
+  // A message area keeps its role while empty, so that its text, once it comes, is
+  // read as a message; only an image without text reads as a picture.
   if (IsStaticText(control))
-    return control->GetText().empty() ? QAccessible::Graphic : QAccessible::StaticText;
+    return control->GetText().empty() && !control->GetBkImage().empty() ? QAccessible::Graphic
+                                                                        : QAccessible::StaticText;
   if (dynamic_cast<const CListContainerElementUI*>(control)) return QAccessible::ListItem;
   if (dynamic_cast<const CListHeaderItemUI*>(control)) return QAccessible::ColumnHeader;
   if (dynamic_cast<const CListUI*>(control)) return QAccessible::List;
@@ -120,6 +127,42 @@ class ControlAccessible : public QAccessibleWidget {
   ControlView* m_view;
 };
 
+// The first text drawn in the caption band: the title a frameless window shows.
+std::wstring CaptionText(const CControlUI* control, int bandBottom) {
+  if (control == nullptr || !control->IsVisible()) return {};
+  if (IsStaticText(control) && !control->GetText().empty() && control->GetPos().top < bandBottom)
+    return control->GetText();
+  if (auto* container = dynamic_cast<const CContainerUI*>(control)) {
+    for (int i = 0; i < container->GetCount(); ++i) {
+      std::wstring text = CaptionText(container->GetItemAt(i), bandBottom);
+      if (!text.empty()) return text;
+    }
+  }
+  return {};
+}
+
+// A window reads as a frame, or as a dialog when it has an owner. A dialog is named by
+// the title it shows, which is in the window's language; the system title of a box may
+// be a fixed identifier.
+class WindowAccessible : public QAccessibleWidget {
+ public:
+  WindowAccessible(WindowHost* host, bool dialog)
+      : QAccessibleWidget(host, dialog ? QAccessible::Dialog : QAccessible::Window), m_host(host) {}
+
+  QString text(QAccessible::Text which) const override {
+    WindowImplBase* window = m_host->Window();
+    if (which == QAccessible::Name && role() == QAccessible::Dialog && window != nullptr) {
+      CPaintManagerUI& pm = window->GetPaintManager();
+      const std::wstring caption = CaptionText(pm.GetRoot(), pm.GetCaptionRect().bottom);
+      if (!caption.empty()) return QString::fromStdWString(caption);
+    }
+    return QAccessibleWidget::text(which);
+  }
+
+ private:
+  WindowHost* m_host;
+};
+
 void Tell(QWidget* view, QAccessible::Event type) {
   if (auto hook = CurrentAccessibilityEventHook()) hook(view, type);
   QAccessibleEvent event(view, type);
@@ -128,6 +171,10 @@ void Tell(QWidget* view, QAccessible::Event type) {
 
 QAccessibleInterface* MakeInterface(const QString&, QObject* object) {
   if (auto* view = dynamic_cast<ControlView*>(object)) return new ControlAccessible(view);
+  if (auto* host = dynamic_cast<WindowHost*>(object)) {
+    const bool owned = host->Window() != nullptr && host->Window()->GetParentWindow() != nullptr;
+    return new WindowAccessible(host, owned);
+  }
   return nullptr;
 }
 
@@ -170,6 +217,22 @@ void AccessibleNameChanged(CControlUI* control, bool textChanged) {
   if (textChanged && IsStaticText(control) && !control->GetText().empty()) {
     Tell(view, QAccessible::Alert);
   }
+}
+
+void AccessibleFocused(CControlUI* control) {
+  // A native editor tells its own focus.
+  if (control == nullptr || IsEditor(control)) return;
+  QWidget* view = control->GetView();
+  if (view == nullptr || !view->isVisible()) return;
+  Tell(view, QAccessible::Focus);
+}
+
+void AccessibleShown(CControlUI* control) {
+  if (!IsStaticText(control) || control->GetText().empty()) return;
+  QWidget* view = control->GetView();
+  if (view == nullptr || !view->isVisible()) return;
+  Tell(view, QAccessible::NameChanged);
+  Tell(view, QAccessible::Alert);
 }
 
 }  // namespace toolkit

@@ -22,4 +22,12 @@ std::wstring AccessibleNameOf(const CControlUI* control);
 // a changed text of a visible static text (a message) to assistive technology.
 void AccessibleNameChanged(CControlUI* control, bool textChanged);
 
+// Called by the control when it was made visible: a message whose text was set while
+// it was hidden is announced as it comes into view.
+void AccessibleShown(CControlUI* control);
+
+// Called by the window when its focus moved to `control`: a drawn control (a button, an
+// option) has no native focus of its own, so assistive technology is told here.
+void AccessibleFocused(CControlUI* control);
+
 }  // namespace toolkit

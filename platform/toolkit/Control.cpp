@@ -157,6 +157,7 @@ void CControlUI::SetVisible(bool visible) {
   m_bVisible = visible;
   SyncViewVisibility();
   NeedParentUpdate();
+  if (visible) AccessibleShown(this);
 }
 
 void CControlUI::SyncViewVisibility() {

@@ -84,6 +84,7 @@ void CPaintManagerUI::SetFocus(CControlUI* control) {
   }
   m_pFocus = control;
   SyncKeyboardFocus();
+  AccessibleFocused(control);
   if (control) {
     TEventUI event;
     event.Type = UIEVENT_SETFOCUS;

@@ -18,6 +18,7 @@
 #include "platform/toolkit/Edit.h"
 #include "platform/toolkit/Resource.h"
 #include "platform/toolkit/RichEdit.h"
+#include "platform/toolkit/WindowHost.h"
 #include "tests/app/AppTestSupport.h"
 
 namespace {
@@ -113,6 +114,30 @@ TEST(Accessibility, StatesAndThePressActionFollowTheControl) {
   apptest::CloseAndSettle(window);
 }
 
+TEST(Accessibility, WindowsReadAsFramesAndDialogsAndAnEmptyMessageAsText) {
+  TestDialog window(L"UIMorvane", kSkinResourceId);
+  apptest::OpenModeless(window);
+  QAccessibleInterface* frame = QAccessible::queryAccessibleInterface(window.GetHost());
+  ASSERT_NE(frame, nullptr);
+  EXPECT_EQ(frame->role(), QAccessible::Window);
+  EXPECT_EQ(frame->text(QAccessible::Name), QString("test"));
+  QAccessibleInterface* message =
+      QAccessible::queryAccessibleInterface(window.Find(L"fpWbfEnrollMsgText")->GetView());
+  ASSERT_NE(message, nullptr);
+  EXPECT_EQ(message->role(), QAccessible::StaticText);
+
+  // An owned box is a dialog named by the caption it shows, not by its system title.
+  TestDialog box(L"UIMsg", kSkinResourceId);
+  apptest::OpenModeless(box, &window);
+  box.Find(L"caption")->SetText(L"提示");
+  QAccessibleInterface* dialog = QAccessible::queryAccessibleInterface(box.GetHost());
+  ASSERT_NE(dialog, nullptr);
+  EXPECT_EQ(dialog->role(), QAccessible::Dialog);
+  EXPECT_EQ(dialog->text(QAccessible::Name), QString("提示"));
+  apptest::CloseAndSettle(box);
+  apptest::CloseAndSettle(window);
+}
+
 // Records what the toolkit tells assistive technology.
 class AccessibilityEvents {
  public:
@@ -153,6 +178,30 @@ TEST(Accessibility, AChangedMessageIsAnnouncedWhileItIsShown) {
   QAccessibleInterface* iface = QAccessible::queryAccessibleInterface(shown->GetView());
   EXPECT_EQ(iface->role(), QAccessible::StaticText);
   EXPECT_EQ(iface->text(QAccessible::Name), QString("Please place your finger 1/4"));
+
+  // A message given its text while hidden is told when it is shown.
+  shown->SetVisible(false);
+  events.events.clear();
+  shown->SetText(L"Wrong password, 9 tries left");
+  EXPECT_FALSE(events.Saw(shown->GetView(), QAccessible::Alert));
+  shown->SetVisible(true);
+  EXPECT_TRUE(events.Saw(shown->GetView(), QAccessible::NameChanged));
+  EXPECT_TRUE(events.Saw(shown->GetView(), QAccessible::Alert));
+  apptest::CloseAndSettle(window);
+}
+
+TEST(Accessibility, FocusOnADrawnButtonIsTold) {
+  TestDialog window(L"UIMorvane", kSkinResourceId);
+  apptest::OpenModeless(window);
+  dynamic_cast<CTabLayoutUI*>(window.Find(L"mainTab"))->SelectItem(2);
+  toolkit::testing::ProcessEvents();
+  window.Find(L"pinConfirmEdit")->SetFocus();
+  AccessibilityEvents events;
+  toolkit::testing::PressKey(window, VK_TAB);
+  CControlUI* button = window.Find(L"pinChangeMyBtn");
+  ASSERT_EQ(window.PaintManager().GetFocus(), button);
+  EXPECT_TRUE(events.Saw(button->GetView(), QAccessible::Focus));
+  EXPECT_TRUE(QAccessible::queryAccessibleInterface(button->GetView())->state().focused);
   apptest::CloseAndSettle(window);
 }
 

@@ -105,6 +105,7 @@ class World:
         os.chmod(self.run_dir, 0o700)
         self.socket = os.path.join(self.run_dir, "vkeyd.sock")
         self.shots = 0
+        self.pointer = None
         self.xvfb = self.bus = self.daemon = self.tool = None
         self.daemon_log = os.path.join(self.root, "vkeyd.log")
         self.tool_log = os.path.join(self.root, "tool.log")
@@ -313,7 +314,11 @@ class World:
 
     def click(self, window, point):
         x, y = point
-        run(["xdotool", "mousemove", "--sync", "--window", window, str(x), str(y)], env=self.env())
+        # A synchronous move to where the pointer already is waits for a motion that
+        # never comes, until xdotool gives up after seconds.
+        if self.pointer != (window, x, y):
+            run(["xdotool", "mousemove", "--sync", "--window", window, str(x), str(y)], env=self.env())
+            self.pointer = (window, x, y)
         run(["xdotool", "click", "--window", window, "1"], env=self.env())
 
     def focus(self, window):

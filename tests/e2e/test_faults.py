@@ -30,7 +30,7 @@ class KeyPulledOut(Journey):
         world = self.open_world()
         window = change_factory_pin(world)
         world.click_control(window, "keyCreateBtn")
-        logon = world.wait_window(AUTH_TITLE["zh"], LOGON_SIZE, "the authentication window")
+        logon = world.wait_window(AUTH_TITLE[world.language], LOGON_SIZE, "the authentication window")
         world.vkey("unplug", world.key()["serial"])
         world.wait_gone(logon, "the authentication window closes when the key is pulled out")
         self.assertFalse(world.key()["hasKeyPair"])
@@ -41,7 +41,7 @@ class WrongPin(Journey):
         world = self.open_world()
         window = change_factory_pin(world)
         world.click_control(window, "keyCreateBtn")
-        logon = world.wait_window(AUTH_TITLE["zh"], LOGON_SIZE, "the authentication window")
+        logon = world.wait_window(AUTH_TITLE[world.language], LOGON_SIZE, "the authentication window")
         tries = world.key()["pinRetriesLeft"]
         while tries > 0:
             world.type_text(logon, WRONG_PIN)
@@ -63,7 +63,7 @@ class DaemonKilled(Journey):
 
         world.click_control(window, "fpCryptoAddBtn")
         world.authenticate_with_pin(NEW_PIN)
-        dialog = world.wait_window(AUTH_TITLE["zh"], NAME_DIALOG_SIZE, "the name dialog")
+        dialog = world.wait_window(AUTH_TITLE[world.language], NAME_DIALOG_SIZE, "the name dialog")
         world.click(dialog, world.at("checkFPNameEdit", "UICheckFPName"))
         world.type_text(dialog, "index")
         world.click(dialog, world.at("checkFPNameConfirmBtn", "UICheckFPName"))
@@ -100,6 +100,20 @@ class DaemonKilled(Journey):
         # ...and a new enrolment through the page stores the finger.
         enrol_crypto_finger(world, window, "index", "index")
         self.assertEqual(sorted(r["name"] for r in records(world)), ["index", "thumb"])
+
+
+# The English window has its own layouts and titles; the daemon restart is left to the
+# Chinese run, as its English steps are those of the fingerprint journey.
+class NoKeyInEnglish(NoKey):
+    language = "en"
+
+
+class KeyPulledOutInEnglish(KeyPulledOut):
+    language = "en"
+
+
+class WrongPinInEnglish(WrongPin):
+    language = "en"
 
 
 if __name__ == "__main__":

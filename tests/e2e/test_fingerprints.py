@@ -32,5 +32,10 @@ class Fingerprints(Journey):
         world.wait(lambda: records(world) == [], "the record deleted from the key")
 
 
+# The English window places its controls and rows after its own layouts.
+class FingerprintsInEnglish(Fingerprints):
+    language = "en"
+
+
 if __name__ == "__main__":
     unittest.main()

@@ -35,5 +35,10 @@ class KeyPair(Journey):
         self.assertEqual(world.key(second)["publicKeyFingerprint"], first_public)
 
 
+# The English window places its controls and rows after its own layouts.
+class KeyPairInEnglish(KeyPair):
+    language = "en"
+
+
 if __name__ == "__main__":
     unittest.main()

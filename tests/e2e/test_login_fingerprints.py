@@ -37,5 +37,10 @@ class LoginFingerprints(Journey):
         world.wait(lambda: records(world) == [], "every login record cleared")
 
 
+# The English window places its controls and rows after its own layouts.
+class LoginFingerprintsInEnglish(LoginFingerprints):
+    language = "en"
+
+
 if __name__ == "__main__":
     unittest.main()
