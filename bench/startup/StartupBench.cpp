@@ -81,7 +81,10 @@ bool PrepareKey(const std::string& socket) {
 
 }  // namespace
 
-int main() {
+// With --hold, prepares the key and prints the environment a profiler needs to start the
+// tool against it by hand; the daemon stays up until standard input ends.
+int main(int argc, char** argv) {
+  const bool hold = argc > 1 && std::string(argv[1]) == "--hold";
   if (std::getenv("DISPLAY") == nullptr) ::setenv("QT_QPA_PLATFORM", "offscreen", 1);
   // No system bus: the biometric-service restart at start-up fails at once, as it does
   // on a machine without the service, instead of waiting for a bus.
@@ -95,6 +98,16 @@ int main() {
   const std::string config = daemon.socketPath() + ".cfg";
   std::filesystem::create_directories(config);
   ::setenv("MORVANE_CONFIG_DIR", config.c_str(), 1);
+
+  if (hold) {
+    std::printf("export VKEY_SOCKET=%s MORVANE_CONFIG_DIR=%s\n", daemon.socketPath().c_str(),
+                config.c_str());
+    std::fflush(stdout);
+    while (std::getchar() != EOF) {
+    }
+    std::filesystem::remove_all(config);
+    return 0;
+  }
 
   const std::string bin = std::filesystem::canonical("/proc/self/exe").parent_path().string();
   const std::string tool = bin + "/MorvaneToolForWBF";
