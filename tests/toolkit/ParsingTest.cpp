@@ -1,6 +1,8 @@
 // Skin archive reading, layout parsing and attribute values.
 #include <gtest/gtest.h>
 
+#include <algorithm>
+
 #include "Attributes.h"
 #include "LayoutParser.h"
 #include "SkinArchive.h"
@@ -40,6 +42,55 @@ TEST(SkinArchiveTest, RejectsWhatIsNotAnIntactZip) {
   std::vector<unsigned char> out;
   if (archive) {
     EXPECT_FALSE(archive->Read("a.xml", out));
+  }
+}
+
+// Fields of the central directory entry of a one-entry archive, changed one at a time:
+// each leaves an archive whose entry cannot be read, or no archive at all.
+TEST(SkinArchiveTest, RefusesEntriesTheDirectoryDescribesWrongly) {
+  for (bool stored : {false, true}) {
+    const std::vector<unsigned char> good =
+        test::MakeZip({{"a.xml", std::string(300, 'q')}}, stored);
+    const std::vector<unsigned char> signature = {'P', 'K', 1, 2};
+    const size_t entry = static_cast<size_t>(
+        std::search(good.begin(), good.end(), signature.begin(), signature.end()) - good.begin());
+    ASSERT_LT(entry, good.size());
+    struct Change {
+      const char* what;
+      size_t field;
+      unsigned char value;
+    };
+    const Change changes[] = {
+        {"unknown method", 10, 12},
+        {"encrypted", 8, 1},
+        {"checksum", 16, 0x55},
+        {"compressed size", 20, 0x01},
+        {"size", 24, 0x02},
+        {"local header elsewhere", 42, 0x07},
+        {"local header past the end", 45, 0x7F},
+    };
+    for (const Change& change : changes) {
+      std::vector<unsigned char> bad = good;
+      bad[entry + change.field] ^= change.value;
+      std::unique_ptr<SkinArchive> archive = SkinArchive::Open(bad);
+      ASSERT_TRUE(archive) << change.what;
+      std::vector<unsigned char> out;
+      EXPECT_FALSE(archive->Read("a.xml", out)) << change.what << " stored=" << stored;
+      EXPECT_TRUE(out.empty()) << change.what;
+    }
+    // The end record must point at a directory inside the data.
+    std::vector<unsigned char> misplaced = good;
+    misplaced[misplaced.size() - 22 + 16] ^= 0x40;
+    EXPECT_FALSE(SkinArchive::Open(misplaced)) << "stored=" << stored;
+    // A trailing archive comment is part of the format.
+    std::vector<unsigned char> commented = good;
+    commented[commented.size() - 2] = 3;
+    for (char c : {'a', 'b', 'c'}) commented.push_back(static_cast<unsigned char>(c));
+    std::unique_ptr<SkinArchive> archive = SkinArchive::Open(commented);
+    ASSERT_TRUE(archive);
+    std::vector<unsigned char> out;
+    EXPECT_TRUE(archive->Read("a.xml", out));
+    EXPECT_EQ(out.size(), 300u);
   }
 }
 
