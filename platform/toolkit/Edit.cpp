@@ -189,8 +189,13 @@ void CEditUI::RefreshLook() {
   palette.setColor(QPalette::Active, QPalette::Text, ToTextColor(color));
   palette.setColor(QPalette::Inactive, QPalette::Text, ToTextColor(color));
   palette.setColor(QPalette::Disabled, QPalette::Text, ToTextColor(color));
-  m_pLine->setPalette(palette);
-  if (m_pManager) m_pLine->setFont(m_pManager->GetFont(m_iFont));
+  // Building a layout calls this once per attribute; a change of font or palette lays
+  // the editor's text out again, so only real changes are passed on.
+  if (palette != m_pLine->palette()) m_pLine->setPalette(palette);
+  if (m_pManager) {
+    const QFont font = m_pManager->GetFont(m_iFont);
+    if (font != m_pLine->font() || !m_pLine->testAttribute(Qt::WA_SetFont)) m_pLine->setFont(font);
+  }
   Qt::Alignment align = Qt::AlignVCenter;
   if (m_uTextStyle & DT_CENTER)
     align |= Qt::AlignHCenter;
@@ -198,7 +203,7 @@ void CEditUI::RefreshLook() {
     align |= Qt::AlignRight;
   else
     align |= Qt::AlignLeft;
-  m_pLine->setAlignment(align);
+  if (align != m_pLine->alignment()) m_pLine->setAlignment(align);
   if (m_rcItem.Width() > 0) SetPos(m_rcItem);
 }
 
