@@ -136,6 +136,49 @@ TEST_F(InputTest, EditLimitsLengthAndMasksPasswords) {
   EXPECT_FALSE(edit->GetLineEdit()->displayText().contains(QLatin1Char('a')));
 }
 
+// An edit on a page not shown yet has no editor; what is set on it before is all there
+// when its page comes on screen, and typing then reaches it.
+TEST(LateEditorTest, EditOfAHiddenPageGetsEverySettingWhenShown) {
+  test::RegisterSkin(kSkin + 1, {{"late.xml", R"(<Window size="200,100">
+  <VerticalLayout name="root">
+    <VerticalLayout name="page" visible="false">
+      <Edit name="edit" height="30" maxchar="4" password="true"/>
+      <Edit name="locked" height="30" readonly="true" enabled="false"/>
+    </VerticalLayout>
+  </VerticalLayout>
+</Window>)"}});
+  auto window = test::OpenWindow(kSkin + 1, L"late.xml");
+  auto* edit = static_cast<CEditUI*>(window->Manager().FindControl(L"edit"));
+  ASSERT_NE(edit, nullptr);
+  edit->SetText(L"ab");
+  edit->SetPromptText(L"PIN");
+  EXPECT_EQ(edit->ExistingLineEdit(), nullptr);
+  EXPECT_EQ(edit->GetText(), L"ab");
+  EXPECT_EQ(edit->GetMaxChar(), 4u);
+  EXPECT_TRUE(edit->IsPasswordMode());
+
+  window->Manager().FindControl(L"page")->SetVisible(true);
+  testing::ProcessEvents();
+  QLineEdit* line = edit->ExistingLineEdit();
+  ASSERT_NE(line, nullptr);
+  EXPECT_TRUE(line->isVisible());
+  EXPECT_FALSE(line->geometry().isEmpty());
+  EXPECT_EQ(line->text(), QStringLiteral("ab"));
+  EXPECT_EQ(line->placeholderText(), QStringLiteral("PIN"));
+  EXPECT_EQ(line->echoMode(), QLineEdit::Password);
+  EXPECT_EQ(line->font().pixelSize(), window->Manager().GetDefaultFont().pixelSize());
+  edit->SetText(L"");
+  edit->SetFocus();
+  testing::TypeText(*window, L"cdefg");
+  EXPECT_EQ(edit->GetText(), L"cdef");
+
+  // Read-only and disabled before it exists, its editor is made so.
+  auto* locked = static_cast<CEditUI*>(window->Manager().FindControl(L"locked"));
+  ASSERT_NE(locked->ExistingLineEdit(), nullptr);
+  EXPECT_TRUE(locked->ExistingLineEdit()->isReadOnly());
+  EXPECT_FALSE(locked->ExistingLineEdit()->isEnabled());
+}
+
 TEST_F(InputTest, RichEditGetsTypedTextWhenTheWindowConsumesKeyDowns) {
   auto* rich = static_cast<CRichEditUI*>(Find(L"rich"));
   bool consume = true;
