@@ -56,6 +56,7 @@ class LineEditView : public QLineEdit {
 
 CEditUI::CEditUI() {
   static_cast<ControlView*>(m_pView)->SetInteractive(true);
+  RefreshLook();
 }
 
 // The line editor is a child of the view and goes with it.
@@ -82,7 +83,8 @@ void CEditUI::MakeLineEdit() {
   m_pLine->setEnabled(IsEnabled());
   QObject::connect(m_pLine, &QLineEdit::returnPressed, m_pLine,
                    [this] { Notify(DUI_MSGTYPE_RETURN); });
-  RefreshLook();
+  ApplyLook();
+  if (m_rcItem.Width() > 0) m_pLine->setGeometry(EditorArea());
   AccessibleNameChanged(this, false);
   // A child made after its view was shown is not shown with it.
   if (m_pView->isVisible()) m_pLine->show();
@@ -205,32 +207,39 @@ void CEditUI::PaintBorder(QPainter& painter) {
   CControlUI::PaintBorder(painter);
 }
 
+// The look is taken when the edit is set up or changed (not when the window's fonts
+// change later), and an editor made later gets the look of that moment.
 void CEditUI::RefreshLook() {
+  m_look.nativeBkColor = m_dwNativeBkColor;
+  m_look.textColor = ResolveTextColor();
+  if (m_pManager) m_look.font = m_pManager->GetFont(m_iFont);
+  m_look.align = Qt::AlignVCenter;
+  if (m_uTextStyle & DT_CENTER)
+    m_look.align |= Qt::AlignHCenter;
+  else if (m_uTextStyle & DT_RIGHT)
+    m_look.align |= Qt::AlignRight;
+  else
+    m_look.align |= Qt::AlignLeft;
   if (!m_pLine) return;
+  ApplyLook();
+  if (m_rcItem.Width() > 0) SetPos(m_rcItem);
+}
+
+void CEditUI::ApplyLook() {
   QPalette palette = m_pLine->palette();
   palette.setColor(QPalette::Base,
-                   m_dwNativeBkColor ? ToColor(m_dwNativeBkColor) : Qt::transparent);
+                   m_look.nativeBkColor ? ToColor(m_look.nativeBkColor) : Qt::transparent);
   palette.setColor(QPalette::Window, Qt::transparent);
-  DWORD color = ResolveTextColor();
-  palette.setColor(QPalette::Active, QPalette::Text, ToTextColor(color));
-  palette.setColor(QPalette::Inactive, QPalette::Text, ToTextColor(color));
-  palette.setColor(QPalette::Disabled, QPalette::Text, ToTextColor(color));
-  // Building a layout calls this once per attribute; a change of font or palette lays
-  // the editor's text out again, so only real changes are passed on.
+  const QColor text = ToTextColor(m_look.textColor);
+  palette.setColor(QPalette::Active, QPalette::Text, text);
+  palette.setColor(QPalette::Inactive, QPalette::Text, text);
+  palette.setColor(QPalette::Disabled, QPalette::Text, text);
+  // Building a layout refreshes once per attribute; a change of font or palette lays the
+  // editor's text out again, so only real changes are passed on.
   if (palette != m_pLine->palette()) m_pLine->setPalette(palette);
-  if (m_pManager) {
-    const QFont font = m_pManager->GetFont(m_iFont);
-    if (font != m_pLine->font() || !m_pLine->testAttribute(Qt::WA_SetFont)) m_pLine->setFont(font);
-  }
-  Qt::Alignment align = Qt::AlignVCenter;
-  if (m_uTextStyle & DT_CENTER)
-    align |= Qt::AlignHCenter;
-  else if (m_uTextStyle & DT_RIGHT)
-    align |= Qt::AlignRight;
-  else
-    align |= Qt::AlignLeft;
-  if (align != m_pLine->alignment()) m_pLine->setAlignment(align);
-  if (m_rcItem.Width() > 0) SetPos(m_rcItem);
+  if (m_look.font && (*m_look.font != m_pLine->font() || !m_pLine->testAttribute(Qt::WA_SetFont)))
+    m_pLine->setFont(*m_look.font);
+  if (m_look.align != m_pLine->alignment()) m_pLine->setAlignment(m_look.align);
 }
 
 }  // namespace toolkit

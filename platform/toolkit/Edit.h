@@ -4,6 +4,10 @@
 // the hidden edits of pages and rows not yet seen cost no editor and no font.
 #pragma once
 
+#include <QFont>
+
+#include <optional>
+
 #include "Control.h"
 
 class QLineEdit;
@@ -51,8 +55,16 @@ class CEditUI : public CControlUI {
  private:
   void MakeLineEdit();
   void RefreshLook();
+  void ApplyLook();
   mutable QLineEdit* m_pLine = nullptr;
   DWORD m_dwNativeBkColor = 0;
+  struct Look {
+    DWORD nativeBkColor = 0;
+    DWORD textColor = 0;
+    std::optional<QFont> font;
+    Qt::Alignment align;
+  };
+  Look m_look;
   // Settings of an editor not yet made.
   std::wstring m_sPrompt;
   bool m_bPassword = false;

@@ -140,9 +140,10 @@ TEST_F(InputTest, EditLimitsLengthAndMasksPasswords) {
 // when its page comes on screen, and typing then reaches it.
 TEST(LateEditorTest, EditOfAHiddenPageGetsEverySettingWhenShown) {
   test::RegisterSkin(kSkin + 1, {{"late.xml", R"(<Window size="200,100">
+  <Font id="1" name="Liberation Sans" size="18"/>
   <VerticalLayout name="root">
     <VerticalLayout name="page" visible="false">
-      <Edit name="edit" height="30" maxchar="4" password="true"/>
+      <Edit name="edit" height="30" maxchar="4" password="true" font="1"/>
       <Edit name="locked" height="30" readonly="true" enabled="false"/>
     </VerticalLayout>
   </VerticalLayout>
@@ -156,6 +157,11 @@ TEST(LateEditorTest, EditOfAHiddenPageGetsEverySettingWhenShown) {
   EXPECT_EQ(edit->GetText(), L"ab");
   EXPECT_EQ(edit->GetMaxChar(), 4u);
   EXPECT_TRUE(edit->IsPasswordMode());
+  // A font of the same id merged into the window later leaves the edit as it was set up,
+  // as it leaves an edit whose editor already exists.
+  QFont later = window->Manager().GetFont(1);
+  later.setPixelSize(11);
+  window->Manager().AddFont(1, later, false);
 
   window->Manager().FindControl(L"page")->SetVisible(true);
   testing::ProcessEvents();
@@ -166,7 +172,7 @@ TEST(LateEditorTest, EditOfAHiddenPageGetsEverySettingWhenShown) {
   EXPECT_EQ(line->text(), QStringLiteral("ab"));
   EXPECT_EQ(line->placeholderText(), QStringLiteral("PIN"));
   EXPECT_EQ(line->echoMode(), QLineEdit::Password);
-  EXPECT_EQ(line->font().pixelSize(), window->Manager().GetDefaultFont().pixelSize());
+  EXPECT_EQ(line->font().pixelSize(), 18);
   edit->SetText(L"");
   edit->SetFocus();
   testing::TypeText(*window, L"cdefg");
