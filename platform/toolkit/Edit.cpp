@@ -145,9 +145,8 @@ void CEditUI::SetNativeEditBkColor(DWORD argb) {
 
 void CEditUI::SetEnabled(bool enabled) {
   CControlUI::SetEnabled(enabled);
-  if (!m_pLine) return;
-  m_pLine->setEnabled(enabled);
-  RefreshLook();
+  if (m_pLine) m_pLine->setEnabled(enabled);
+  RefreshLook();  // the text colour follows the state
 }
 
 void CEditUI::SetFont(int id) {

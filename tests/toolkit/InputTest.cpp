@@ -144,7 +144,8 @@ TEST(LateEditorTest, EditOfAHiddenPageGetsEverySettingWhenShown) {
   <VerticalLayout name="root">
     <VerticalLayout name="page" visible="false">
       <Edit name="edit" height="30" maxchar="4" password="true" font="1"/>
-      <Edit name="locked" height="30" readonly="true" enabled="false"/>
+      <Edit name="late" height="30" readonly="true" textcolor="#FF102030" disabledtextcolor="#FF808080" align="center" font="1"/>
+      <Edit name="early" height="30" readonly="true" textcolor="#FF102030" disabledtextcolor="#FF808080" align="center" font="1"/>
     </VerticalLayout>
   </VerticalLayout>
 </Window>)"}});
@@ -153,6 +154,13 @@ TEST(LateEditorTest, EditOfAHiddenPageGetsEverySettingWhenShown) {
   ASSERT_NE(edit, nullptr);
   edit->SetText(L"ab");
   edit->SetPromptText(L"PIN");
+  auto* early = static_cast<CEditUI*>(window->Manager().FindControl(L"early"));
+  early->GetLineEdit();
+  for (const wchar_t* name : {L"late", L"early"}) {
+    CControlUI* control = window->Manager().FindControl(name);
+    control->SetText(L"740352");
+    control->SetEnabled(false);
+  }
   EXPECT_EQ(edit->ExistingLineEdit(), nullptr);
   EXPECT_EQ(edit->GetText(), L"ab");
   EXPECT_EQ(edit->GetMaxChar(), 4u);
@@ -178,11 +186,19 @@ TEST(LateEditorTest, EditOfAHiddenPageGetsEverySettingWhenShown) {
   testing::TypeText(*window, L"cdefg");
   EXPECT_EQ(edit->GetText(), L"cdef");
 
-  // Read-only and disabled before it exists, its editor is made so.
-  auto* locked = static_cast<CEditUI*>(window->Manager().FindControl(L"locked"));
-  ASSERT_NE(locked->ExistingLineEdit(), nullptr);
-  EXPECT_TRUE(locked->ExistingLineEdit()->isReadOnly());
-  EXPECT_FALSE(locked->ExistingLineEdit()->isEnabled());
+  // Set up the same way, an edit whose editor is made late looks and behaves as one
+  // whose editor was made at once.
+  auto* late = static_cast<CEditUI*>(window->Manager().FindControl(L"late"));
+  ASSERT_NE(late->ExistingLineEdit(), nullptr);
+  QLineEdit* a = late->ExistingLineEdit();
+  QLineEdit* b = early->ExistingLineEdit();
+  EXPECT_EQ(a->text(), b->text());
+  EXPECT_EQ(a->isEnabled(), b->isEnabled());
+  EXPECT_TRUE(a->isReadOnly());
+  EXPECT_EQ(a->palette(), b->palette());
+  EXPECT_EQ(a->font(), b->font());
+  EXPECT_EQ(a->alignment(), b->alignment());
+  EXPECT_EQ(a->geometry().size(), b->geometry().size());
 }
 
 TEST_F(InputTest, RichEditGetsTypedTextWhenTheWindowConsumesKeyDowns) {
