@@ -83,10 +83,10 @@ void CMorvaneWin::InitWindow() {
   wbfList = dynamic_cast<CListUI*>(m_pm.FindControl(L"fpWBFList"));
   cryptoList = dynamic_cast<CListUI*>(m_pm.FindControl(L"fpCryptoList"));
 
-  // Building one row merges the row file's font and window settings into this window
-  // (no resizing from the border, the wider caption band); the row itself is dropped.
-  CDialogBuilder builder;
-  delete builder.Create(ui::LanguageLayout(L"FP_List_Data"), this, &m_pm);
+  // The row file's font and window settings are merged into this window (no resizing
+  // from the border, the wider caption band), as building a row with it would.
+  if (const LayoutDocument* layout = RowLayout())
+    CDialogBuilder::MergeWindowSettings(*layout, &m_pm);
 
   UpdateFPList(FPLIST_RELOAD, -1);
 }

@@ -11,6 +11,7 @@
 #include <functional>
 #include <memory>
 #include <mutex>
+#include <optional>
 #include <string>
 #include <thread>
 
@@ -152,6 +153,8 @@ class CMorvaneWin : public CMyDlgWin {
   void ApplyFPListChange(int mode, int uId, int pendingId, const FPListSnapshot& snapshot);
   // Reads the key's list into fpInfo/fpRecords (mutex held); 0 or the connect failure.
   std::uint32_t ReadFPListLocked();
+  // The list-row layout, read and parsed once; null when the skin lacks it.
+  const toolkit::LayoutDocument* RowLayout();
   // Sets a page text now (UI thread) or posts it (worker).
   void SetPageText(const wchar_t* control, const std::wstring& text);
   void FocusIfVisible(const wchar_t* control);
@@ -183,8 +186,8 @@ class CMorvaneWin : public CMyDlgWin {
   // The page shown before SelectPage switched the tab, while its gating runs.
   int pageLeftBySelect = -1;
   toolkit::UiPoster workerPoster;
-  // The list-row layout file's text, read at the first row.
-  std::string rowLayout;
+  // The list-row layout file, parsed once.
+  std::optional<toolkit::LayoutDocument> rowLayout;
 };
 
 // Whether the user answered the system-login question with Confirm during this run.

@@ -142,17 +142,23 @@ void CMorvaneWin::ApplyFPListChange(int mode, int uId, int pendingId,
   }
 }
 
-void CMorvaneWin::AddFPListItem(FP_RECORD record) {
-  // The row file's settings were merged into the window by its first build at start-up
-  // and a later build changes nothing more, so rows are built from the file's text
-  // read once, without merging again.
-  if (rowLayout.empty()) {
+const LayoutDocument* CMorvaneWin::RowLayout() {
+  if (!rowLayout) {
     std::vector<unsigned char> bytes;
-    if (!m_pm.ReadSkinFile(ui::LanguageLayout(L"FP_List_Data"), bytes)) return;
-    rowLayout.assign(bytes.begin(), bytes.end());
+    if (!m_pm.ReadSkinFile(ui::LanguageLayout(L"FP_List_Data"), bytes)) return nullptr;
+    rowLayout =
+        ParseLayout(std::string_view(reinterpret_cast<const char*>(bytes.data()), bytes.size()));
   }
+  return rowLayout ? &*rowLayout : nullptr;
+}
+
+void CMorvaneWin::AddFPListItem(FP_RECORD record) {
+  // The row file's settings were merged into the window at start-up and a later merge
+  // changes nothing more, so rows are built without merging again.
+  const LayoutDocument* layout = RowLayout();
+  if (layout == nullptr) return;
   CDialogBuilder builder;
-  CControlUI* row = builder.CreateFromXml(rowLayout, this, nullptr);
+  CControlUI* row = builder.CreateFromDocument(*layout, this, nullptr);
   if (row == nullptr) return;
   row->SetMinHeight(28);
   const std::wstring id = std::to_wstring(record.uId);

@@ -203,7 +203,11 @@ std::wstring AccessibleNameOf(const CControlUI* control) {
 
 void AccessibleNameChanged(CControlUI* control, bool textChanged) {
   QWidget* editor = nullptr;
-  if (auto* edit = dynamic_cast<CEditUI*>(control)) editor = edit->GetLineEdit();
+  if (auto* edit = dynamic_cast<CEditUI*>(control)) {
+    // An editor not made yet is given its name when it is made.
+    editor = edit->ExistingLineEdit();
+    if (editor == nullptr) return;
+  }
   if (auto* rich = dynamic_cast<CRichEditUI*>(control)) editor = rich->GetTextEdit();
   if (editor != nullptr) {
     editor->setAccessibleName(QString::fromStdWString(AccessibleNameOf(control)));

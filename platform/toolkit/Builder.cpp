@@ -10,7 +10,6 @@
 #include "Container.h"
 #include "Edit.h"
 #include "GifAnim.h"
-#include "LayoutParser.h"
 #include "List.h"
 #include "PaintManager.h"
 #include "RichEdit.h"
@@ -108,19 +107,28 @@ CControlUI* CDialogBuilder::CreateFromXml(std::string_view xml, IDialogBuilderCa
                                           CPaintManagerUI* manager, CControlUI* parent) {
   std::optional<LayoutDocument> document = ParseLayout(xml);
   if (!document) return nullptr;
-  if (manager) {
-    for (const auto& [name, value] : document->windowAttributes)
-      manager->SetWindowAttribute(name, value);
-    for (const AttributeList& attributes : document->fonts) {
-      int id;
-      bool isDefault;
-      QFont font = MakeFont(attributes, id, isDefault);
-      if (id >= 0) manager->AddFont(id, font, isDefault);
-    }
-    for (const auto& [className, list] : document->defaults)
-      manager->AddDefaultAttributeList(className, list);
+  return CreateFromDocument(*document, callback, manager, parent);
+}
+
+void CDialogBuilder::MergeWindowSettings(const LayoutDocument& document, CPaintManagerUI* manager) {
+  if (!manager) return;
+  for (const auto& [name, value] : document.windowAttributes)
+    manager->SetWindowAttribute(name, value);
+  for (const AttributeList& attributes : document.fonts) {
+    int id;
+    bool isDefault;
+    QFont font = MakeFont(attributes, id, isDefault);
+    if (id >= 0) manager->AddFont(id, font, isDefault);
   }
-  CControlUI* root = BuildNode(document->root, callback, manager);
+  for (const auto& [className, list] : document.defaults)
+    manager->AddDefaultAttributeList(className, list);
+}
+
+CControlUI* CDialogBuilder::CreateFromDocument(const LayoutDocument& document,
+                                               IDialogBuilderCallback* callback,
+                                               CPaintManagerUI* manager, CControlUI* parent) {
+  MergeWindowSettings(document, manager);
+  CControlUI* root = BuildNode(document.root, callback, manager);
   if (!root) return nullptr;
   if (auto* container = dynamic_cast<CContainerUI*>(parent)) {
     container->Add(root);

@@ -5,6 +5,7 @@
 #include <string_view>
 
 #include "Events.h"
+#include "LayoutParser.h"
 
 namespace toolkit {
 
@@ -23,6 +24,12 @@ class CDialogBuilder {
   // The same from layout text (UTF-8). Without a manager nothing is merged.
   CControlUI* CreateFromXml(std::string_view xml, IDialogBuilderCallback* callback,
                             CPaintManagerUI* manager, CControlUI* parent = nullptr);
+  // Merges only the window attributes, fonts and defaults of `document` into the manager,
+  // building no controls.
+  static void MergeWindowSettings(const LayoutDocument& document, CPaintManagerUI* manager);
+  // The same from a layout parsed before, for a layout built again and again.
+  CControlUI* CreateFromDocument(const LayoutDocument& document, IDialogBuilderCallback* callback,
+                                 CPaintManagerUI* manager, CControlUI* parent = nullptr);
 };
 
 }  // namespace toolkit

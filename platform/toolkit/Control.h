@@ -156,6 +156,8 @@ class CControlUI {
   virtual void SetPos(const RECT& rc);
   virtual void Paint(QPainter& painter);
   QWidget* GetView() const { return m_pView; }
+  // The view has come on screen (itself or with the containers above it).
+  virtual void OnViewShown() {}
   // Where the views of this control's children are parented.
   virtual QWidget* GetChildHost() const { return m_pView; }
   // The window position of the child host's top-left corner.

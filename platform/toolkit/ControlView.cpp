@@ -46,6 +46,10 @@ void ControlView::paintEvent(QPaintEvent*) {
   m_owner->Paint(painter);
 }
 
+void ControlView::showEvent(QShowEvent*) {
+  if (m_owner) m_owner->OnViewShown();
+}
+
 void ControlView::Send(int type, const QPointF& localPos, long long wParam) {
   if (!m_owner) return;
   TEventUI event;

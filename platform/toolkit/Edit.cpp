@@ -5,6 +5,7 @@
 #include <QPainter>
 #include <QPointer>
 
+#include "Accessibility.h"
 #include "Attributes.h"
 #include "ControlView.h"
 #include "KeyMap.h"
@@ -55,61 +56,86 @@ class LineEditView : public QLineEdit {
 
 CEditUI::CEditUI() {
   static_cast<ControlView*>(m_pView)->SetInteractive(true);
-  m_pLine = new LineEditView(this, m_pView);
-  m_pLine->setFrame(false);
-  m_pLine->setFocusPolicy(Qt::ClickFocus);
-  m_pLine->setAutoFillBackground(false);
-  QObject::connect(m_pLine, &QLineEdit::returnPressed, m_pLine,
-                   [this] { Notify(DUI_MSGTYPE_RETURN); });
   RefreshLook();
 }
 
 // The line editor is a child of the view and goes with it.
 CEditUI::~CEditUI() {
-  static_cast<LineEditView*>(m_pLine)->Forget();
+  if (m_pLine) static_cast<LineEditView*>(m_pLine)->Forget();
+}
+
+QLineEdit* CEditUI::GetLineEdit() const {
+  if (!m_pLine) const_cast<CEditUI*>(this)->MakeLineEdit();
+  return m_pLine;
+}
+
+void CEditUI::MakeLineEdit() {
+  m_pLine = new LineEditView(this, m_pView);
+  m_pLine->setFrame(false);
+  m_pLine->setFocusPolicy(Qt::ClickFocus);
+  m_pLine->setAutoFillBackground(false);
+  m_pLine->setEchoMode(m_bPassword ? QLineEdit::Password : QLineEdit::Normal);
+  m_pLine->setMaxLength(m_iMaxChar);
+  m_pLine->setReadOnly(m_bReadOnly);
+  m_pLine->setPlaceholderText(QString::fromStdWString(m_sPrompt));
+  m_pLine->setText(QString::fromStdWString(m_sText));
+  m_pLine->setCursorPosition(0);
+  m_pLine->setEnabled(IsEnabled());
+  QObject::connect(m_pLine, &QLineEdit::returnPressed, m_pLine,
+                   [this] { Notify(DUI_MSGTYPE_RETURN); });
+  ApplyLook();
+  if (m_rcItem.Width() > 0) m_pLine->setGeometry(EditorArea());
+  AccessibleNameChanged(this, false);
+  // A child made after its view was shown is not shown with it.
+  if (m_pView->isVisible()) m_pLine->show();
 }
 
 std::wstring CEditUI::GetText() const {
-  return m_pLine->text().toStdWString();
+  return m_pLine ? m_pLine->text().toStdWString() : m_sText;
 }
 
 void CEditUI::SetText(const std::wstring& text) {
+  m_sText = text;
+  if (!m_pLine) return;
   m_pLine->setText(QString::fromStdWString(text));
   // Text set by the program is shown from its beginning.
   m_pLine->setCursorPosition(0);
-  m_sText = text;
 }
 
 std::wstring CEditUI::GetPromptText() const {
-  return m_pLine->placeholderText().toStdWString();
+  return m_sPrompt;
 }
 
 void CEditUI::SetPromptText(const std::wstring& prompt) {
-  m_pLine->setPlaceholderText(QString::fromStdWString(prompt));
+  m_sPrompt = prompt;
+  if (m_pLine) m_pLine->setPlaceholderText(QString::fromStdWString(prompt));
 }
 
 bool CEditUI::IsPasswordMode() const {
-  return m_pLine->echoMode() == QLineEdit::Password;
+  return m_bPassword;
 }
 
 void CEditUI::SetPasswordMode(bool password) {
-  m_pLine->setEchoMode(password ? QLineEdit::Password : QLineEdit::Normal);
+  m_bPassword = password;
+  if (m_pLine) m_pLine->setEchoMode(password ? QLineEdit::Password : QLineEdit::Normal);
 }
 
 UINT CEditUI::GetMaxChar() const {
-  return static_cast<UINT>(m_pLine->maxLength());
+  return static_cast<UINT>(m_iMaxChar);
 }
 
 void CEditUI::SetMaxChar(UINT max) {
-  m_pLine->setMaxLength(max == 0 || max > 32767 ? 32767 : static_cast<int>(max));
+  m_iMaxChar = max == 0 || max > 32767 ? 32767 : static_cast<int>(max);
+  if (m_pLine) m_pLine->setMaxLength(m_iMaxChar);
 }
 
 bool CEditUI::IsReadOnly() const {
-  return m_pLine->isReadOnly();
+  return m_bReadOnly;
 }
 
 void CEditUI::SetReadOnly(bool readOnly) {
-  m_pLine->setReadOnly(readOnly);
+  m_bReadOnly = readOnly;
+  if (m_pLine) m_pLine->setReadOnly(readOnly);
 }
 
 void CEditUI::SetNativeEditBkColor(DWORD argb) {
@@ -119,8 +145,8 @@ void CEditUI::SetNativeEditBkColor(DWORD argb) {
 
 void CEditUI::SetEnabled(bool enabled) {
   CControlUI::SetEnabled(enabled);
-  m_pLine->setEnabled(enabled);
-  RefreshLook();
+  if (m_pLine) m_pLine->setEnabled(enabled);
+  RefreshLook();  // the text colour follows the state
 }
 
 void CEditUI::SetFont(int id) {
@@ -157,7 +183,7 @@ void CEditUI::SetAttribute(const std::wstring& name, const std::wstring& value) 
 
 void CEditUI::SetPos(const RECT& rc) {
   CControlUI::SetPos(rc);
-  m_pLine->setGeometry(EditorArea());
+  if (m_pLine) m_pLine->setGeometry(EditorArea());
 }
 
 void CEditUI::DoEvent(TEventUI& event) {
@@ -168,9 +194,9 @@ void CEditUI::DoEvent(TEventUI& event) {
   // Characters that reach the edit through the window rather than its own editor.
   if (event.Type == UIEVENT_CHAR && IsEnabled() && !IsReadOnly()) {
     if (event.chKey == L'\b')
-      m_pLine->backspace();
+      GetLineEdit()->backspace();
     else if (event.chKey >= 0x20)
-      m_pLine->insert(QString(QChar(event.chKey)));
+      GetLineEdit()->insert(QString(QChar(event.chKey)));
     return;
   }
   CControlUI::DoEvent(event);
@@ -180,26 +206,39 @@ void CEditUI::PaintBorder(QPainter& painter) {
   CControlUI::PaintBorder(painter);
 }
 
+// The look is taken when the edit is set up or changed (not when the window's fonts
+// change later), and an editor made later gets the look of that moment.
 void CEditUI::RefreshLook() {
+  m_look.nativeBkColor = m_dwNativeBkColor;
+  m_look.textColor = ResolveTextColor();
+  if (m_pManager) m_look.font = m_pManager->GetFont(m_iFont);
+  m_look.align = Qt::AlignVCenter;
+  if (m_uTextStyle & DT_CENTER)
+    m_look.align |= Qt::AlignHCenter;
+  else if (m_uTextStyle & DT_RIGHT)
+    m_look.align |= Qt::AlignRight;
+  else
+    m_look.align |= Qt::AlignLeft;
+  if (!m_pLine) return;
+  ApplyLook();
+  if (m_rcItem.Width() > 0) SetPos(m_rcItem);
+}
+
+void CEditUI::ApplyLook() {
   QPalette palette = m_pLine->palette();
   palette.setColor(QPalette::Base,
-                   m_dwNativeBkColor ? ToColor(m_dwNativeBkColor) : Qt::transparent);
+                   m_look.nativeBkColor ? ToColor(m_look.nativeBkColor) : Qt::transparent);
   palette.setColor(QPalette::Window, Qt::transparent);
-  DWORD color = ResolveTextColor();
-  palette.setColor(QPalette::Active, QPalette::Text, ToTextColor(color));
-  palette.setColor(QPalette::Inactive, QPalette::Text, ToTextColor(color));
-  palette.setColor(QPalette::Disabled, QPalette::Text, ToTextColor(color));
-  m_pLine->setPalette(palette);
-  if (m_pManager) m_pLine->setFont(m_pManager->GetFont(m_iFont));
-  Qt::Alignment align = Qt::AlignVCenter;
-  if (m_uTextStyle & DT_CENTER)
-    align |= Qt::AlignHCenter;
-  else if (m_uTextStyle & DT_RIGHT)
-    align |= Qt::AlignRight;
-  else
-    align |= Qt::AlignLeft;
-  m_pLine->setAlignment(align);
-  if (m_rcItem.Width() > 0) SetPos(m_rcItem);
+  const QColor text = ToTextColor(m_look.textColor);
+  palette.setColor(QPalette::Active, QPalette::Text, text);
+  palette.setColor(QPalette::Inactive, QPalette::Text, text);
+  palette.setColor(QPalette::Disabled, QPalette::Text, text);
+  // Building a layout refreshes once per attribute; a change of font or palette lays the
+  // editor's text out again, so only real changes are passed on.
+  if (palette != m_pLine->palette()) m_pLine->setPalette(palette);
+  if (m_look.font && (*m_look.font != m_pLine->font() || !m_pLine->testAttribute(Qt::WA_SetFont)))
+    m_pLine->setFont(*m_look.font);
+  if (m_look.align != m_pLine->alignment()) m_pLine->setAlignment(m_look.align);
 }
 
 }  // namespace toolkit

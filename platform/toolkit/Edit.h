@@ -1,7 +1,12 @@
 // Single-line text field. While it has the focus it keeps its own keys (except that
 // Enter and Escape are first offered to the window's ResponseDefaultKeyEvent); Enter
-// sends "return".
+// sends "return". Its native editor is made when the edit is first shown or used, so
+// the hidden edits of pages and rows not yet seen cost no editor and no font.
 #pragma once
+
+#include <QFont>
+
+#include <optional>
 
 #include "Control.h"
 
@@ -37,16 +42,34 @@ class CEditUI : public CControlUI {
   void SetPos(const RECT& rc) override;
   void DoEvent(TEventUI& event) override;
 
-  QLineEdit* GetLineEdit() const { return m_pLine; }
+  // The native editor, made when first asked for; an edit that has never been on screen
+  // nor asked for has none, and keeps its settings until it is made.
+  QLineEdit* GetLineEdit() const;
+  QLineEdit* ExistingLineEdit() const { return m_pLine; }
+  void OnViewShown() override { GetLineEdit(); }
 
  protected:
   void PaintText(QPainter&) override {}
   void PaintBorder(QPainter& painter) override;
 
  private:
+  void MakeLineEdit();
   void RefreshLook();
-  QLineEdit* m_pLine = nullptr;
+  void ApplyLook();
+  mutable QLineEdit* m_pLine = nullptr;
   DWORD m_dwNativeBkColor = 0;
+  struct Look {
+    DWORD nativeBkColor = 0;
+    DWORD textColor = 0;
+    std::optional<QFont> font;
+    Qt::Alignment align;
+  };
+  Look m_look;
+  // Settings of an editor not yet made.
+  std::wstring m_sPrompt;
+  bool m_bPassword = false;
+  int m_iMaxChar = 32767;
+  bool m_bReadOnly = false;
 };
 
 }  // namespace toolkit

@@ -2,7 +2,10 @@
 
 #include <algorithm>
 
+#include <QBuffer>
+#include <QFileInfo>
 #include <QImage>
+#include <QImageReader>
 #include <QLineEdit>
 #include <QTextEdit>
 #include <QTimer>
@@ -203,7 +206,16 @@ const QImage& CPaintManagerUI::GetImage(const std::wstring& name) const {
   QImage image;
   std::vector<unsigned char> bytes;
   if (ReadSkinFile(name, bytes)) {
-    image = QImage::fromData(bytes.data(), static_cast<int>(bytes.size()));
+    // The name's suffix picks the decoder, so the image plug-ins are not loaded to guess
+    // it; a picture whose content is of another kind is still found by its content.
+    const QByteArray data = QByteArray::fromRawData(reinterpret_cast<const char*>(bytes.data()),
+                                                    static_cast<qsizetype>(bytes.size()));
+    QBuffer buffer;
+    buffer.setData(data);
+    QImageReader reader(&buffer, QFileInfo(QString::fromStdWString(name)).suffix().toLatin1());
+    reader.setAutoDetectImageFormat(false);
+    image = reader.read();
+    if (image.isNull()) image = QImage::fromData(data);
   }
   return m_images.emplace(name, std::move(image)).first->second;
 }

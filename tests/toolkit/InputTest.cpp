@@ -136,6 +136,71 @@ TEST_F(InputTest, EditLimitsLengthAndMasksPasswords) {
   EXPECT_FALSE(edit->GetLineEdit()->displayText().contains(QLatin1Char('a')));
 }
 
+// An edit on a page not shown yet has no editor; what is set on it before is all there
+// when its page comes on screen, and typing then reaches it.
+TEST(LateEditorTest, EditOfAHiddenPageGetsEverySettingWhenShown) {
+  test::RegisterSkin(kSkin + 1, {{"late.xml", R"(<Window size="200,100">
+  <Font id="1" name="Liberation Sans" size="18"/>
+  <VerticalLayout name="root">
+    <VerticalLayout name="page" visible="false">
+      <Edit name="edit" height="30" maxchar="4" password="true" font="1"/>
+      <Edit name="late" height="30" readonly="true" textcolor="#FF102030" disabledtextcolor="#FF808080" align="center" font="1"/>
+      <Edit name="early" height="30" readonly="true" textcolor="#FF102030" disabledtextcolor="#FF808080" align="center" font="1"/>
+    </VerticalLayout>
+  </VerticalLayout>
+</Window>)"}});
+  auto window = test::OpenWindow(kSkin + 1, L"late.xml");
+  auto* edit = static_cast<CEditUI*>(window->Manager().FindControl(L"edit"));
+  ASSERT_NE(edit, nullptr);
+  edit->SetText(L"ab");
+  edit->SetPromptText(L"PIN");
+  auto* early = static_cast<CEditUI*>(window->Manager().FindControl(L"early"));
+  early->GetLineEdit();
+  for (const wchar_t* name : {L"late", L"early"}) {
+    CControlUI* control = window->Manager().FindControl(name);
+    control->SetText(L"740352");
+    control->SetEnabled(false);
+  }
+  EXPECT_EQ(edit->ExistingLineEdit(), nullptr);
+  EXPECT_EQ(edit->GetText(), L"ab");
+  EXPECT_EQ(edit->GetMaxChar(), 4u);
+  EXPECT_TRUE(edit->IsPasswordMode());
+  // A font of the same id merged into the window later leaves the edit as it was set up,
+  // as it leaves an edit whose editor already exists.
+  QFont later = window->Manager().GetFont(1);
+  later.setPixelSize(11);
+  window->Manager().AddFont(1, later, false);
+
+  window->Manager().FindControl(L"page")->SetVisible(true);
+  testing::ProcessEvents();
+  QLineEdit* line = edit->ExistingLineEdit();
+  ASSERT_NE(line, nullptr);
+  EXPECT_TRUE(line->isVisible());
+  EXPECT_FALSE(line->geometry().isEmpty());
+  EXPECT_EQ(line->text(), QStringLiteral("ab"));
+  EXPECT_EQ(line->placeholderText(), QStringLiteral("PIN"));
+  EXPECT_EQ(line->echoMode(), QLineEdit::Password);
+  EXPECT_EQ(line->font().pixelSize(), 18);
+  edit->SetText(L"");
+  edit->SetFocus();
+  testing::TypeText(*window, L"cdefg");
+  EXPECT_EQ(edit->GetText(), L"cdef");
+
+  // Set up the same way, an edit whose editor is made late looks and behaves as one
+  // whose editor was made at once.
+  auto* late = static_cast<CEditUI*>(window->Manager().FindControl(L"late"));
+  ASSERT_NE(late->ExistingLineEdit(), nullptr);
+  QLineEdit* a = late->ExistingLineEdit();
+  QLineEdit* b = early->ExistingLineEdit();
+  EXPECT_EQ(a->text(), b->text());
+  EXPECT_EQ(a->isEnabled(), b->isEnabled());
+  EXPECT_TRUE(a->isReadOnly());
+  EXPECT_EQ(a->palette(), b->palette());
+  EXPECT_EQ(a->font(), b->font());
+  EXPECT_EQ(a->alignment(), b->alignment());
+  EXPECT_EQ(a->geometry().size(), b->geometry().size());
+}
+
 TEST_F(InputTest, RichEditGetsTypedTextWhenTheWindowConsumesKeyDowns) {
   auto* rich = static_cast<CRichEditUI*>(Find(L"rich"));
   bool consume = true;
