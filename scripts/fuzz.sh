@@ -12,12 +12,12 @@ mkdir -p "$out"
 cxxflags=(-std=c++20 -g -O1 -fPIC -fsanitize=fuzzer,address,undefined -fno-omit-frame-pointer
           -Iplatform/toolkit)
 read -r -a qtcore <<<"$(pkg-config --cflags --libs Qt6Core)"
-read -r -a libzip <<<"$(pkg-config --cflags --libs libzip)"
+read -r -a minizip <<<"$(pkg-config --cflags --libs minizip)"
 
 clang++ "${cxxflags[@]}" fuzz/toolkit/LayoutParserFuzz.cpp platform/toolkit/LayoutParser.cpp \
   platform/toolkit/Attributes.cpp "${qtcore[@]}" -o "$out/layout_parser_fuzz"
 clang++ "${cxxflags[@]}" fuzz/toolkit/ZipReaderFuzz.cpp platform/toolkit/SkinArchive.cpp \
-  platform/toolkit/Resource.cpp "${libzip[@]}" -o "$out/zip_reader_fuzz"
+  platform/toolkit/Resource.cpp "${minizip[@]}" -o "$out/zip_reader_fuzz"
 
 # Seeds: the layouts of the skin, and a small zip of them.
 mkdir -p "$out/corpus/layout" "$out/corpus/zip"

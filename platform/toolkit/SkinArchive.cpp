@@ -1,42 +1,116 @@
 #include "SkinArchive.h"
 
-#include <zip.h>
+#include <minizip/unzip.h>
 
+#include <algorithm>
+#include <cstring>
 #include <map>
 
 #include "Resource.h"
 
 namespace toolkit {
 
-std::unique_ptr<SkinArchive> SkinArchive::Open(std::span<const unsigned char> data) {
-  if (data.empty()) return nullptr;
-  zip_error_t error;
-  zip_error_init(&error);
-  zip_source_t* source = zip_source_buffer_create(data.data(), data.size(), 0, &error);
-  if (!source) {
-    zip_error_fini(&error);
-    return nullptr;
-  }
-  zip_t* archive = zip_open_from_source(source, ZIP_RDONLY, &error);
-  zip_error_fini(&error);
-  if (!archive) {
-    zip_source_free(source);  // still ours when the open failed
-    return nullptr;
-  }
-  return std::unique_ptr<SkinArchive>(new SkinArchive(archive));
+namespace {
+
+// minizip reads through file callbacks; these serve the bytes of the archive in memory.
+struct MemoryFile {
+  std::span<const unsigned char> data;
+  ZPOS64_T position = 0;
+};
+
+voidpf ZCALLBACK OpenMemory(voidpf opaque, const void*, int mode) {
+  if ((mode & ZLIB_FILEFUNC_MODE_READWRITEFILTER) != ZLIB_FILEFUNC_MODE_READ) return nullptr;
+  static_cast<MemoryFile*>(opaque)->position = 0;
+  return opaque;
 }
 
-SkinArchive::~SkinArchive() {
-  zip_discard(m_archive);
+uLong ZCALLBACK ReadMemory(voidpf, voidpf stream, void* buffer, uLong size) {
+  auto* file = static_cast<MemoryFile*>(stream);
+  const ZPOS64_T left = file->data.size() - std::min<ZPOS64_T>(file->position, file->data.size());
+  const uLong n = static_cast<uLong>(std::min<ZPOS64_T>(size, left));
+  if (n > 0) std::memcpy(buffer, file->data.data() + file->position, n);
+  file->position += n;
+  return n;
+}
+
+uLong ZCALLBACK WriteNothing(voidpf, voidpf, const void*, uLong) {
+  return 0;
+}
+
+ZPOS64_T ZCALLBACK TellMemory(voidpf, voidpf stream) {
+  return static_cast<MemoryFile*>(stream)->position;
+}
+
+long ZCALLBACK SeekMemory(voidpf, voidpf stream, ZPOS64_T offset, int origin) {
+  auto* file = static_cast<MemoryFile*>(stream);
+  ZPOS64_T base = 0;
+  switch (origin) {
+    case ZLIB_FILEFUNC_SEEK_SET:
+      base = 0;
+      break;
+    case ZLIB_FILEFUNC_SEEK_CUR:
+      base = file->position;
+      break;
+    case ZLIB_FILEFUNC_SEEK_END:
+      base = file->data.size();
+      break;
+    default:
+      return -1;
+  }
+  if (offset > file->data.size() || base > file->data.size() - offset) return -1;
+  file->position = base + offset;
+  return 0;
+}
+
+int ZCALLBACK CloseMemory(voidpf, voidpf) {
+  return 0;
+}
+
+int ZCALLBACK NoError(voidpf, voidpf) {
+  return 0;
+}
+
+}  // namespace
+
+struct SkinArchive::Reader {
+  MemoryFile file;
+  unzFile zip = nullptr;
+  ~Reader() {
+    if (zip) unzClose(zip);
+  }
+};
+
+SkinArchive::SkinArchive(std::unique_ptr<Reader> reader) : m_reader(std::move(reader)) {}
+SkinArchive::~SkinArchive() = default;
+
+std::unique_ptr<SkinArchive> SkinArchive::Open(std::span<const unsigned char> data) {
+  if (data.empty()) return nullptr;
+  auto reader = std::make_unique<Reader>();
+  reader->file.data = data;
+  zlib_filefunc64_def io{};
+  io.zopen64_file = OpenMemory;
+  io.zread_file = ReadMemory;
+  io.zwrite_file = WriteNothing;
+  io.ztell64_file = TellMemory;
+  io.zseek64_file = SeekMemory;
+  io.zclose_file = CloseMemory;
+  io.zerror_file = NoError;
+  io.opaque = &reader->file;
+  reader->zip = unzOpen2_64("skin", &io);
+  if (reader->zip == nullptr) return nullptr;
+  return std::unique_ptr<SkinArchive>(new SkinArchive(std::move(reader)));
 }
 
 std::vector<std::string> SkinArchive::EntryNames() const {
   std::lock_guard lock(m_mutex);
   std::vector<std::string> names;
-  zip_int64_t count = zip_get_num_entries(m_archive, 0);
-  for (zip_int64_t i = 0; i < count; ++i) {
-    const char* name = zip_get_name(m_archive, static_cast<zip_uint64_t>(i), 0);
-    if (name) names.emplace_back(name);
+  unzFile zip = m_reader->zip;
+  for (int rc = unzGoToFirstFile(zip); rc == UNZ_OK; rc = unzGoToNextFile(zip)) {
+    char name[1024];
+    unz_file_info64 info{};
+    if (unzGetCurrentFileInfo64(zip, &info, name, sizeof name, nullptr, 0, nullptr, 0) != UNZ_OK)
+      break;
+    names.emplace_back(name);
   }
   return names;
 }
@@ -44,26 +118,31 @@ std::vector<std::string> SkinArchive::EntryNames() const {
 bool SkinArchive::Read(const std::string& name, std::vector<unsigned char>& out) const {
   std::lock_guard lock(m_mutex);
   out.clear();
-  zip_int64_t index = zip_name_locate(m_archive, name.c_str(), 0);
-  if (index < 0) return false;
-  zip_stat_t stat;
-  zip_stat_init(&stat);
-  if (zip_stat_index(m_archive, static_cast<zip_uint64_t>(index), 0, &stat) != 0 ||
-      !(stat.valid & ZIP_STAT_SIZE) || stat.size > kMaxEntrySize) {
+  unzFile zip = m_reader->zip;
+  if (name.empty() || name.find('\0') != std::string::npos) return false;
+  // Exact, case-sensitive names (1); names longer than the format allows are not there.
+  if (unzLocateFile(zip, name.c_str(), 1) != UNZ_OK) return false;
+  unz_file_info64 info{};
+  if (unzGetCurrentFileInfo64(zip, &info, nullptr, 0, nullptr, 0, nullptr, 0) != UNZ_OK ||
+      info.uncompressed_size > kMaxEntrySize) {
     return false;
   }
-  std::unique_ptr<zip_file_t, int (*)(zip_file_t*)> file(
-      zip_fopen_index(m_archive, static_cast<zip_uint64_t>(index), 0), zip_fclose);
-  if (!file) return false;
-  out.resize(static_cast<size_t>(stat.size));
+  if (unzOpenCurrentFile(zip) != UNZ_OK) return false;
+  out.resize(static_cast<size_t>(info.uncompressed_size));
   size_t done = 0;
+  bool failed = false;
   while (done < out.size()) {
-    zip_int64_t n = zip_fread(file.get(), out.data() + done, out.size() - done);
-    if (n <= 0) break;
+    const unsigned chunk = static_cast<unsigned>(std::min<size_t>(out.size() - done, 1u << 20));
+    const int n = unzReadCurrentFile(zip, out.data() + done, chunk);
+    if (n <= 0) {
+      failed = true;
+      break;
+    }
     done += static_cast<size_t>(n);
   }
-  // A short or failed read (bad CRC, truncated data) counts as unreadable.
-  if (done != out.size()) {
+  // Closing after the whole entry was read checks its checksum.
+  const int closed = unzCloseCurrentFile(zip);
+  if (failed || closed != UNZ_OK) {
     out.clear();
     return false;
   }

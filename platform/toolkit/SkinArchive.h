@@ -8,8 +8,6 @@
 #include <string>
 #include <vector>
 
-struct zip;
-
 namespace toolkit {
 
 class SkinArchive {
@@ -28,9 +26,11 @@ class SkinArchive {
   bool Read(const std::string& name, std::vector<unsigned char>& out) const;
 
  private:
-  explicit SkinArchive(zip* archive) : m_archive(archive) {}
+  struct Reader;
+  explicit SkinArchive(std::unique_ptr<Reader> reader);
+  // The unzip handle keeps a current entry, so every use is one at a time.
   mutable std::mutex m_mutex;
-  zip* m_archive;
+  std::unique_ptr<Reader> m_reader;
 };
 
 // The archive of a registered "ZIPRES" resource, opened once and shared; null when the

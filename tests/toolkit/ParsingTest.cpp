@@ -1,6 +1,9 @@
 // Skin archive reading, layout parsing and attribute values.
 #include <gtest/gtest.h>
 
+#include <algorithm>
+#include <cstdint>
+
 #include "Attributes.h"
 #include "LayoutParser.h"
 #include "SkinArchive.h"
@@ -40,6 +43,42 @@ TEST(SkinArchiveTest, RejectsWhatIsNotAnIntactZip) {
   std::vector<unsigned char> out;
   if (archive) {
     EXPECT_FALSE(archive->Read("a.xml", out));
+  }
+}
+
+// What the central directory says of an entry is checked against the entry: a size
+// other than the data's, a size above the limit, or data that does not match the
+// checksum (a stored entry, where nothing but the checksum can tell) is refused.
+TEST(SkinArchiveTest, RefusesEntriesThatDoNotMatchTheirDirectory) {
+  for (bool stored : {false, true}) {
+    const std::vector<unsigned char> good =
+        test::MakeZip({{"a.xml", std::string(3000, 'q')}}, stored);
+    const std::vector<unsigned char> signature = {'P', 'K', 1, 2};
+    const auto entry = static_cast<size_t>(
+        std::search(good.begin(), good.end(), signature.begin(), signature.end()) - good.begin());
+    ASSERT_LT(entry + 28, good.size());
+    auto withSize = [&](std::uint32_t size) {
+      std::vector<unsigned char> bytes = good;
+      for (int i = 0; i < 4; ++i)
+        bytes[entry + 24 + i] = static_cast<unsigned char>(size >> (8 * i));
+      return bytes;
+    };
+    for (std::uint32_t size : {std::uint32_t{100}, std::uint32_t{SkinArchive::kMaxEntrySize + 1}}) {
+      const std::vector<unsigned char> bytes = withSize(size);
+      std::unique_ptr<SkinArchive> archive = SkinArchive::Open(bytes);
+      ASSERT_TRUE(archive);
+      std::vector<unsigned char> out;
+      EXPECT_FALSE(archive->Read("a.xml", out)) << "size " << size << " stored=" << stored;
+      EXPECT_TRUE(out.empty());
+    }
+    if (stored) {
+      std::vector<unsigned char> damaged = good;
+      damaged[40] ^= 0x01;  // inside the data, after the 30-byte header and the name
+      std::unique_ptr<SkinArchive> archive = SkinArchive::Open(damaged);
+      ASSERT_TRUE(archive);
+      std::vector<unsigned char> out;
+      EXPECT_FALSE(archive->Read("a.xml", out));
+    }
   }
 }
 
