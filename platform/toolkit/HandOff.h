@@ -4,6 +4,10 @@
 // other builds they are empty.
 #pragma once
 
+#include <functional>
+#include <memory>
+#include <utility>
+
 #if defined(__SANITIZE_THREAD__)
 #define TOOLKIT_TSAN 1
 #elif defined(__has_feature)
@@ -32,5 +36,33 @@ inline void Acquire([[maybe_unused]] const void* shared) {
   __tsan_acquire(const_cast<void*>(shared));
 #endif
 }
+
+// Work posted to run on the UI thread. Qt keeps the call in an object that it counts
+// with its own atomics and frees on whichever thread drops it last, often the poster's
+// after the UI thread ran it; so the hand-over is marked both ways: the poster's writes
+// to the run, and the run to whoever frees the work.
+class PostedWork {
+ public:
+  explicit PostedWork(std::function<void()> work)
+      : work_(std::make_shared<std::function<void()>>(std::move(work))) {
+    Release(work_.get());
+  }
+  PostedWork(const PostedWork&) = default;
+  PostedWork(PostedWork&&) noexcept = default;
+  PostedWork& operator=(const PostedWork&) = delete;
+  PostedWork& operator=(PostedWork&&) = delete;
+  ~PostedWork() {
+    if (work_) Acquire(work_.get());
+  }
+
+  void Run() const {
+    Acquire(work_.get());
+    (*work_)();
+    Release(work_.get());
+  }
+
+ private:
+  std::shared_ptr<std::function<void()>> work_;
+};
 
 }  // namespace toolkit::handoff

@@ -13,13 +13,10 @@ UiPoster::UiPoster(WindowImplBase& window) : window_(&window), alive_(window.Ali
 void UiPoster::Post(std::function<void()> work) const {
   QCoreApplication* app = QCoreApplication::instance();
   if (!app || !work || !alive_) return;
-  auto box = std::make_shared<std::function<void()>>(std::move(work));
-  handoff::Release(box.get());
   QMetaObject::invokeMethod(
       app,
-      [alive = alive_, box] {
-        handoff::Acquire(box.get());
-        if (*alive) (*box)();
+      [alive = alive_, posted = handoff::PostedWork(std::move(work))] {
+        if (*alive) posted.Run();
       },
       Qt::QueuedConnection);
 }

@@ -12,14 +12,11 @@ void PostToUiThread(HWND context, std::function<void()> work) {
   QCoreApplication* app = QCoreApplication::instance();
   if (!app || !work) return;
   std::shared_ptr<const bool> alive = context ? context->AliveToken() : nullptr;
-  auto box = std::make_shared<std::function<void()>>(std::move(work));
-  handoff::Release(box.get());
   QMetaObject::invokeMethod(
       app,
-      [alive = std::move(alive), box] {
-        handoff::Acquire(box.get());
+      [alive = std::move(alive), posted = handoff::PostedWork(std::move(work))] {
         if (alive && !*alive) return;
-        (*box)();
+        posted.Run();
       },
       Qt::QueuedConnection);
 }
