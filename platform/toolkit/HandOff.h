@@ -37,31 +37,36 @@ inline void Acquire([[maybe_unused]] const void* shared) {
 #endif
 }
 
-// Work posted to run on the UI thread. Qt keeps the call in an object that it counts
-// with its own atomics and frees on whichever thread drops it last, often the poster's
-// after the UI thread ran it; so the hand-over is marked both ways: the poster's writes
-// to the run, and the run to whoever frees the work.
+// Work posted to run on the UI thread, with the liveness token of the window it is for
+// (none: it always runs). Qt moves the call into an object of its own after the poster
+// built it, and frees that object on whichever thread drops it last, often the poster's
+// after the UI thread ran it; its locks and atomics are invisible to the sanitizer. So
+// the marks sit on this object's own address, read before any member: every
+// construction hands over to the run, and the run to whoever destroys it.
 class PostedWork {
  public:
-  explicit PostedWork(std::function<void()> work)
-      : work_(std::make_shared<std::function<void()>>(std::move(work))) {
-    Release(work_.get());
+  PostedWork(std::shared_ptr<const bool> alive, std::function<void()> work)
+      : alive_(std::move(alive)), work_(std::make_shared<std::function<void()>>(std::move(work))) {
+    Release(this);
   }
-  PostedWork(const PostedWork&) = default;
-  PostedWork(PostedWork&&) noexcept = default;
+  PostedWork(const PostedWork& other) : alive_(other.alive_), work_(other.work_) { Release(this); }
+  PostedWork(PostedWork&& other) noexcept
+      : alive_(std::move(other.alive_)), work_(std::move(other.work_)) {
+    Release(this);
+  }
   PostedWork& operator=(const PostedWork&) = delete;
   PostedWork& operator=(PostedWork&&) = delete;
-  ~PostedWork() {
-    if (work_) Acquire(work_.get());
-  }
+  ~PostedWork() { Acquire(this); }
 
+  // Runs the work unless its window is gone.
   void Run() const {
-    Acquire(work_.get());
-    (*work_)();
-    Release(work_.get());
+    Acquire(this);
+    if (work_ && (!alive_ || *alive_)) (*work_)();
+    Release(this);
   }
 
  private:
+  std::shared_ptr<const bool> alive_;
   std::shared_ptr<std::function<void()>> work_;
 };
 

@@ -14,10 +14,7 @@ void UiPoster::Post(std::function<void()> work) const {
   QCoreApplication* app = QCoreApplication::instance();
   if (!app || !work || !alive_) return;
   QMetaObject::invokeMethod(
-      app,
-      [alive = alive_, posted = handoff::PostedWork(std::move(work))] {
-        if (*alive) posted.Run();
-      },
+      app, [posted = handoff::PostedWork(alive_, std::move(work))] { posted.Run(); },
       Qt::QueuedConnection);
 }
 

@@ -13,11 +13,7 @@ void PostToUiThread(HWND context, std::function<void()> work) {
   if (!app || !work) return;
   std::shared_ptr<const bool> alive = context ? context->AliveToken() : nullptr;
   QMetaObject::invokeMethod(
-      app,
-      [alive = std::move(alive), posted = handoff::PostedWork(std::move(work))] {
-        if (alive && !*alive) return;
-        posted.Run();
-      },
+      app, [posted = handoff::PostedWork(std::move(alive), std::move(work))] { posted.Run(); },
       Qt::QueuedConnection);
 }
 

@@ -36,24 +36,25 @@ void takeOver([[maybe_unused]] const void* shared) {
 #endif
 }
 
+// The marks sit on this object's own address, read before any member: every
+// construction (Qt moves the call into an object of its own after it was built) hands
+// over to the run, and the run to whoever destroys it.
 class Posted {
  public:
   explicit Posted(std::function<void()> work)
       : work_(std::make_shared<std::function<void()>>(std::move(work))) {
-    handOver(work_.get());
+    handOver(this);
   }
-  Posted(const Posted&) = default;
-  Posted(Posted&&) noexcept = default;
+  Posted(const Posted& other) : work_(other.work_) { handOver(this); }
+  Posted(Posted&& other) noexcept : work_(std::move(other.work_)) { handOver(this); }
   Posted& operator=(const Posted&) = delete;
   Posted& operator=(Posted&&) = delete;
-  ~Posted() {
-    if (work_) takeOver(work_.get());
-  }
+  ~Posted() { takeOver(this); }
 
   void run() const {
-    takeOver(work_.get());
-    (*work_)();
-    handOver(work_.get());
+    takeOver(this);
+    if (work_) (*work_)();
+    handOver(this);
   }
 
  private:
