@@ -25,7 +25,11 @@ elseif(MORVANE_SANITIZE STREQUAL "thread")
 elseif(MORVANE_SANITIZE)
   message(FATAL_ERROR "MORVANE_SANITIZE is '${MORVANE_SANITIZE}'; use address, thread or leave it empty")
 endif()
+# These builds exist to run the tests under the checks, so they stay cheap to build: -O1
+# keeps the reports' stacks faithful and -g1 gives the line tables a report needs,
+# without the full debug information that makes compiling and linking slow. They come
+# after the build type's own -O and -g, so they win.
 if(sanitize_flags)
-  add_compile_options(${sanitize_flags} -fno-omit-frame-pointer)
+  add_compile_options(${sanitize_flags} -fno-omit-frame-pointer -O1 -g1)
   add_link_options(${sanitize_flags})
 endif()

@@ -26,7 +26,8 @@ esac
 shift
 
 export BUILD_DIR=${BUILD_DIR:-$default_dir}
-export CMAKE_ARGS="-DMORVANE_SANITIZE=$mode${CMAKE_ARGS:+ $CMAKE_ARGS}"
+# No benchmarks: their figures mean nothing under a sanitizer, and building them is time.
+export CMAKE_ARGS="-DMORVANE_SANITIZE=$mode -DMORVANE_BUILD_BENCH=OFF${CMAKE_ARGS:+ $CMAKE_ARGS}"
 scripts/setup.sh
 
 reports=$root/$BUILD_DIR/sanitizer-reports

@@ -19,19 +19,16 @@ platform::DeviceNotifyHooks DeviceNotifyDeliveryHooks() {
   hooks.deliver = [](std::shared_ptr<const platform::DeviceNotification> notification) {
     QCoreApplication* app = QCoreApplication::instance();
     if (!app || !notification) return;
-    handoff::Release(notification.get());
+    handoff::PostedWork posted(nullptr, [notification = std::move(notification)] {
+      // Checked here, on the UI thread that unregisters and destroys windows.
+      auto alive = std::static_pointer_cast<const bool>(notification->RecipientToken());
+      if (!alive || !*alive || !notification->IsLive()) return;
+      auto* window = static_cast<WindowImplBase*>(notification->Recipient());
+      window->SendMessage(WM_DEVICECHANGE, notification->Event(),
+                          reinterpret_cast<LPARAM>(notification->Broadcast()));
+    });
     QMetaObject::invokeMethod(
-        app,
-        [notification = std::move(notification)] {
-          handoff::Acquire(notification.get());
-          // Checked here, on the UI thread that unregisters and destroys windows.
-          auto alive = std::static_pointer_cast<const bool>(notification->RecipientToken());
-          if (!alive || !*alive || !notification->IsLive()) return;
-          auto* window = static_cast<WindowImplBase*>(notification->Recipient());
-          window->SendMessage(WM_DEVICECHANGE, notification->Event(),
-                              reinterpret_cast<LPARAM>(notification->Broadcast()));
-        },
-        Qt::QueuedConnection);
+        app, [posted = std::move(posted)] { posted.Run(); }, Qt::QueuedConnection);
   };
   return hooks;
 }

@@ -4,6 +4,10 @@
 // other builds they are empty.
 #pragma once
 
+#include <functional>
+#include <memory>
+#include <utility>
+
 #if defined(__SANITIZE_THREAD__)
 #define TOOLKIT_TSAN 1
 #elif defined(__has_feature)
@@ -32,5 +36,38 @@ inline void Acquire([[maybe_unused]] const void* shared) {
   __tsan_acquire(const_cast<void*>(shared));
 #endif
 }
+
+// Work posted to run on the UI thread, with the liveness token of the window it is for
+// (none: it always runs). Qt moves the call into an object of its own after the poster
+// built it, and frees that object on whichever thread drops it last, often the poster's
+// after the UI thread ran it; its locks and atomics are invisible to the sanitizer. So
+// the marks sit on this object's own address, read before any member: every
+// construction hands over to the run, and the run to whoever destroys it.
+class PostedWork {
+ public:
+  PostedWork(std::shared_ptr<const bool> alive, std::function<void()> work)
+      : alive_(std::move(alive)), work_(std::make_shared<std::function<void()>>(std::move(work))) {
+    Release(this);
+  }
+  PostedWork(const PostedWork& other) : alive_(other.alive_), work_(other.work_) { Release(this); }
+  PostedWork(PostedWork&& other) noexcept
+      : alive_(std::move(other.alive_)), work_(std::move(other.work_)) {
+    Release(this);
+  }
+  PostedWork& operator=(const PostedWork&) = delete;
+  PostedWork& operator=(PostedWork&&) = delete;
+  ~PostedWork() { Acquire(this); }
+
+  // Runs the work unless its window is gone.
+  void Run() const {
+    Acquire(this);
+    if (work_ && (!alive_ || *alive_)) (*work_)();
+    Release(this);
+  }
+
+ private:
+  std::shared_ptr<const bool> alive_;
+  std::shared_ptr<std::function<void()>> work_;
+};
 
 }  // namespace toolkit::handoff

@@ -13,14 +13,8 @@ UiPoster::UiPoster(WindowImplBase& window) : window_(&window), alive_(window.Ali
 void UiPoster::Post(std::function<void()> work) const {
   QCoreApplication* app = QCoreApplication::instance();
   if (!app || !work || !alive_) return;
-  auto box = std::make_shared<std::function<void()>>(std::move(work));
-  handoff::Release(box.get());
   QMetaObject::invokeMethod(
-      app,
-      [alive = alive_, box] {
-        handoff::Acquire(box.get());
-        if (*alive) (*box)();
-      },
+      app, [posted = handoff::PostedWork(alive_, std::move(work))] { posted.Run(); },
       Qt::QueuedConnection);
 }
 

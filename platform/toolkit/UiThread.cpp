@@ -12,15 +12,8 @@ void PostToUiThread(HWND context, std::function<void()> work) {
   QCoreApplication* app = QCoreApplication::instance();
   if (!app || !work) return;
   std::shared_ptr<const bool> alive = context ? context->AliveToken() : nullptr;
-  auto box = std::make_shared<std::function<void()>>(std::move(work));
-  handoff::Release(box.get());
   QMetaObject::invokeMethod(
-      app,
-      [alive = std::move(alive), box] {
-        handoff::Acquire(box.get());
-        if (alive && !*alive) return;
-        (*box)();
-      },
+      app, [posted = handoff::PostedWork(std::move(alive), std::move(work))] { posted.Run(); },
       Qt::QueuedConnection);
 }
 

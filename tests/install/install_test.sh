@@ -63,7 +63,13 @@ daemon_pid() { # the pid of the installed daemon serving socket $1
 # The installed libSKF starts the installed vkeyd beside itself; the installed vkey
 # (through its wrapper in bin) reaches it.
 export VKEY_SOCKET=$tmp/run/vkeyd.sock VKEY_STATE_DIR=$tmp/state
-names=$(/usr/bin/python3 "$here/enum_devices.py" "$libexec/libSKF.so") || fail "SKF_EnumDev"
+# A library built with a sanitizer needs its runtime loaded before anything else, which
+# an ordinary Python cannot do by itself.
+runtime=$(ldd "$libexec/libSKF.so" | awk '/lib(a|t|ub)san\.so/ { printf "%s:", $3 }')
+# Python is not built for the leak checker and keeps its own objects at exit, so leaks
+# are not looked for in this one process.
+names=$(LD_PRELOAD="$runtime${LD_PRELOAD:-}" ASAN_OPTIONS="${ASAN_OPTIONS:-}:detect_leaks=0" \
+  /usr/bin/python3 "$here/enum_devices.py" "$libexec/libSKF.so") || fail "SKF_EnumDev"
 [ -n "$names" ] || fail "the installed libSKF lists no key"
 pid=$(daemon_pid "$VKEY_SOCKET")
 [ -n "$pid" ] || fail "no daemon from $libexec serves $VKEY_SOCKET"

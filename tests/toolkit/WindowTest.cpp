@@ -2,11 +2,13 @@
 // box, the drop shadow, rows built from their own layout file, and failed layouts.
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <atomic>
 #include <cstdio>
 #include <memory>
 #include <thread>
 
+#include <QCoreApplication>
 #include <QString>
 
 #include "SkinFixture.h"
@@ -136,6 +138,39 @@ TEST_F(WindowTest, PostedWorkRunsOnTheUiThreadInOrderAndIsDroppedForClosedWindow
   testing::ProcessEvents();
   EXPECT_TRUE(window->IsClosed());
   EXPECT_EQ(ran.size(), 3u);
+}
+
+// Work posted while the UI thread runs earlier posts at the same time: Qt frees each on
+// whichever thread lets go of it last, often the worker's just after the run. Each piece
+// runs once and is freed, whether it ran or its window had closed.
+TEST_F(WindowTest, PostedWorkRunsOnceAndIsFreedOnWhicheverThreadLetsGoLast) {
+  auto window = test::OpenWindow(kSkin, L"dlg.xml");
+  UiPoster poster(*window);
+  auto token = std::make_shared<int>(0);
+  constexpr int kPosts = 300;
+  std::vector<int> ran(kPosts, 0);
+  std::atomic<bool> done{false};
+  std::thread worker([&, poster] {
+    for (int i = 0; i < kPosts; ++i) {
+      auto text = std::make_shared<std::wstring>(L"piece " + std::to_wstring(i));
+      poster.Post([&ran, i, token, text] { ran[i] += text->empty() ? 0 : 1; });
+    }
+    done = true;
+    poster.Post([] {});  // wakes the wait below
+  });
+  // Waiting for events, the UI thread runs each piece as soon as it is posted, while the
+  // worker is still inside the post.
+  while (!done.load()) QCoreApplication::processEvents(QEventLoop::WaitForMoreEvents);
+  worker.join();
+  testing::ProcessEvents();
+  EXPECT_EQ(std::count(ran.begin(), ran.end(), 1), kPosts);
+
+  window->Close(IDOK);
+  testing::ProcessEvents();
+  poster.Post([&ran, token] { ran[0] = 99; });
+  testing::ProcessEvents();
+  EXPECT_EQ(ran[0], 1);
+  EXPECT_EQ(token.use_count(), 1) << "posted work was not freed";
 }
 
 // A window that closes and deletes itself while its worker keeps posting: the worker

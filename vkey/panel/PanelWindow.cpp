@@ -5,7 +5,6 @@
 #include <QHeaderView>
 #include <QLabel>
 #include <QLineEdit>
-#include <QMetaObject>
 #include <QPushButton>
 #include <QSizePolicy>
 #include <QTreeWidget>
@@ -18,6 +17,7 @@
 #include "vkey/panel/DaemonWatcher.h"
 #include "vkey/panel/KeyTree.h"
 #include "vkey/panel/PanelInput.h"
+#include "vkey/panel/PostToUi.h"
 #include "vkey/panel/ResultText.h"
 
 namespace vkey::panel {
@@ -57,13 +57,9 @@ PanelWindow::PanelWindow(client::ClientOptions options, bool startDaemon, QWidge
   // posts die with it.
   DaemonWatcher::Callbacks callbacks;
   callbacks.keys = [this](std::vector<proto::KeyStatus> keys) {
-    QMetaObject::invokeMethod(
-        this, [this, keys = std::move(keys)] { showKeys(keys); }, Qt::QueuedConnection);
+    postToUi(this, [this, keys = std::move(keys)] { showKeys(keys); });
   };
-  callbacks.offline = [this] {
-    QMetaObject::invokeMethod(
-        this, [this] { showOffline(); }, Qt::QueuedConnection);
-  };
+  callbacks.offline = [this] { postToUi(this, [this] { showOffline(); }); };
   watcher_ = std::make_unique<DaemonWatcher>(std::move(options), startDaemon, callbacks);
 }
 
@@ -209,8 +205,7 @@ void PanelWindow::runRequest(std::function<uint32_t(client::Client&)> request, s
     const bool ok = code == SAR_OK;
     const QString text = QString::fromStdString(ok ? success : resultText(code, serial));
     watcher_->refreshSoon();
-    QMetaObject::invokeMethod(
-        this, [this, text, ok] { showMessage(text, !ok); }, Qt::QueuedConnection);
+    postToUi(this, [this, text, ok] { showMessage(text, !ok); });
   });
 }
 
@@ -246,13 +241,10 @@ void PanelWindow::createKey() {
     const QString text =
         QString::fromStdString(ok ? "Key " + serial + " created." : resultText(code, ""));
     watcher_->refreshSoon();
-    QMetaObject::invokeMethod(
-        this,
-        [this, text, ok, serial] {
-          showMessage(text, !ok);
-          if (ok) serial_->setText(QString::fromStdString(serial));
-        },
-        Qt::QueuedConnection);
+    postToUi(this, [this, text, ok, serial] {
+      showMessage(text, !ok);
+      if (ok) serial_->setText(QString::fromStdString(serial));
+    });
   });
 }
 

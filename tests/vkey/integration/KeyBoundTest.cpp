@@ -25,7 +25,7 @@ void writeKeyFiles(const fs::path& dir, int count) {
   ASSERT_EQ(LoadStateFile(StateFileFor(model, "MODEL"), &state, &error, &aside), LoadResult::kOk);
   fs::remove_all(model);
   for (int i = 0; i < count; ++i) {
-    char serial[8];
+    char serial[16];  // room for any int, so the serial is never cut short
     std::snprintf(serial, sizeof serial, "K%03d", i);
     state.serial = serial;
     ASSERT_TRUE(SaveStateFile(StateFileFor(dir, serial), state, &error)) << error;

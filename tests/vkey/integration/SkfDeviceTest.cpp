@@ -1,10 +1,26 @@
 // Device listing, handles and the function list of libSKF.
+#include <dlfcn.h>
+
 #include <cstring>
 
 #include "DaemonFixture.h"
 
 namespace vkey::test {
 namespace {
+
+// The library keeps its daemon connection and fork handlers for the life of the
+// process, so closing it must not unload it: an unload would leak them, and loading it
+// again would open a second set.
+TEST(SkfLibrary, StaysLoadedAfterItsLastClose) {
+  const std::string path = binDir() + "/libSKF.so";
+  ASSERT_EQ(::dlopen(path.c_str(), RTLD_NOW | RTLD_NOLOAD), nullptr) << "loaded before the test";
+  void* lib = ::dlopen(path.c_str(), RTLD_NOW | RTLD_LOCAL);
+  ASSERT_NE(lib, nullptr) << ::dlerror();
+  ASSERT_EQ(::dlclose(lib), 0);
+  void* again = ::dlopen(path.c_str(), RTLD_NOW | RTLD_NOLOAD);
+  EXPECT_NE(again, nullptr);
+  if (again) ::dlclose(again);
+}
 
 TEST_F(KeyFixture, EnumDevListsPluggedKeysByInterfaceNameWithSizeProtocol) {
   const SKF_FUNCLIST& f = *skf().list;
