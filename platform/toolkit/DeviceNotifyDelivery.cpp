@@ -5,8 +5,8 @@
 
 #include <mutex>
 
-#include "HandOff.h"
 #include "WindowImplBase.h"
+#include "common/Threads/HandOff.h"
 
 namespace toolkit {
 
@@ -19,7 +19,7 @@ platform::DeviceNotifyHooks DeviceNotifyDeliveryHooks() {
   hooks.deliver = [](std::shared_ptr<const platform::DeviceNotification> notification) {
     QCoreApplication* app = QCoreApplication::instance();
     if (!app || !notification) return;
-    handoff::PostedWork posted(nullptr, [notification = std::move(notification)] {
+    ::handoff::PostedWork posted(nullptr, [notification = std::move(notification)] {
       // Checked here, on the UI thread that unregisters and destroys windows.
       auto alive = std::static_pointer_cast<const bool>(notification->RecipientToken());
       if (!alive || !*alive || !notification->IsLive()) return;

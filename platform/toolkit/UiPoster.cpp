@@ -3,8 +3,8 @@
 #include <QCoreApplication>
 #include <QMetaObject>
 
-#include "HandOff.h"
 #include "WindowImplBase.h"
+#include "common/Threads/HandOff.h"
 
 namespace toolkit {
 
@@ -14,7 +14,7 @@ void UiPoster::Post(std::function<void()> work) const {
   QCoreApplication* app = QCoreApplication::instance();
   if (!app || !work || !alive_) return;
   QMetaObject::invokeMethod(
-      app, [posted = handoff::PostedWork(alive_, std::move(work))] { posted.Run(); },
+      app, [posted = ::handoff::PostedWork(alive_, std::move(work))] { posted.Run(); },
       Qt::QueuedConnection);
 }
 

@@ -3,8 +3,8 @@
 #include <QCoreApplication>
 #include <QThread>
 
-#include "HandOff.h"
 #include "WindowImplBase.h"
+#include "common/Threads/HandOff.h"
 
 namespace toolkit {
 
@@ -13,7 +13,7 @@ void PostToUiThread(HWND context, std::function<void()> work) {
   if (!app || !work) return;
   std::shared_ptr<const bool> alive = context ? context->AliveToken() : nullptr;
   QMetaObject::invokeMethod(
-      app, [posted = handoff::PostedWork(std::move(alive), std::move(work))] { posted.Run(); },
+      app, [posted = ::handoff::PostedWork(std::move(alive), std::move(work))] { posted.Run(); },
       Qt::QueuedConnection);
 }
 

@@ -9,7 +9,7 @@ import os
 import subprocess
 import sys
 
-from e2e_support import STEP_TIMEOUT, World, run
+from e2e_support import STEP_TIMEOUT, World, run, stop_process
 
 BUS_LAUNCHER = "/usr/libexec/at-spi-bus-launcher"
 PROBE = os.path.join(os.path.dirname(os.path.abspath(__file__)), "atspi_probe.py")
@@ -78,13 +78,7 @@ class AccessibleWorld(World):
         if self.tool is not None and self.tool.poll() is None:
             self.stop_tool()
         for proc in (self.listener, self.bus_launcher):
-            if proc is not None and proc.poll() is None:
-                proc.terminate()
-                try:
-                    proc.wait(timeout=10)
-                except subprocess.TimeoutExpired:
-                    proc.kill()
-                    proc.wait(timeout=10)
+            stop_process(proc)
         super().close()
 
     # ---- reading ---------------------------------------------------------------

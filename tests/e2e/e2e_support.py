@@ -84,6 +84,18 @@ class StepFailed(AssertionError):
     pass
 
 
+def stop_process(proc):
+    """Ends a process started by a test: politely, then by force."""
+    if proc is None or proc.poll() is not None:
+        return
+    proc.terminate()
+    try:
+        proc.wait(timeout=10)
+    except subprocess.TimeoutExpired:
+        proc.kill()
+        proc.wait(timeout=10)
+
+
 def run(args, env=None, timeout=30, check=True):
     result = subprocess.run(args, env=env, capture_output=True, text=True, timeout=timeout)
     if check and result.returncode != 0:
@@ -195,14 +207,7 @@ class World:
 
     def close(self):
         for proc in (self.tool, self.daemon, self.bus, self.xvfb):
-            if proc is None or proc.poll() is not None:
-                continue
-            proc.terminate()
-            try:
-                proc.wait(timeout=10)
-            except subprocess.TimeoutExpired:
-                proc.kill()
-                proc.wait(timeout=10)
+            stop_process(proc)
         if self.bus is not None and self.bus.stdout:
             self.bus.stdout.close()
         if os.environ.get("MORVANE_E2E_KEEP") != "1":

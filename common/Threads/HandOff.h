@@ -9,30 +9,30 @@
 #include <utility>
 
 #if defined(__SANITIZE_THREAD__)
-#define TOOLKIT_TSAN 1
+#define HANDOFF_TSAN 1
 #elif defined(__has_feature)
 #if __has_feature(thread_sanitizer)
-#define TOOLKIT_TSAN 1
+#define HANDOFF_TSAN 1
 #endif
 #endif
 
-#ifdef TOOLKIT_TSAN
+#ifdef HANDOFF_TSAN
 extern "C" void __tsan_acquire(void* addr);
 extern "C" void __tsan_release(void* addr);
 #endif
 
-namespace toolkit::handoff {
+namespace handoff {
 
 // Before posting: everything written so far belongs to the work at `shared`.
 inline void Release([[maybe_unused]] const void* shared) {
-#ifdef TOOLKIT_TSAN
+#ifdef HANDOFF_TSAN
   __tsan_release(const_cast<void*>(shared));
 #endif
 }
 
 // First thing when the posted work runs.
 inline void Acquire([[maybe_unused]] const void* shared) {
-#ifdef TOOLKIT_TSAN
+#ifdef HANDOFF_TSAN
   __tsan_acquire(const_cast<void*>(shared));
 #endif
 }
@@ -70,4 +70,4 @@ class PostedWork {
   std::shared_ptr<std::function<void()>> work_;
 };
 
-}  // namespace toolkit::handoff
+}  // namespace handoff
