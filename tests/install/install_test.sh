@@ -11,6 +11,13 @@ tmp=$(mktemp -d /tmp/morvane-install-XXXXXX)
 pids=()
 cleanup() {
   for p in "${pids[@]}"; do kill "$p" 2>/dev/null || true; done
+  # A daemon that the installed library started before a step failed, whose pid was
+  # never learnt: anything running from the temporary prefix.
+  for p in $(pgrep -x vkeyd || true); do
+    case "$(readlink "/proc/$p/exe" 2>/dev/null)" in
+      "$tmp"/*) kill "$p" 2>/dev/null || true ;;
+    esac
+  done
   rm -rf "$tmp"
 }
 trap cleanup EXIT
