@@ -96,6 +96,24 @@ def stop_process(proc):
         proc.wait(timeout=10)
 
 
+def stop_daemons_of(socket):
+    """Stops every vkeyd serving `socket`, also one that the tool's library started by
+    itself while the test's own daemon was down."""
+    for entry in os.listdir("/proc"):
+        if not entry.isdigit():
+            continue
+        try:
+            with open(f"/proc/{entry}/cmdline", "rb") as f:
+                argv = f.read().split(b"\0")
+        except OSError:
+            continue
+        if os.path.basename(argv[0]) == b"vkeyd" and socket.encode() in argv:
+            try:
+                os.kill(int(entry), signal.SIGTERM)
+            except OSError:
+                pass
+
+
 def run(args, env=None, timeout=30, check=True):
     result = subprocess.run(args, env=env, capture_output=True, text=True, timeout=timeout)
     if check and result.returncode != 0:
@@ -208,6 +226,7 @@ class World:
     def close(self):
         for proc in (self.tool, self.daemon, self.bus, self.xvfb):
             stop_process(proc)
+        stop_daemons_of(self.socket)
         if self.bus is not None and self.bus.stdout:
             self.bus.stdout.close()
         if os.environ.get("MORVANE_E2E_KEEP") != "1":
