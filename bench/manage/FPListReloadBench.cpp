@@ -27,14 +27,7 @@ int main(int argc, char** argv) {
   std::vector<vkey::proto::KeyInfo> keys;
   if (client.listKeys(keys) != 0 || keys.empty()) return 1;
   const std::string serial = keys.front().serial;
-  for (std::uint32_t id = 0; id < FP_MAX_RECORDS; ++id) {
-    const std::string finger = "finger" + std::to_string(id);
-    for (int touch = 0; touch < 4; ++touch) {
-      client.touch(serial, finger, false);
-      client.fpRegister(serial, id, finger, id % 2 == 0 ? FP_ATTR_CRYPTO : 0);
-      client.lift(serial);
-    }
-  }
+  vkey::bench::fillWithRecords(client, serial);
 
   QApplication application(argc, argv);
   toolkit::SetModalHook([](toolkit::WindowImplBase& w) { w.Close(toolkit::IDOK); });

@@ -72,14 +72,7 @@ bool PrepareKey(const std::string& socket) {
   vkey::client::PublicKey key;
   std::string words;
   if (client.genKeyPair(serial, key, words) != 0) return false;
-  for (std::uint32_t id = 0; id < FP_MAX_RECORDS; ++id) {
-    const std::string finger = "finger" + std::to_string(id);
-    for (int touch = 0; touch < 4; ++touch) {
-      client.touch(serial, finger, false);
-      client.fpRegister(serial, id, finger, id % 2 == 0 ? FP_ATTR_CRYPTO : 0);
-      client.lift(serial);
-    }
-  }
+  vkey::bench::fillWithRecords(client, serial);
   vkey::proto::FpInfo info;
   return client.fpGetInfo(serial, info) == 0 && info.records.size() == FP_MAX_RECORDS;
 }

@@ -114,6 +114,17 @@ ULONG refreshFingerprintList(const Library& lib) {
   return code;
 }
 
+void fillWithRecords(vkey::client::Client& client, const std::string& serial) {
+  for (std::uint32_t id = 0; id < FP_MAX_RECORDS; ++id) {
+    const std::string finger = "finger" + std::to_string(id);
+    for (int touch = 0; touch < 4; ++touch) {
+      client.touch(serial, finger, false);
+      client.fpRegister(serial, id, finger, id % 2 == 0 ? FP_ATTR_CRYPTO : 0);
+      client.lift(serial);
+    }
+  }
+}
+
 double processCpuSeconds(pid_t pid) {
   std::ifstream in("/proc/" + std::to_string(pid) + "/stat");
   std::string line;

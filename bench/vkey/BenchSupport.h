@@ -7,6 +7,7 @@
 #include <string>
 
 #include "common/Dev/SkfApi.h"
+#include "vkey/client/Client.h"
 
 namespace vkey::bench {
 
@@ -52,6 +53,10 @@ void closeSession(const Library& lib, Session& s);
 // One full fingerprint-list refresh as the tool does it: open the first key, read its
 // records, close everything.
 ULONG refreshFingerprintList(const Library& lib);
+
+// Enrols a record in every slot of the key (even ids bound for encryption), four
+// touches each, as a key in long use would hold.
+void fillWithRecords(vkey::client::Client& client, const std::string& serial);
 
 // CPU seconds (user + system) the process has used, from /proc/PID/stat.
 double processCpuSeconds(pid_t pid);
