@@ -410,13 +410,18 @@ class Fingers(CliCase):
         self.assertEqual(p.returncode, 0, err)
         self.assertFalse(json.loads(self.d.morvane("status", "--json")[1])["records"][0]["crypto"])
 
-    def test_ctrl_c_stops_the_key_enrolment_and_the_next_one_runs(self):
+    def enrolment_after_one_touch(self):
+        """Starts enrolling "thumb" on a first-used key and waits until one touch counted."""
         self.first_use()
         p = self.d.start("fingers", "enrol", "thumb", "--pin-stdin", stdin=PIN + "\n")
         wait_for_line(p, "Please press your finger")
         wait_for_sensor_waiter(self.d)
         self.d.vkey("touch", "thumb")
         wait_for_line(p, "touch 1 of 4")
+        return p
+
+    def test_ctrl_c_stops_the_key_enrolment_and_the_next_one_runs(self):
+        p = self.enrolment_after_one_touch()
         self.d.vkey("lift")
         p.send_signal(signal.SIGINT)
         out, err = finish(p, 20)
@@ -426,12 +431,7 @@ class Fingers(CliCase):
         self.assertEqual(self.enrol("thumb"), 0)
 
     def test_a_key_pulled_out_ends_the_enrolment(self):
-        self.first_use()
-        p = self.d.start("fingers", "enrol", "thumb", "--pin-stdin", stdin=PIN + "\n")
-        wait_for_line(p, "Please press your finger")
-        wait_for_sensor_waiter(self.d)
-        self.d.vkey("touch", "thumb")
-        wait_for_line(p, "touch 1 of 4")
+        p = self.enrolment_after_one_touch()
         self.d.vkey("unplug", self.d.key()["serial"])
         out, err = finish(p, 20)
         self.assertEqual((p.returncode, out), (1, ""), err)

@@ -12,6 +12,14 @@ from e2e_support import AUTH_TITLE, INFO_TITLE, LOGON_SIZE, NAME_DIALOG_SIZE, Jo
 WRONG_PIN = "wrong999"
 
 
+def open_authentication(journey):
+    """A first-used key, and the authentication window that creating a key pair opens."""
+    world = journey.open_world()
+    window = change_factory_pin(world)
+    world.click_control(window, "keyCreateBtn")
+    return world, world.wait_window(AUTH_TITLE[world.language], LOGON_SIZE, "the authentication window")
+
+
 class NoKey(Journey):
     def test_connect_fail_box_once(self):
         world = self.open_world(start_tool=False)
@@ -27,10 +35,7 @@ class NoKey(Journey):
 
 class KeyPulledOut(Journey):
     def test_authentication_window_closes(self):
-        world = self.open_world()
-        window = change_factory_pin(world)
-        world.click_control(window, "keyCreateBtn")
-        logon = world.wait_window(AUTH_TITLE[world.language], LOGON_SIZE, "the authentication window")
+        world, logon = open_authentication(self)
         world.vkey("unplug", world.key()["serial"])
         world.wait_gone(logon, "the authentication window closes when the key is pulled out")
         self.assertFalse(world.key()["hasKeyPair"])
@@ -38,10 +43,7 @@ class KeyPulledOut(Journey):
 
 class WrongPin(Journey):
     def test_wrong_pin_until_locked(self):
-        world = self.open_world()
-        window = change_factory_pin(world)
-        world.click_control(window, "keyCreateBtn")
-        logon = world.wait_window(AUTH_TITLE[world.language], LOGON_SIZE, "the authentication window")
+        world, logon = open_authentication(self)
         tries = world.key()["pinRetriesLeft"]
         while tries > 0:
             world.type_text(logon, WRONG_PIN)
