@@ -2,7 +2,7 @@
 include(CheckPIESupported)
 check_pie_supported()
 
-option(MORVANE_WERROR "Treat warnings as errors" OFF)
+option(MORVANE_WERROR "Treat warnings as errors in our own code" ON)
 set(MORVANE_SANITIZE "" CACHE STRING "Sanitizer to build with: address (with undefined), thread or empty")
 set_property(CACHE MORVANE_SANITIZE PROPERTY STRINGS "" address thread)
 
@@ -33,3 +33,21 @@ if(sanitize_flags)
   add_compile_options(${sanitize_flags} -fno-omit-frame-pointer -O1 -g1)
   add_link_options(${sanitize_flags})
 endif()
+
+# Code under a sanitizer runs several times slower (ThreadSanitizer most), so every
+# test's time limit is scaled by one factor. CMake multiplies the limits it sets; the
+# Python harnesses read the same factor from MORVANE_TIME_FACTOR in their environment.
+if(MORVANE_SANITIZE STREQUAL "address")
+  set(time_factor_default 3)
+elseif(MORVANE_SANITIZE STREQUAL "thread")
+  set(time_factor_default 6)
+else()
+  set(time_factor_default 1)
+endif()
+set(MORVANE_TIME_FACTOR ${time_factor_default} CACHE STRING "Factor applied to every test's time limit")
+
+# morvane_timeout(<var> <seconds>): <seconds> scaled by MORVANE_TIME_FACTOR.
+function(morvane_timeout var seconds)
+  math(EXPR scaled "${seconds} * ${MORVANE_TIME_FACTOR}")
+  set(${var} ${scaled} PARENT_SCOPE)
+endfunction()

@@ -14,6 +14,8 @@ import time
 import unittest
 
 BIN = None
+# A sanitizer build runs several times slower; the build sets the factor.
+TIME_FACTOR = float(os.environ.get("MORVANE_TIME_FACTOR", "1") or "1")
 FACTORY_PIN = "740352"
 PIN = "Abc123"
 
@@ -36,7 +38,7 @@ class Daemon:
                                       self.env["VKEY_SOCKET"], "--state-dir", self.state],
                                      env=self.env, stdout=subprocess.DEVNULL,
                                      stderr=subprocess.DEVNULL)
-        deadline = time.monotonic() + 10
+        deadline = time.monotonic() + 10 * TIME_FACTOR
         while not os.path.exists(self.env["VKEY_SOCKET"]):
             if time.monotonic() > deadline or self.proc.poll() is not None:
                 raise RuntimeError("vkeyd did not start")
@@ -47,14 +49,14 @@ class Daemon:
         for child in self.children:
             if child.poll() is None:
                 child.kill()
-                child.wait(10)
+                child.wait(10 * TIME_FACTOR)
         self.proc.terminate()
-        self.proc.wait(10)
+        self.proc.wait(10 * TIME_FACTOR)
         self.root.cleanup()
 
     def vkey(self, *args):
         r = subprocess.run([os.path.join(BIN, "vkey"), *args], env=self.env,
-                           capture_output=True, text=True, timeout=20)
+                           capture_output=True, text=True, timeout=20 * TIME_FACTOR)
         if r.returncode != 0:
             raise AssertionError("vkey %s: %s%s" % (args, r.stdout, r.stderr))
         return r.stdout
@@ -64,7 +66,7 @@ class Daemon:
 
     def morvane(self, *args, stdin=""):
         r = subprocess.run([os.path.join(BIN, "morvane"), *args], input=stdin, env=self.env,
-                           capture_output=True, text=True, timeout=60)
+                           capture_output=True, text=True, timeout=60 * TIME_FACTOR)
         return r.returncode, r.stdout, r.stderr
 
     def start(self, *args, stdin=""):
@@ -80,7 +82,7 @@ class Daemon:
 def wait_for_line(proc, needle, limit=20):
     """Reads the process's standard error (unbuffered, so that select sees all of it)
     until a line holds `needle`; the lines read stay with the process."""
-    deadline = time.monotonic() + limit
+    deadline = time.monotonic() + limit * TIME_FACTOR
     fd = proc.stderr.fileno()
     if not hasattr(proc, "err_lines"):
         proc.err_lines, proc.err_rest, proc.err_next = [], b"", 0
@@ -115,7 +117,7 @@ def finish(proc, limit=20):
 def wait_for_sensor_waiter(d, limit=20):
     """Waits until a call of the command waits for a touch: a placement made now is
     taken by the next step, and a lift before it has been seen."""
-    deadline = time.monotonic() + limit
+    deadline = time.monotonic() + limit * TIME_FACTOR
     while d.key()["sensorWaiters"] < 1:
         if time.monotonic() > deadline:
             raise AssertionError("nothing waits for a touch")
@@ -224,7 +226,7 @@ class Terminal:
         self.seen = b""
 
     def expect(self, text, limit=20):
-        deadline = time.monotonic() + limit
+        deadline = time.monotonic() + limit * TIME_FACTOR
         while text.encode() not in self.seen:
             ready, _, _ = select.select([self.master], [], [], 0.5)
             if ready:
@@ -241,7 +243,7 @@ class Terminal:
         os.write(self.master, line.encode() + b"\n")
 
     def finish(self):
-        self.proc.wait(20)
+        self.proc.wait(20 * TIME_FACTOR)
         self.expect("")
         try:
             while select.select([self.master], [], [], 0.2)[0]:

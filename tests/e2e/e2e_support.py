@@ -17,8 +17,10 @@ from xml.etree import ElementTree
 
 BIN_DIR = os.environ.get("MORVANE_BIN_DIR", "")
 
-# Deadlines are generous: the machine may be loaded by parallel builds and tests.
-STEP_TIMEOUT = 40.0
+# Deadlines are generous: the machine may be loaded by parallel builds and tests, and a
+# sanitizer build runs several times slower (the build sets the factor).
+TIME_FACTOR = float(os.environ.get("MORVANE_TIME_FACTOR", "1") or "1")
+STEP_TIMEOUT = 40.0 * TIME_FACTOR
 POLL = 0.1
 
 MAIN_TITLE = {"en": "Management tool - Tarnic", "zh": "管理工具 - Tarnic"}
@@ -90,10 +92,10 @@ def stop_process(proc):
         return
     proc.terminate()
     try:
-        proc.wait(timeout=10)
+        proc.wait(timeout=10 * TIME_FACTOR)
     except subprocess.TimeoutExpired:
         proc.kill()
-        proc.wait(timeout=10)
+        proc.wait(timeout=10 * TIME_FACTOR)
 
 
 def stop_daemons_of(socket):
@@ -115,6 +117,7 @@ def stop_daemons_of(socket):
 
 
 def run(args, env=None, timeout=30, check=True):
+    timeout *= TIME_FACTOR
     result = subprocess.run(args, env=env, capture_output=True, text=True, timeout=timeout)
     if check and result.returncode != 0:
         raise StepFailed(f"{args} exited {result.returncode}: {result.stderr.strip()}")
@@ -206,7 +209,7 @@ class World:
 
     def kill_daemon(self):
         self.daemon.send_signal(signal.SIGKILL)
-        self.daemon.wait(timeout=20)
+        self.daemon.wait(timeout=20 * TIME_FACTOR)
         self.daemon = None
 
     def start_tool(self, *args):
@@ -218,10 +221,10 @@ class World:
     def stop_tool(self):
         self.tool.terminate()
         try:
-            self.tool.wait(timeout=20)
+            self.tool.wait(timeout=20 * TIME_FACTOR)
         except subprocess.TimeoutExpired:
             self.tool.kill()
-            self.tool.wait(timeout=10)
+            self.tool.wait(timeout=10 * TIME_FACTOR)
 
     def close(self):
         for proc in (self.tool, self.daemon, self.bus, self.xvfb):

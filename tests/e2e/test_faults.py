@@ -7,7 +7,7 @@ import unittest
 
 from e2e_steps import (NEW_PIN, change_factory_pin, enrol_crypto_finger, generate_key_pair,
                        records)
-from e2e_support import AUTH_TITLE, INFO_TITLE, LOGON_SIZE, NAME_DIALOG_SIZE, Journey
+from e2e_support import AUTH_TITLE, INFO_TITLE, LOGON_SIZE, NAME_DIALOG_SIZE, TIME_FACTOR, Journey
 
 WRONG_PIN = "wrong999"
 
@@ -94,7 +94,7 @@ class DaemonKilled(Journey):
                     world.tap("index")
                 return False
             return seen["running"] and key["sensorWaiters"] == 0
-        world.wait(enrolment_ended, "the tool ends the enrolment the restart cut short", timeout=50)
+        world.wait(enrolment_ended, "the tool ends the enrolment the restart cut short", timeout=50 * TIME_FACTOR)
         # The worker disconnects right after stopping the key's enrolment.
         time.sleep(1.0)
         self.assertEqual([r["name"] for r in records(world)], ["thumb"])
