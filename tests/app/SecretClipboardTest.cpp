@@ -87,8 +87,8 @@ TEST_F(SecretClipboardTest, TakenBackWhenTheOwnerGoesAndWhenReplaced) {
     EXPECT_EQ(first, QByteArray(first.size(), '\0'));  // the earlier words are wiped
     EXPECT_EQ(Clipboard()->text().toStdWString(), kWords);
   }
-  EXPECT_TRUE(Clipboard()->text().isEmpty());
-  EXPECT_EQ(Clipboard()->mimeData()->formats(), QStringList());
+  const QMimeData* left = Clipboard()->mimeData();
+  EXPECT_TRUE(left == nullptr || left->formats().isEmpty());
 }
 
 }  // namespace

@@ -159,6 +159,7 @@ TEST_F(InputTest, PasswordEditWipesItsTextWhenReplacedAndWhenItGoes) {
   const QString second = edit->GetLineEdit()->text();
   ASSERT_EQ(second, QStringLiteral("Xyz789"));
   ASSERT_TRUE(static_cast<CContainerUI*>(Find(L"root"))->Remove(edit));
+  testing::ProcessEvents();  // the control goes after the current event
   EXPECT_EQ(second, QString(6, QChar(0)));
 }
 

@@ -4,6 +4,7 @@
 
 #include <nlohmann/json.hpp>
 
+#include "common/Dev/SkfApi.h"
 #include "vkey/cli/Output.h"
 
 namespace vkey::test {
@@ -86,6 +87,7 @@ TEST(CliOutput, StatusTextEscapesControlCharacters) {
   keys[0].fp.records[1].name =
       "a\xc2\x9b"
       "31m\x7f\xff\\z";
+  keys[0].fp.records[1].attr = FP_ATTR_WBF;
   keys[0].fp.records[1].owner = "S-1\r";
   const std::string text = cli::statusText(keys);
   EXPECT_NE(text.find("finger \"th\\x1b[2Jumb\" resting"), std::string::npos) << text;
