@@ -102,5 +102,5 @@ class NotDumpable(unittest.TestCase):
 
 
 if __name__ == "__main__":
-    BIN = sys.argv[1]
+    BIN = os.path.abspath(sys.argv[1])
     unittest.main(argv=[sys.argv[0]])
