@@ -6,6 +6,7 @@
 #include "MorvaneToolForWBF/manage/ManageTexts.h"
 #include "MorvaneToolForWBF/ui/LayoutChoice.h"
 #include "MorvaneToolForWBF/ui/MsgWin.h"
+#include "MorvaneToolForWBF/ui/SecretClipboard.h"
 #include "common/Dev/DevErrorText.h"
 #include "platform/system/DeviceNotify.h"
 #include "platform/system/Language.h"
@@ -38,12 +39,16 @@ bool CMorvaneWin::Authenticate() {
 }
 
 CMorvaneWin::CMorvaneWin(bool keyPairPresentAtStart, std::unique_ptr<CFPDev> givenSession)
-    : keyPairPresent(keyPairPresentAtStart), session(std::move(givenSession)) {}
+    : keyPairPresent(keyPairPresentAtStart),
+      session(std::move(givenSession)),
+      mnemonicClipboard(std::make_unique<ui::SecretClipboard>()) {}
 
 CMorvaneWin::~CMorvaneWin() {
   // A window destroyed without its close routine still must not leave a worker behind;
   // a waiting login capture is cancelled so that the wait ends.
   if (enrolThread.joinable()) StopEnrolmentAndWait();
+  // The member would do it too; said here so that the words never outlive the window.
+  mnemonicClipboard->Withdraw();
 }
 
 std::wstring CMorvaneWin::GetSkinFile() {
@@ -133,6 +138,7 @@ void CMorvaneWin::StopWorkersAndClose(UINT code) {
 void CMorvaneWin::ReleaseForExit() {
   if (enrolThread.joinable()) StopEnrolmentAndWait();
   if (session) session->Disconnect();
+  mnemonicClipboard->Withdraw();
 }
 
 void CMorvaneWin::Info(const std::wstring& text) {

@@ -21,6 +21,10 @@
 #include "common/Dev/device.h"
 #include "platform/toolkit/Toolkit.h"
 
+namespace ui {
+class SecretClipboard;
+}
+
 // Modes of UpdateFPList.
 enum FPListMode : int {
   FPLIST_REMOVE = 0,
@@ -123,6 +127,7 @@ class CMorvaneWin : public CMyDlgWin {
   bool KeyPairPresent() const { return keyPairPresent; }
   bool PinIsDefault() const { return pinIsDefault; }
   bool IsWorkerActive() const { return workerActive.load(); }
+  ui::SecretClipboard& MnemonicClipboard() { return *mnemonicClipboard; }
   // Touches of the running encryption enrolment whose lift the worker has seen.
   int LiftsSeen() const { return liftsSeen.load(); }
   toolkit::CControlUI* Find(const std::wstring& name) { return m_pm.FindControl(name); }
@@ -188,6 +193,8 @@ class CMorvaneWin : public CMyDlgWin {
   toolkit::UiPoster workerPoster;
   // The list-row layout file, parsed once.
   std::optional<toolkit::LayoutDocument> rowLayout;
+  // Holds a generated mnemonic on the clipboard for a minute, and never past the window.
+  std::unique_ptr<ui::SecretClipboard> mnemonicClipboard;
 };
 
 // Whether the user answered the system-login question with Confirm during this run.

@@ -1,6 +1,7 @@
 #include "MorvaneToolForWBF/cli/CliOutput.h"
 
 #include <cstdio>
+#include <cwchar>
 
 #include "platform/system/Utf8.h"
 
@@ -14,6 +15,26 @@ void PrintError(const std::wstring& text) {
 void PrintOut(const std::wstring& text) {
   std::fprintf(stdout, "%s\n", platform::WideToUtf8(text).c_str());
   std::fflush(stdout);
+}
+
+std::wstring EscapeControls(const std::wstring& text) {
+  std::wstring out;
+  out.reserve(text.size());
+  for (const wchar_t c : text) {
+    wchar_t escape[8] = {};
+    if (c == L'\\') {
+      out += L"\\\\";
+    } else if (c < 0x20 || c == 0x7F) {
+      std::swprintf(escape, 8, L"\\x%02x", static_cast<unsigned>(c));
+      out += escape;
+    } else if (c >= 0x80 && c <= 0x9F) {
+      std::swprintf(escape, 8, L"\\u%04x", static_cast<unsigned>(c));
+      out += escape;
+    } else {
+      out += c;
+    }
+  }
+  return out;
 }
 
 void PrintErrorRaw(const std::string& text) {

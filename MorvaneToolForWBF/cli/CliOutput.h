@@ -19,4 +19,8 @@ void PrintOut(const std::wstring& text);
 /// Writes UTF-8 text as is to standard error.
 void PrintErrorRaw(const std::string& text);
 
+/// `text` with its control characters (C0, DEL, C1) and backslashes written as escapes
+/// ("\x1b", "\u009b", "\\"), so that text from the key cannot drive a terminal.
+std::wstring EscapeControls(const std::wstring& text);
+
 }  // namespace cli

@@ -17,16 +17,24 @@ namespace cli {
 
 namespace {
 
+// A JSON string of UTF-8 text. Besides what JSON demands, DEL and the C1 controls are
+// written as escapes too, so that a reader printing the document raw is not driven by it.
 std::string JsonString(const std::string& text) {
   std::string out = "\"";
-  for (unsigned char c : text) {
+  for (size_t i = 0; i < text.size(); ++i) {
+    const auto c = static_cast<unsigned char>(text[i]);
+    const auto next = i + 1 < text.size() ? static_cast<unsigned char>(text[i + 1]) : 0;
+    char buffer[8];
     if (c == '"' || c == '\\') {
       out += '\\';
       out += static_cast<char>(c);
-    } else if (c < 0x20) {
-      char buffer[8];
+    } else if (c < 0x20 || c == 0x7F) {
       std::snprintf(buffer, sizeof buffer, "\\u%04x", c);
       out += buffer;
+    } else if (c == 0xC2 && next >= 0x80 && next <= 0x9F) {  // U+0080 to U+009F
+      std::snprintf(buffer, sizeof buffer, "\\u%04x", next);
+      out += buffer;
+      ++i;
     } else {
       out += static_cast<char>(c);
     }
@@ -105,7 +113,7 @@ void PrintJson(bool present, const std::string& error, const KeyState& state) {
 void PrintRecords(const FP_RECORD* records, ULONG count) {
   for (ULONG i = 0; i < count; ++i) {
     const FP_RECORD& r = records[i];
-    std::wstring line = std::to_wstring(r.uId) + L"\t" + FP_RecordName(r) + L"\t";
+    std::wstring line = std::to_wstring(r.uId) + L"\t" + EscapeControls(FP_RecordName(r)) + L"\t";
     line += (r.uAttr & FP_ATTR_CRYPTO) ? texts::Bound() : texts::Unbound();
     if (r.uAttr & FP_ATTR_WBF) line += L"\tWBF";
     PrintOut(line);

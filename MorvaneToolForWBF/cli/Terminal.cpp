@@ -4,6 +4,7 @@
 #include <unistd.h>
 
 #include <atomic>
+#include <cerrno>
 #include <cstdio>
 
 #include "MorvaneToolForWBF/cli/CliOutput.h"
@@ -34,10 +35,26 @@ class EchoOff {
   EchoOff& operator=(const EchoOff&) = delete;
 };
 
+void Wipe(std::string& text) {
+  volatile char* p = text.data();
+  for (size_t i = 0; i < text.size(); ++i) p[i] = 0;
+  text.clear();
+}
+
+// Drops what is left of an overlong line, so that a terminal does not hand it to the
+// shell once the command has ended.
+[[noreturn]] void RefuseLongLine(std::string& line) {
+  Wipe(line);
+  if (StdinIsTerminal()) tcflush(STDIN_FILENO, TCIFLUSH);
+  throw InputLineTooLong();
+}
+
 // One line from standard input without the line break; nothing at end of input. Reads
-// byte by byte so that nothing beyond the line is taken from a shared pipe.
+// byte by byte so that nothing beyond the line is taken from a shared pipe. The buffer
+// is reserved once, so a secret is never left behind in a released smaller one.
 std::optional<std::string> ReadLine() {
   std::string line;
+  line.reserve(kMaxInputLineBytes + 2);
   char c = 0;
   bool any = false;
   for (;;) {
@@ -46,17 +63,14 @@ std::optional<std::string> ReadLine() {
     if (n <= 0) break;
     any = true;
     if (c == '\n') break;
+    // One byte more than the limit leaves room for a carriage return before the break.
+    if (line.size() > kMaxInputLineBytes) RefuseLongLine(line);
     line.push_back(c);
   }
   if (!any) return std::nullopt;
   if (!line.empty() && line.back() == '\r') line.pop_back();
+  if (line.size() > kMaxInputLineBytes) RefuseLongLine(line);
   return line;
-}
-
-void Wipe(std::string& text) {
-  volatile char* p = text.data();
-  for (size_t i = 0; i < text.size(); ++i) p[i] = 0;
-  text.clear();
 }
 
 }  // namespace

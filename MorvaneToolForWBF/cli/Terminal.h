@@ -2,10 +2,21 @@
 // standard input for scripts. Secrets never come from the arguments or the environment.
 #pragma once
 
+#include <cstddef>
 #include <optional>
+#include <stdexcept>
 #include <string>
 
 namespace cli {
+
+/// The longest line of input taken, in bytes without the line break.
+inline constexpr std::size_t kMaxInputLineBytes = 1024;
+
+/// A line of input was longer than kMaxInputLineBytes; the run ends without acting.
+class InputLineTooLong : public std::runtime_error {
+ public:
+  InputLineTooLong() : std::runtime_error("input line too long") {}
+};
 
 class SecretInput {
  public:
@@ -15,7 +26,8 @@ class SecretInput {
   /// True when secrets can be read at all: from standard input as asked, or from a
   /// terminal on standard input.
   bool Available() const;
-  /// One secret; the prompt goes to standard error. Empty optional at end of input.
+  /// One secret; the prompt goes to standard error. Empty optional at end of input;
+  /// throws InputLineTooLong for a line over the limit.
   std::optional<std::wstring> Read(const std::wstring& prompt) const;
 
  private:
@@ -25,7 +37,8 @@ class SecretInput {
 /// True when standard input is a terminal.
 bool StdinIsTerminal();
 
-/// Asks a yes/no question on the terminal; only "y" or "yes" is yes.
+/// Asks a yes/no question on the terminal; only "y" or "yes" is yes. Throws
+/// InputLineTooLong for an answer over the line limit.
 bool AskYesNo(const std::wstring& question);
 
 /// Puts back the terminal settings a secret prompt changed; safe from any thread.

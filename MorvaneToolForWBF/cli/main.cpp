@@ -1,5 +1,7 @@
 // morvane: the tool's command line. Parses the arguments and runs one command over one
 // device session loaded from the program's folder.
+#include <sys/prctl.h>
+
 #include <cstdio>
 #include <cstring>
 #include <string>
@@ -8,6 +10,7 @@
 #include "MorvaneToolForWBF/cli/Commands.h"
 #include "MorvaneToolForWBF/cli/Help.h"
 #include "MorvaneToolForWBF/cli/Interrupt.h"
+#include "MorvaneToolForWBF/cli/Terminal.h"
 #include "common/Dev/device.h"
 #include "platform/system/Language.h"
 
@@ -83,12 +86,27 @@ int Run(int argc, char** argv) {
   return Usage("unknown command " + command);
 }
 
+// Every line is read before the key is asked to change anything, so a refused line
+// leaves the key as it was.
+int RunGuarded(int argc, char** argv) {
+  try {
+    return Run(argc, argv);
+  } catch (const cli::InputLineTooLong&) {
+    std::fprintf(stderr, "morvane: an input line is longer than %zu bytes; refused\n",
+                 cli::kMaxInputLineBytes);
+    return cli::kExitUsage;
+  }
+}
+
 }  // namespace
 
 int main(int argc, char** argv) {
+  // PINs and mnemonic words pass through this process: no core file, no debugger of
+  // the same user reading them.
+  prctl(PR_SET_DUMPABLE, 0, 0, 0, 0);
   cli::StartInterruptWatcher();
   g_isEnglish = ReadLanguageSetting();
-  const int rc = Run(argc, argv);
+  const int rc = RunGuarded(argc, argv);
   cli::StopInterruptWatcher();
   return rc;
 }

@@ -1,11 +1,13 @@
-// The key-pair page: generate the SM2 key pair with a new mnemonic (shown and copied to
-// the clipboard), or recover it from typed words; both destroy an earlier key pair, so
-// the page asks first when one is present and authenticates right before acting.
+// The key-pair page: generate the SM2 key pair with a new mnemonic (shown, and put on
+// the clipboard for a minute as a secret), or recover it from typed words; both destroy
+// an earlier key pair, so the page asks first when one is present and authenticates
+// right before acting.
 #include "MorvaneToolForWBF/MorvaneWin.h"
 #include "MorvaneToolForWBF/core/MnemonicRules.h"
 #include "MorvaneToolForWBF/manage/ManageTexts.h"
 #include "MorvaneToolForWBF/ui/MsgWin.h"
 #include "MorvaneToolForWBF/ui/MyRichEditUI.h"
+#include "MorvaneToolForWBF/ui/SecretClipboard.h"
 #include "common/Dev/DevErrorText.h"
 
 using namespace toolkit;
@@ -83,12 +85,10 @@ void CMorvaneWin::GenerateOrRecoverKeyPair(bool generate) {
         if (mnemonicBox != nullptr) {
           mnemonicBox->SetTextColor(kTypedTextColor);
           mnemonicBox->SetText(texts::MnemonicLeadIn());
-          const long start = mnemonicBox->GetTextLength();
           mnemonicBox->AppendText(mnemonic);
-          mnemonicBox->SetSel(start, start + static_cast<long>(mnemonic.size()));
-          mnemonicBox->Copy();
           mnemonicBox->SetSel(0, 0);
         }
+        mnemonicClipboard->Offer(mnemonic);
       }
     }
     core::WipeText(mnemonic);

@@ -1,10 +1,27 @@
 // The PIN page: local checks first (confirmation, difference, characters), then the
 // key decides; the first successful change ends first use and runs the key-pair check.
 #include "MorvaneToolForWBF/MorvaneWin.h"
+#include "MorvaneToolForWBF/core/MnemonicRules.h"
 #include "MorvaneToolForWBF/core/PinRules.h"
 #include "MorvaneToolForWBF/manage/ManageTexts.h"
 
 using namespace toolkit;
+
+namespace {
+
+// The PINs read from the fields, wiped on every way out of the change.
+struct TypedPins {
+  std::wstring oldPin;
+  std::wstring newPin;
+  std::wstring confirm;
+  ~TypedPins() {
+    core::WipeText(oldPin);
+    core::WipeText(newPin);
+    core::WipeText(confirm);
+  }
+};
+
+}  // namespace
 
 bool CMorvaneWin::IsPinCharsValid(const std::wstring& text) {
   return core::IsPinCharsValid(text);
@@ -15,11 +32,11 @@ void CMorvaneWin::ChangeUserPin() {
   CControlUI* newEdit = m_pm.FindControl(L"pinNewEdit");
   CControlUI* confirmEdit = m_pm.FindControl(L"pinConfirmEdit");
   if (oldEdit == nullptr || newEdit == nullptr || confirmEdit == nullptr) return;
-  const std::wstring oldPin = oldEdit->GetText();
-  const std::wstring newPin = newEdit->GetText();
-  const std::wstring confirm = confirmEdit->GetText();
+  TypedPins typed{oldEdit->GetText(), newEdit->GetText(), confirmEdit->GetText()};
+  const std::wstring& oldPin = typed.oldPin;
+  const std::wstring& newPin = typed.newPin;
 
-  const wchar_t* refusal = core::CheckNewPin(oldPin, newPin, confirm);
+  const wchar_t* refusal = core::CheckNewPin(oldPin, newPin, typed.confirm);
   if (refusal != nullptr) {
     Info(refusal);
     newEdit->SetText(L"");

@@ -1,5 +1,7 @@
 #include "MorvaneToolForWBF/startup/Startup.h"
 
+#include <sys/prctl.h>
+
 #include <QApplication>
 
 #include <cstdio>
@@ -52,6 +54,9 @@ ManageServices ProgramServices() {
 }
 
 int RunTool(int argc, char** argv) {
+  // PINs and mnemonic words pass through this process: no core file, no debugger of
+  // the same user reading them.
+  prctl(PR_SET_DUMPABLE, 0, 0, 0, 0);
   g_isEnglish = ReadLanguageSetting();
   // The toolkit: one application object for every window of the run.
   QApplication application(argc, argv);

@@ -5,12 +5,15 @@
 #include <QPainter>
 #include <QPointer>
 
+#include <string.h>
+
 #include "Accessibility.h"
 #include "Attributes.h"
 #include "ControlView.h"
 #include "KeyMap.h"
 #include "PaintManager.h"
 #include "Render.h"
+#include "SecretText.h"
 #include "WindowHost.h"
 #include "WindowImplBase.h"
 
@@ -59,9 +62,20 @@ CEditUI::CEditUI() {
   RefreshLook();
 }
 
-// The line editor is a child of the view and goes with it.
+// The line editor is a child of the view and goes with it, later: a password is
+// wiped now.
 CEditUI::~CEditUI() {
+  WipePassword();
   if (m_pLine) static_cast<LineEditView*>(m_pLine)->Forget();
+}
+
+void CEditUI::WipePassword() {
+  if (!m_bPassword) return;
+  explicit_bzero(m_sText.data(), m_sText.size() * sizeof(wchar_t));
+  if (m_pLine) {
+    QString shown = m_pLine->text();  // shares the editor's own buffer
+    WipeInPlace(shown);
+  }
 }
 
 QLineEdit* CEditUI::GetLineEdit() const {
@@ -95,6 +109,7 @@ std::wstring CEditUI::GetText() const {
 }
 
 void CEditUI::SetText(const std::wstring& text) {
+  WipePassword();
   m_sText = text;
   if (!m_pLine) return;
   m_pLine->setText(QString::fromStdWString(text));

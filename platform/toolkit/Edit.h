@@ -1,7 +1,8 @@
 // Single-line text field. While it has the focus it keeps its own keys (except that
 // Enter and Escape are first offered to the window's ResponseDefaultKeyEvent); Enter
 // sends "return". Its native editor is made when the edit is first shown or used, so
-// the hidden edits of pages and rows not yet seen cost no editor and no font.
+// the hidden edits of pages and rows not yet seen cost no editor and no font. In
+// password mode its text is wiped when it is replaced and when the edit goes.
 #pragma once
 
 #include <QFont>
@@ -54,6 +55,8 @@ class CEditUI : public CControlUI {
 
  private:
   void MakeLineEdit();
+  // Overwrites the characters of a password field before they are replaced or go.
+  void WipePassword();
   void RefreshLook();
   void ApplyLook();
   mutable QLineEdit* m_pLine = nullptr;

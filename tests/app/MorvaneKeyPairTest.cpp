@@ -2,6 +2,7 @@
 // checks and their messages, the questions, and the follow-up check of the button.
 #include <QApplication>
 #include <QClipboard>
+#include <QMimeData>
 #include <QTextCursor>
 #include <QTextEdit>
 
@@ -9,6 +10,7 @@
 
 #include "MorvaneToolForWBF/manage/ManageTexts.h"
 #include "MorvaneToolForWBF/ui/MyRichEditUI.h"
+#include "MorvaneToolForWBF/ui/SecretClipboard.h"
 #include "platform/toolkit/TestHooks.h"
 #include "tests/app/MorvaneTestSupport.h"
 
@@ -71,6 +73,12 @@ TEST_F(MorvaneKeyPair, GenerateShowsCopiesAndTheWordsRecoverTheSameKeyElsewhere)
   EXPECT_EQ(std::count(words.begin(), words.end(), L' '), 11);
   EXPECT_TRUE(Box()->GetSelText().empty());
   EXPECT_EQ(Box()->GetTextColor(), 0xFF3C4652u);
+  // Plain text only, marked for clipboard managers not to keep it.
+  const QMimeData* copied = QGuiApplication::clipboard()->mimeData();
+  ASSERT_NE(copied, nullptr);
+  EXPECT_EQ(copied->formats(), (QStringList{"text/plain", "x-kde-passwordManagerHint"}));
+  EXPECT_EQ(copied->data("x-kde-passwordManagerHint"), QByteArray("secret"));
+  EXPECT_TRUE(window->MnemonicClipboard().StillOffered());
 
   // The words make the same public key on a second key.
   const auto firstKey = PublicKeyBytes();
@@ -81,6 +89,20 @@ TEST_F(MorvaneKeyPair, GenerateShowsCopiesAndTheWordsRecoverTheSameKeyElsewhere)
   ASSERT_EQ(client.recoverKeyPair(second, QString::fromStdWString(words).toStdString(), recovered),
             0u);
   EXPECT_EQ(std::vector<std::uint8_t>(recovered.begin(), recovered.end()), firstKey);
+
+  // The words leave the clipboard with the window.
+  CloseWindow();
+  EXPECT_TRUE(QGuiApplication::clipboard()->text().isEmpty());
+}
+
+TEST_F(MorvaneKeyPair, WhatThePersonCopiedAfterTheWordsOutlivesTheWindow) {
+  ChangePin();
+  Open();
+  Click(L"keyCreateBtn");
+  ASSERT_EQ(QGuiApplication::clipboard()->text().count(QLatin1Char(' ')), 11);
+  QGuiApplication::clipboard()->setText(QStringLiteral("a note of the person's"));
+  CloseWindow();
+  EXPECT_EQ(QGuiApplication::clipboard()->text(), QStringLiteral("a note of the person's"));
 }
 
 TEST_F(MorvaneKeyPair, DeclinedQuestionLeavesTheKeyAlone) {

@@ -213,6 +213,35 @@ class Usage(CliCase):
                         "login-fingers clear", "Exit status"]:
             self.assertIn(command, out)
 
+    def test_an_overlong_line_is_refused_with_exit_2(self):
+        long_line = "7" * 1025
+        for args, stdin in [
+            (["pin", "change", "--pin-stdin"], long_line + "\n"),
+            (["pin", "change", "--pin-stdin"], "%s\n%s\n" % (FACTORY_PIN, "a" * (8 << 20))),
+            (["keypair", "recover", "--yes", "--pin-stdin"], "abc " * 300 + "\n"),
+            (["keypair", "generate", "--pin-stdin"], long_line),  # no line break at all
+        ]:
+            with self.subTest(args=args, length=len(stdin)):
+                rc, out, err = self.d.morvane(*args, stdin=stdin)
+                self.assertEqual((rc, out), (2, ""), err)
+                self.assertIn("longer than 1024 bytes", err)
+        # 1024 bytes, and 1024 before a carriage return, are read; the PIN rules refuse them
+        for ending in ["\n", "\r\n"]:
+            rc, _, err = self.d.morvane("pin", "change", "--pin-stdin",
+                                        stdin=FACTORY_PIN + "\n" + ("b" * 1024 + ending) * 2)
+            self.assertEqual(rc, 1, err)
+            self.assertIn("6-16", err)
+
+        # typed on a terminal: refused, and the rest of the line never reaches a shell
+        t = Terminal(self.d, "pin", "change")
+        t.expect("Old PIN: ")
+        t.type("x" * 1500)
+        rc, seen = t.finish()
+        self.assertEqual(rc, 2, seen)
+        self.assertIn("longer than 1024 bytes", seen)
+        self.assertTrue(self.d.key()["pinDefault"])
+        self.assertEqual(self.d.key()["pinRetriesLeft"], 10)
+
 
 class Terminal:
     """morvane on a pseudo-terminal: what it writes, and answers typed after prompts."""
@@ -392,6 +421,28 @@ class Fingers(CliCase):
         rc, _, err = self.d.morvane("fingers", "bind", "0", "--pin-stdin", stdin=PIN + "\n")
         self.assertEqual(rc, 0, err)
         self.assertTrue(json.loads(self.d.morvane("status", "--json")[1])["records"][0]["crypto"])
+
+    def test_names_with_control_characters_are_printed_escaped(self):
+        self.first_use()
+        name = "\x1b]0;owned\x07\u009b2J\\\x7f"  # a title change, a C1 CSI, a backslash, DEL
+        p = self.d.start("fingers", "enrol", name, "--pin-stdin", stdin=PIN + "\n")
+        wait_for_line(p, "Please press your finger")
+        give_touches(self.d, p, "thumb", 4)
+        out, err = finish(p, 20)
+        self.assertEqual(p.returncode, 0, err)
+        shown = "\\x1b]0;owned\\x07\\u009b2J\\\\\\x7f"
+        rc, out, _ = self.d.morvane("fingers", "list")
+        self.assertEqual((rc, out), (0, "0\t%s\tBound\n" % shown))
+        rc, out, _ = self.d.morvane("status")
+        self.assertIn("\n0\t%s\tBound\n" % shown, out)
+        rc, out, _ = self.d.morvane("status", "--json")
+        self.assertEqual(json.loads(out)["records"][0]["name"], name)
+        vkey_out = self.d.vkey("status")
+        self.assertIn('"%s"' % shown, vkey_out)
+        for text in [self.d.morvane("fingers", "list")[1], self.d.morvane("status")[1], out,
+                     vkey_out]:
+            self.assertFalse([c for c in text if c not in "\t\n" and
+                              (ord(c) < 0x20 or 0x7f <= ord(c) <= 0x9f)], text)
 
     def test_finger_authentication(self):
         self.first_use()

@@ -136,6 +136,33 @@ TEST_F(InputTest, EditLimitsLengthAndMasksPasswords) {
   EXPECT_FALSE(edit->GetLineEdit()->displayText().contains(QLatin1Char('a')));
 }
 
+// A password is overwritten in the editor's own buffer when the program replaces it
+// and when the edit goes: a string that still shares that buffer sees zeros. Text of
+// an ordinary edit is left alone, as others may share it.
+TEST_F(InputTest, PasswordEditWipesItsTextWhenReplacedAndWhenItGoes) {
+  auto* edit = static_cast<CEditUI*>(Find(L"edit"));
+  edit->SetFocus();
+  testing::TypeText(*window, L"plain");
+  const QString plain = edit->GetLineEdit()->text();
+  edit->SetText(L"");
+  EXPECT_EQ(plain, QStringLiteral("plain"));
+
+  edit->SetPasswordMode(true);
+  testing::TypeText(*window, L"Abc123");
+  const QString typed = edit->GetLineEdit()->text();
+  ASSERT_EQ(typed, QStringLiteral("Abc123"));
+  edit->SetText(L"");
+  EXPECT_EQ(typed, QString(6, QChar(0)));
+  EXPECT_TRUE(edit->GetText().empty());
+
+  testing::TypeText(*window, L"Xyz789");
+  const QString second = edit->GetLineEdit()->text();
+  ASSERT_EQ(second, QStringLiteral("Xyz789"));
+  ASSERT_TRUE(static_cast<CContainerUI*>(Find(L"root"))->Remove(edit));
+  testing::ProcessEvents();  // the control goes after the current event
+  EXPECT_EQ(second, QString(6, QChar(0)));
+}
+
 // An edit on a page not shown yet has no editor; what is set on it before is all there
 // when its page comes on screen, and typing then reaches it.
 TEST(LateEditorTest, EditOfAHiddenPageGetsEverySettingWhenShown) {

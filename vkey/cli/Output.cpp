@@ -18,12 +18,71 @@ std::string hex(uint32_t v, int width) {
   return buf;
 }
 
+// Length of the UTF-8 sequence at `i` (2 to 4), or 0 when the bytes there are not one.
+size_t utf8SequenceLength(const std::string& s, size_t i) {
+  const auto b0 = static_cast<unsigned char>(s[i]);
+  size_t length = 0;
+  if (b0 >= 0xC2 && b0 <= 0xDF) {
+    length = 2;
+  } else if (b0 >= 0xE0 && b0 <= 0xEF) {
+    length = 3;
+  } else if (b0 >= 0xF0 && b0 <= 0xF4) {
+    length = 4;
+  } else {
+    return 0;
+  }
+  if (i + length > s.size()) return 0;
+  for (size_t k = 1; k < length; ++k) {
+    if ((static_cast<unsigned char>(s[i + k]) & 0xC0) != 0x80) return 0;
+  }
+  const auto b1 = static_cast<unsigned char>(s[i + 1]);
+  // Overlong forms, surrogates and code points past U+10FFFF.
+  if ((b0 == 0xE0 && b1 < 0xA0) || (b0 == 0xED && b1 > 0x9F) || (b0 == 0xF0 && b1 < 0x90) ||
+      (b0 == 0xF4 && b1 > 0x8F))
+    return 0;
+  return length;
+}
+
+// Names, fingers and owners are bytes someone chose: control characters (C0, DEL, C1)
+// and bytes that are not UTF-8 are shown as escapes, so that they cannot drive the
+// terminal; a backslash is doubled to keep the escapes unambiguous.
+std::string printable(const std::string& s) {
+  // "\\xHH" for a byte, "\\u00HH" for a C1 control.
+  const auto escape = [](bool controlC1, unsigned char value) {
+    char buf[8];
+    std::snprintf(buf, sizeof buf, controlC1 ? "\\u%04x" : "\\x%02x", value);
+    return std::string(buf);
+  };
+  std::string out;
+  for (size_t i = 0; i < s.size();) {
+    const auto c = static_cast<unsigned char>(s[i]);
+    if (c == '\\') {
+      out += "\\\\";
+      ++i;
+    } else if (c < 0x80) {
+      out += (c < 0x20 || c == 0x7F) ? escape(false, c) : std::string(1, static_cast<char>(c));
+      ++i;
+    } else if (const size_t length = utf8SequenceLength(s, i); length == 0) {
+      out += escape(false, c);
+      ++i;
+    } else if (c == 0xC2 && static_cast<unsigned char>(s[i + 1]) <= 0x9F) {
+      out += escape(true, static_cast<unsigned char>(s[i + 1]));
+      i += 2;
+    } else {
+      out.append(s, i, length);
+      i += length;
+    }
+  }
+  return out;
+}
+
 std::string attrText(const proto::RecordInfo& r) {
   std::string out;
   if (r.attr & FP_ATTR_CRYPTO) out += "crypto";
   if (r.attr & FP_ATTR_WBF) {
     if (!out.empty()) out += ", ";
-    out += "system login (owner " + r.owner + ", sub-factor " + std::to_string(r.subFactor) + ")";
+    out += "system login (owner " + printable(r.owner) + ", sub-factor " +
+           std::to_string(r.subFactor) + ")";
   }
   if (out.empty()) out = "not bound";
   return out + " [attr 0x" + hex(r.attr, 1) + "]";
@@ -79,9 +138,9 @@ std::string statusText(const std::vector<proto::KeyStatus>& keys) {
   if (keys.empty()) return "No keys. Make one with: vkey new\n";
   std::ostringstream out;
   for (const proto::KeyStatus& k : keys) {
-    out << "Key " << k.key.serial << "  VID " << hex(k.key.vendorId, 4) << " PID "
+    out << "Key " << printable(k.key.serial) << "  VID " << hex(k.key.vendorId, 4) << " PID "
         << hex(k.key.productId, 4) << "  " << (k.key.plugged ? "plugged in" : "unplugged") << "\n";
-    out << "  device:    " << k.key.interfaceName << "\n";
+    out << "  device:    " << printable(k.key.interfaceName) << "\n";
     out << "  PIN:       " << (k.pinDefault ? "factory default" : "changed") << ", "
         << k.pinRemaining << " of " << k.pinMaxRetries << " tries left"
         << (k.pinRemaining == 0 ? " (locked)" : "") << "\n";
@@ -92,7 +151,7 @@ std::string statusText(const std::vector<proto::KeyStatus>& keys) {
         << " captures for system login\n";
     out << "  sensor:    "
         << (k.fingerOnSensor.empty() ? std::string("no finger")
-                                     : "finger \"" + k.fingerOnSensor + "\" resting")
+                                     : "finger \"" + printable(k.fingerOnSensor) + "\" resting")
         << "\n";
     if (k.registering.running) {
       out << "  enrolling: record " << k.registering.id << ", " << k.registering.accepted << " of "
@@ -107,7 +166,7 @@ std::string statusText(const std::vector<proto::KeyStatus>& keys) {
     }
     out << "  records:   " << k.fp.records.size() << " of " << k.fp.maxCount << "\n";
     for (const proto::RecordInfo& r : k.fp.records) {
-      out << "    " << r.id << "  \"" << r.name << "\"  " << attrText(r) << "\n";
+      out << "    " << r.id << "  \"" << printable(r.name) << "\"  " << attrText(r) << "\n";
     }
   }
   return out.str();

@@ -4,6 +4,7 @@
 
 #include <nlohmann/json.hpp>
 
+#include "common/Dev/SkfApi.h"
 #include "vkey/cli/Output.h"
 
 namespace vkey::test {
@@ -74,6 +75,28 @@ TEST(CliOutput, AnyNameBytesStayValidJson) {
   const nlohmann::json& records = parsed["keys"][0]["records"];
   EXPECT_EQ(records[0]["name"], std::string("a\x01\x08\x1f", 4) + "z");
   EXPECT_EQ(records[1]["name"], "\xEF\xBF\xBD\xEF\xBF\xBD bad");  // two U+FFFD
+}
+
+// The text for people: a name, finger or owner holding terminal controls (an escape
+// sequence, a C1 control, bytes that are not UTF-8) is shown escaped; other text,
+// CJK included, is shown as it is.
+TEST(CliOutput, StatusTextEscapesControlCharacters) {
+  std::vector<proto::KeyStatus> keys = TwoKeys();
+  keys[0].fingerOnSensor = "th\x1b[2Jumb";
+  keys[0].fp.records[0].name = "拇指\x1b]0;owned\x07";
+  keys[0].fp.records[1].name =
+      "a\xc2\x9b"
+      "31m\x7f\xff\\z";
+  keys[0].fp.records[1].attr = FP_ATTR_WBF;
+  keys[0].fp.records[1].owner = "S-1\r";
+  const std::string text = cli::statusText(keys);
+  EXPECT_NE(text.find("finger \"th\\x1b[2Jumb\" resting"), std::string::npos) << text;
+  EXPECT_NE(text.find("\"拇指\\x1b]0;owned\\x07\""), std::string::npos) << text;
+  EXPECT_NE(text.find("\"a\\u009b31m\\x7f\\xff\\\\z\""), std::string::npos) << text;
+  EXPECT_NE(text.find("(owner S-1\\x0d,"), std::string::npos) << text;
+  for (const unsigned char c : text) {
+    EXPECT_TRUE(c == '\n' || (c >= 0x20 && c != 0x7F && c != 0xFF)) << int(c);
+  }
 }
 
 }  // namespace
