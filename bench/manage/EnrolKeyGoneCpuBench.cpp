@@ -17,6 +17,7 @@
 #include "BenchSupport.h"
 #include "MorvaneToolForWBF/MorvaneWin.h"
 #include "MorvaneToolForWBF/ui/CheckFPName.h"
+#include "platform/system/Language.h"
 #include "platform/toolkit/TestHooks.h"
 
 namespace {
@@ -76,6 +77,7 @@ int main(int argc, char** argv) {
   const std::string serial = keys.front().serial;
 
   QApplication application(argc, argv);
+  g_isEnglish = true;  // the bench reads the English prompt
   ManageServices services;
   services.authenticate = [](toolkit::WindowImplBase*, CFPDev*) { return true; };
   CMorvaneWin::SetServices(services);
@@ -115,7 +117,7 @@ int main(int argc, char** argv) {
   auto message = [&] { return window.Find(L"fpCryptoEnrollMsgText")->GetText(); };
   client.touch(serial, "thumb", false);
   if (!RunUntil([&] { return message().find(L"(1 /") != std::wstring::npos; }, 10000)) {
-    std::fprintf(stderr, "the touch was not taken\n");
+    std::fprintf(stderr, "the touch was not taken: %ls\n", message().c_str());
     return 1;
   }
   client.unplug(serial);
