@@ -3,6 +3,7 @@
 
 #include <memory>
 
+#include "MorvaneToolForWBF/core/FactoryPin.h"
 #include "MorvaneToolForWBF/manage/ManageTexts.h"
 #include "MorvaneToolForWBF/ui/LayoutChoice.h"
 #include "MorvaneToolForWBF/ui/MsgWin.h"
@@ -74,7 +75,7 @@ void CMorvaneWin::InitWindow() {
   if (pinIsDefault && pinOption != nullptr) {
     pinOption->Selected(true, true);
     if (CControlUI* oldPin = m_pm.FindControl(L"pinOldEdit")) {
-      oldPin->SetText(texts::kFactoryDefaultPin);
+      oldPin->SetText(core::ReadFactoryPinSetting());
       oldPin->SetEnabled(false);
     }
     if (CControlUI* tips = m_pm.FindControl(L"changePINTips")) {

@@ -10,6 +10,7 @@
 #include "MorvaneToolForWBF/cli/CliOutput.h"
 #include "MorvaneToolForWBF/cli/Commands.h"
 #include "MorvaneToolForWBF/cli/Interrupt.h"
+#include "MorvaneToolForWBF/core/EnrolSteps.h"
 #include "MorvaneToolForWBF/manage/ManageTexts.h"
 #include "MorvaneToolForWBF/wbf/SensorControl.h"
 #include "common/Dev/DevErrorText.h"
@@ -54,16 +55,15 @@ bool ParseId(const Options& options, ULONG& id) {
   return true;
 }
 
-// Waits until the finger leaves the sensor or the enrolment is cancelled (0), or answers
-// the status call's error: a key that is gone ends the enrolment instead of being
-// asked forever. The key's status call waits briefly while a finger rests.
-ULONG WaitForLift(CFPDev& session, const std::atomic<bool>& running) {
-  while (running) {
-    const ULONG status = session.FP_GetStatus();
-    if (status == 0) return 0;
-    if (status != FPDEV_FINGER_ON_SENSOR) return status;
-  }
-  return 0;
+// Waits until the finger leaves the sensor, the enrolment is cancelled or the touch's
+// time is up (0; the register call that follows then sees the limit), or answers the
+// status call's error: a key that is gone ends the enrolment instead of being asked
+// forever.
+ULONG WaitForLift(CFPDev& session, const std::atomic<bool>& running, Clock::time_point deadline) {
+  std::uint32_t failure = 0;
+  return core::WaitForLift(session, running, deadline, true, &failure) == core::LiftWait::Failed
+             ? failure
+             : 0;
 }
 
 // Ends an enrolment the key cannot go on with: says why, stops it where possible.
@@ -83,17 +83,21 @@ int RegisterTouches(CFPDev& session, const FP_RECORD& record, ULONG enrollCount,
   PrintError(texts::PressFinger(false));
   while (running) {
     FP_RECORD attempt = record;
+    const auto callStart = Clock::now();
     const ULONG rc = session.FP_Register(attempt);
     if (Clock::now() - attemptStart >= timeout) {
       const ULONG stop = session.FP_StopRegister(record.uId);
       PrintError(stop == 0 ? texts::TimedOut() : texts::TimedOutStopFailed());
       return kExitRefused;
     }
-    if (rc == kWaitAndRetry || rc == FP_ERR_WAIT_FINGER || rc == FP_ERR_NO_FINGER) continue;
+    if (rc == kWaitAndRetry || rc == FP_ERR_WAIT_FINGER || rc == FP_ERR_NO_FINGER) {
+      core::PauseAfterQuickFailure(callStart);
+      continue;
+    }
     if (rc == FP_ERR_IMAGE || rc == FP_ERR_NOT_LIFTED) {
       // A poor image or a finger left on the sensor: the same step again after a lift.
       PrintError(GetDevErrorText(rc));
-      if (const ULONG status = WaitForLift(session, running); status != 0)
+      if (const ULONG status = WaitForLift(session, running, attemptStart + timeout); status != 0)
         return EnrolFailed(session, record, status);
       continue;
     }
@@ -101,8 +105,15 @@ int RegisterTouches(CFPDev& session, const FP_RECORD& record, ULONG enrollCount,
     ++samples;
     attemptStart = Clock::now();
     PrintErrorRaw("touch " + std::to_string(samples) + " of " + std::to_string(enrollCount) + "\n");
-    if (samples == enrollCount) return kExitDone;
-    if (const ULONG status = WaitForLift(session, running); status != 0)
+    if (samples == enrollCount) {
+      // Every touch counted, yet the key may not hold the record (its enrolment started
+      // over meanwhile, its touches lost): stopped and reported, as the window does.
+      if (core::KeyHoldsRecord(session, record.uId)) return kExitDone;
+      PrintError(texts::RegistrationIncomplete());
+      session.FP_StopRegister(record.uId);
+      return kExitRefused;
+    }
+    if (const ULONG status = WaitForLift(session, running, attemptStart + timeout); status != 0)
       return EnrolFailed(session, record, status);
   }
   // Cancelled: the key's enrolment is stopped from this thread, which holds the session.

@@ -185,11 +185,7 @@ LRESULT CLogonWin::HandleMessage(UINT uMsg, WPARAM wParam, LPARAM lParam, bool& 
       // The letter that completes a chord is not typed: the chord may have just given
       // the PIN field the focus, and a stray letter there would cost a PIN try.
       m_swallowChordText = chordKey != 0;
-      if (chordKey == 'N' && m_pPinEdit != nullptr && m_pPinEdit->GetOwnVisible()) {
-        m_pPinEdit->SetFocus();
-      } else if (chordKey == 'F') {
-        SwitchLogonMode();
-      }
+      OnChordKey(chordKey);
       bHandled = true;
       return 0;
     }
@@ -215,6 +211,27 @@ LRESULT CLogonWin::HandleMessage(UINT uMsg, WPARAM wParam, LPARAM lParam, bool& 
       break;
   }
   return WindowImplBase::HandleMessage(uMsg, wParam, lParam, bHandled);
+}
+
+// The window opens with the PIN field focused, and the field keeps its keys; the chords
+// must still work from there. In the field only a key pressed while Ctrl and Shift are
+// both held counts: the remembered bits of the other keys would let a PIN typed with
+// Shift for its capitals, after any earlier Ctrl, complete a chord.
+bool CLogonWin::FilterFocusedEditKey(WPARAM vk, int modifiers) {
+  constexpr int kCtrl = 1, kShift = 2, kAlt = 4;
+  if ((modifiers & (kCtrl | kShift | kAlt)) != (kCtrl | kShift)) return false;
+  if (vk != 'F' && vk != 'N') return false;
+  KeyChord().Reset();
+  OnChordKey(vk);
+  return true;
+}
+
+void CLogonWin::OnChordKey(WPARAM key) {
+  if (key == 'N' && m_pPinEdit != nullptr && m_pPinEdit->GetOwnVisible()) {
+    m_pPinEdit->SetFocus();
+  } else if (key == 'F') {
+    SwitchLogonMode();
+  }
 }
 
 void CLogonWin::StopMatchAndClose(UINT code) {

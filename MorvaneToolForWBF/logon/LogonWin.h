@@ -45,6 +45,7 @@ class CLogonWin : public CMyDlgWin {
   toolkit::LRESULT ResponseDefaultKeyEvent(toolkit::WPARAM wParam) override;
   toolkit::LRESULT HandleMessage(toolkit::UINT uMsg, toolkit::WPARAM wParam, toolkit::LPARAM lParam,
                                  bool& bHandled) override;
+  bool FilterFocusedEditKey(toolkit::WPARAM vk, int modifiers) override;
 
   /// Which explanation a failed match gets: 1 a bound fingerprint exists (remembered
   /// for the rest of the process), 0 none is bound, -1 the key holds none, -2 the
@@ -61,6 +62,8 @@ class CLogonWin : public CMyDlgWin {
 
  private:
   void SwitchLogonMode();
+  // The action of a completed chord: N focuses the PIN field, F switches the mode.
+  void OnChordKey(toolkit::WPARAM key);
   void PinLogon();
   void StopMatchAndClose(toolkit::UINT code);
   // Clears the match-running flag and waits, without a time limit, for the worker.

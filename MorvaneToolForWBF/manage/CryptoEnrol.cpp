@@ -6,6 +6,7 @@
 #include <thread>
 
 #include "MorvaneToolForWBF/MorvaneWin.h"
+#include "MorvaneToolForWBF/core/EnrolSteps.h"
 #include "MorvaneToolForWBF/manage/ManageTexts.h"
 #include "MorvaneToolForWBF/ui/CheckFPName.h"
 #include "MorvaneToolForWBF/ui/MsgWin.h"
@@ -59,6 +60,10 @@ void CMorvaneWin::StartFPEnrol(std::uint32_t attribute) {
     Info(texts::NoFreeId());
     return giveUp();
   }
+  // The key says how many touches it needs: the last list read may predate the key
+  // (plugged in after the window opened) and then holds 0. That read is kept only for a
+  // key that does not answer now.
+  if (const std::uint32_t fresh = core::ReadEnrollCount(*session); fresh != 0) enrollCount = fresh;
   if (attribute == FP_ATTR_WBF && unboundLoginFinger && !wbfBindHintAccepted) {
     if (ShowQuestionBox(GetHWND(), texts::WbfBindQuestion()) != IDYES) return giveUp();
     wbfBindHintAccepted = true;
@@ -99,23 +104,6 @@ void CMorvaneWin::StartFPEnrol(std::uint32_t attribute) {
   }
 }
 
-namespace {
-
-// Whether the key lists a record with `id`; true when the list cannot be read, so that
-// only a key that answers without the record counts as missing it.
-bool KeyHoldsRecord(CFPDev& session, std::uint32_t id) {
-  std::array<FP_RECORD, FP_MAX_RECORDS> records{};
-  FP_INFO info{};
-  info.pRecords = records.data();
-  if (session.FP_GetInfo(info) != 0) return true;
-  const std::uint32_t count = std::min<std::uint32_t>(info.uCount, FP_MAX_RECORDS);
-  for (std::uint32_t i = 0; i < count; ++i)
-    if (records[i].uId == id) return true;
-  return false;
-}
-
-}  // namespace
-
 void CMorvaneWin::CryptoEnrolThread(std::uint32_t enrollCount) {
   const auto timeout = std::chrono::milliseconds(g_touchTimeoutMs.load());
   liftsSeen = 0;
@@ -134,6 +122,7 @@ void CMorvaneWin::CryptoEnrolThread(std::uint32_t enrollCount) {
 
   while (enrolRunning) {
     FP_RECORD attempt = record;
+    const auto callStart = Clock::now();
     const std::uint32_t rc = session->FP_Register(attempt);
     if (Clock::now() - attemptStart >= timeout) {
       const std::uint32_t stop = session->FP_StopRegister(record.uId);
@@ -155,24 +144,21 @@ void CMorvaneWin::CryptoEnrolThread(std::uint32_t enrollCount) {
         result = 0;
         break;
       }
-      // Until the finger leaves the sensor; the key's status call waits briefly while a
-      // finger rests, and a failing call is not asked again at once.
-      while (enrolRunning) {
-        const std::uint32_t status = session->FP_GetStatus();
-        if (status == 0) {
-          ++liftsSeen;
-          break;
-        }
-        if (status != FPDEV_FINGER_ON_SENSOR)
-          std::this_thread::sleep_for(std::chrono::milliseconds(20));
-      }
+      // Until the finger leaves the sensor, within this touch's time limit: the next
+      // register call then sees the limit passed.
+      if (core::WaitForLift(*session, enrolRunning, attemptStart + timeout, false) ==
+          core::LiftWait::Lifted)
+        ++liftsSeen;
+    } else {
+      // A key that is gone answers at once: not asked again back to back.
+      core::PauseAfterQuickFailure(callStart);
     }
   }
   // Every touch counted, yet the key may not have stored the record: a key that
   // restarted in between lost the touches it had taken and still waits for more. Its
   // enrolment is stopped and the person asked to enrol again, instead of a silent end.
   bool incomplete = false;
-  if (result == 0 && !timedOut && !KeyHoldsRecord(*session, record.uId)) {
+  if (result == 0 && !timedOut && !core::KeyHoldsRecord(*session, record.uId)) {
     incomplete = true;
     result = -1;
   }

@@ -10,9 +10,6 @@
 
 namespace texts {
 
-// The key's factory user PIN, a setting of the program.
-inline constexpr const wchar_t* kFactoryDefaultPin = L"740352";
-
 // Formats into a 512-character buffer, as every message box text is.
 template <typename... Args>
 std::wstring Format(const wchar_t* format, Args... args) {

@@ -18,6 +18,11 @@ std::uint16_t ReadU16(const SensorFrame& frame, std::size_t offset) {
   return static_cast<std::uint16_t>(frame[offset] | frame[offset + 1] << 8);
 }
 
+std::uint32_t ReadU32(const SensorFrame& frame, std::size_t offset) {
+  return static_cast<std::uint32_t>(ReadU16(frame, offset)) |
+         static_cast<std::uint32_t>(ReadU16(frame, offset + 2)) << 16;
+}
+
 // Opens a session of the system pool as the sensor operations use it (no database).
 HRESULT OpenSensorSession(WINBIO_SESSION_HANDLE& session) {
   return WinBioOpenSession(WINBIO_TYPE_FINGERPRINT, WINBIO_POOL_SYSTEM, WINBIO_FLAG_DEFAULT,
@@ -131,8 +136,14 @@ void GetFreeIdByCmd(int& id) {
 
 HRESULT DeleteSensorFingerprint(int id) {
   SensorFrame response{};
-  return SendSensorCommand(BuildSensorCommand(SENSOR_CMD_DELETE_ONE, static_cast<std::uint8_t>(id)),
-                           response);
+  const HRESULT hr = SendSensorCommand(
+      BuildSensorCommand(SENSOR_CMD_DELETE_ONE, static_cast<std::uint8_t>(id)), response);
+  if (FAILED(hr)) return hr;
+  // The key may refuse (it could not save its store, or the record is gone): the row
+  // must then stay, so the status word is the result.
+  if (SensorResponseOk(response)) return S_OK;
+  const std::uint32_t status = ReadU32(response, kStatusOffset);
+  return status != 0 ? static_cast<HRESULT>(status) : E_FAIL;
 }
 
 void ClearSensorFingerprints() {

@@ -34,8 +34,9 @@ void GetSensorEnrollInfo(unsigned& first, unsigned& second, unsigned& samples);
 // or the command fails.
 void GetFreeIdByCmd(int& id);
 
-// Deletes the key's fingerprint `id`: 0, or the result of the first framework call
-// that failed.
+// Deletes the key's fingerprint `id`: 0, the result of the first framework call that
+// failed, or the key's status word when it answered other than 0x9000 (E_FAIL for a
+// zero status).
 HRESULT DeleteSensorFingerprint(int id);
 
 // Clears the key's login fingerprints; ends silently on failure.

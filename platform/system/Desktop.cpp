@@ -2,6 +2,7 @@
 
 #include <unistd.h>
 
+#include <atomic>
 #include <cstdlib>
 #include <cstring>
 #include <mutex>
@@ -9,6 +10,7 @@
 #include <string>
 #include <unordered_map>
 
+#include "platform/system/DebugOutput.h"
 #include "platform/system/LastError.h"
 #include "platform/system/SdBus.h"
 
@@ -115,6 +117,14 @@ std::string ResolveSession(sd_bus* bus) {
   return {};
 }
 
+void ReportUnreadableStateOnce() {
+  static std::atomic<bool> reported{false};
+  if (reported.exchange(true)) return;
+  OutputDebugStringW(
+      L"desktop: the login manager did not report the session's lock state; the desktop "
+      L"counts as usable\n");
+}
+
 class LogindDesktopModule : public DesktopModule {
  public:
   void* GetProcAddress(const char* name) const override {
@@ -162,14 +172,19 @@ BOOL SwitchDesktop(HDESK desktop) {
     return 1;
   }
   const bool usable = Bus().With([&](sd_bus* bus) {
-    if (bus == nullptr) return false;
-    sdbus::Error lockedError, activeError;
-    auto locked = sdbus::GetBoolProperty(bus, kLogind, sessionPath.c_str(), kSessionInterface,
-                                         "LockedHint", lockedError);
-    auto active = sdbus::GetBoolProperty(bus, kLogind, sessionPath.c_str(), kSessionInterface,
-                                         "Active", activeError);
-    // A session whose state cannot be read is not known to be usable.
-    return locked.has_value() && active.has_value() && !*locked && *active;
+    std::optional<bool> locked, active;
+    if (bus != nullptr) {
+      sdbus::Error lockedError, activeError;
+      locked = sdbus::GetBoolProperty(bus, kLogind, sessionPath.c_str(), kSessionInterface,
+                                      "LockedHint", lockedError);
+      active = sdbus::GetBoolProperty(bus, kLogind, sessionPath.c_str(), kSessionInterface,
+                                      "Active", activeError);
+    }
+    // Only a session known to be locked or in the background blocks: a state that cannot
+    // be read (logind restarting, a bus error) counts as usable, as an unresolved session
+    // does, so that a passing fault never ends an authentication.
+    if (!locked || !active) ReportUnreadableStateOnce();
+    return !locked.value_or(false) && active.value_or(true);
   });
   SetLastError(usable ? ERROR_SUCCESS : ERROR_ACCESS_DENIED);
   return usable ? 1 : 0;

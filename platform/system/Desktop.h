@@ -22,7 +22,8 @@ inline constexpr DWORD DESKTOP_SWITCHDESKTOP = 0x0100;
 HDESK OpenDesktopA(const char* name, DWORD flags, BOOL inherit, DWORD desiredAccess);
 
 /// Fails (ERROR_ACCESS_DENIED) while the caller's session is locked or not the active
-/// session of its seat; succeeds when the caller has no login session at all.
+/// session of its seat; succeeds when the caller has no login session at all, and when
+/// the session's state cannot be read (said once on the debugger output).
 BOOL SwitchDesktop(HDESK desktop);
 
 BOOL CloseDesktop(HDESK desktop);

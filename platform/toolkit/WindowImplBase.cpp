@@ -300,7 +300,7 @@ bool WindowImplBase::PreFilterEditKey(WPARAM vk, int modifiers) {
     m_pm.MoveFocus(!(modifiers & 2));
     return true;
   }
-  return false;
+  return FilterFocusedEditKey(vk, modifiers);
 }
 
 bool WindowImplBase::IsWindowVisible() const {

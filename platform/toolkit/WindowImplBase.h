@@ -38,6 +38,10 @@ class WindowImplBase : public INotifyUI, public IDialogBuilderCallback {
   // Called for every key-down of Enter (VK_RETURN) and Escape (VK_ESCAPE) before the key
   // reaches anything else; nonzero consumes it (a focused edit still receives it).
   virtual LRESULT ResponseDefaultKeyEvent(WPARAM wParam);
+  // Called for a key-down arriving at a focused edit, other than Enter, Escape and Tab,
+  // with the modifiers held (1 = Ctrl, 2 = Shift, 4 = Alt). True keeps the key, and the
+  // text it would type, away from the edit. By default the edit keeps its keys.
+  virtual bool FilterFocusedEditKey(WPARAM /*vk*/, int /*modifiers*/) { return false; }
   virtual UILIB_RESOURCETYPE GetResourceType() const { return UILIB_FILE; }
   virtual int GetResourceID() const { return 0; }
   // Notifications of the window's controls. The default turns clicks of "minbtn",
@@ -106,7 +110,8 @@ class WindowImplBase : public INotifyUI, public IDialogBuilderCallback {
   // `modifiers` holds 1 = Ctrl, 2 = Shift, 4 = Alt; `qtKey` is the Qt key code.
   void DispatchKeyPress(WPARAM vk, int qtKey, int modifiers, const std::wstring& text);
   // A key press arriving at a focused edit: offers Enter and Escape to
-  // ResponseDefaultKeyEvent and handles Tab. True when the edit must not see the key.
+  // ResponseDefaultKeyEvent, handles Tab, and offers every other key to
+  // FilterFocusedEditKey. True when the edit must not see the key.
   bool PreFilterEditKey(WPARAM vk, int modifiers);
   // A close request arriving on the UI thread (WM_CLOSE with the code).
   void HandleCloseRequest(UINT code);

@@ -116,11 +116,9 @@ inline bool InFingerprintMode(CLogonWin& w) {
   return animation != nullptr && animation->GetOwnVisible();
 }
 
-// Ctrl, Shift, then F with the focus away from the PIN field, whose editor keeps its
-// own keys.
+// Ctrl, Shift, then F, held together, wherever the focus is (in password mode the PIN
+// field has it).
 inline void ChordF(CLogonWin& w) {
-  if (CControlUI* verify = Find(w, L"fpLogonBtn"); verify != nullptr && verify->GetOwnVisible())
-    verify->SetFocus();
   drive::PressKey(w, VK_CONTROL, L"", true, false);
   drive::PressKey(w, VK_SHIFT, L"", true, true);
   drive::PressKey(w, 'F', L"F", true, true);

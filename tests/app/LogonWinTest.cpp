@@ -290,6 +290,36 @@ TEST_F(LogonWindow, ChordSwitchesModesAndWaitsForTheWorker) {
   }
 }
 
+TEST_F(LogonWindow, PinFieldKeepsTypedCapitalsAndGivesUpOnlyHeldChords) {
+  RunWindow([&](CLogonWin& w) {
+    ASSERT_TRUE(PinField(w)->IsFocused());
+    // Ctrl used in the field earlier, then capitals with Shift: typed, never a chord.
+    drive::PressKey(w, VK_CONTROL, L"", true, false);
+    drive::PressKey(w, 'A', L"\x01", true, false);
+    drive::PressKey(w, VK_SHIFT, L"", false, true);
+    drive::PressKey(w, 'F', L"F", false, true);
+    drive::PressKey(w, 'N', L"N", false, true);
+    drive::TypeText(w, L"ab1");
+    EXPECT_EQ(PinField(w)->GetText(), L"FNab1");
+    EXPECT_FALSE(InFingerprintMode(w));
+    // Ctrl+Shift+N held: harmless, and nothing typed.
+    drive::PressKey(w, VK_CONTROL, L"", true, false);
+    drive::PressKey(w, VK_SHIFT, L"", true, true);
+    drive::PressKey(w, 'N', L"N", true, true);
+    EXPECT_TRUE(PinField(w)->IsFocused());
+    EXPECT_FALSE(InFingerprintMode(w));
+    EXPECT_EQ(PinField(w)->GetText(), L"FNab1");
+    // Ctrl+Shift+F held, from the field: fingerprint mode, then back by the same chord.
+    ChordF(w);
+    EXPECT_TRUE(InFingerprintMode(w));
+    EXPECT_TRUE(w.IsMatchWorkerActive());
+    ChordF(w);
+    EXPECT_FALSE(InFingerprintMode(w));
+    EXPECT_TRUE(PinField(w)->IsFocused());
+    EXPECT_EQ(PinField(w)->GetText(), L"FNab1");
+  });
+}
+
 TEST_F(LogonWindow, ChordNFocusesThePinFieldAndFunctionKeysDisarm) {
   RunWindow([&](CLogonWin& w) {
     Find(w, L"fpLogonBtn")->SetFocus();

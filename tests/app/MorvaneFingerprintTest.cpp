@@ -132,6 +132,31 @@ TEST_F(MorvaneFingerprints, FourTouchEnrolmentAddsTheRow) {
   EXPECT_TRUE(boxes.empty());
 }
 
+TEST_F(MorvaneFingerprints, KeyPluggedInAfterStartCountsItsOwnTouches) {
+  ReadyKey();
+  ASSERT_EQ(client.unplug(serial), 0u);
+  Open();
+  EXPECT_EQ(TakeBoxTexts().size(), 1u);  // the list fill could not connect
+  ASSERT_EQ(client.plug(serial), 0u);
+  StartCryptoEnrolment();
+  for (int n = 1; n <= 4; ++n) {
+    Touch("thumb");
+    if (n < 4) {
+      const std::wstring count = L"(" + std::to_wstring(n) + L" / 4)";
+      ASSERT_TRUE(Settle([&] { return MessageHas(count); })) << n;
+      Lift();
+      ASSERT_TRUE(Settle([&] { return window->LiftsSeen() == n; })) << n;
+    }
+  }
+  // The fourth touch ends the enrolment as a success: the row, no timeout text.
+  ASSERT_TRUE(Settle([&] { return !window->IsWorkerActive(); }));
+  Lift();
+  drive::ProcessEvents();
+  EXPECT_EQ(Ids(L"fpCryptoList"), std::vector<std::wstring>{L"0"});
+  EXPECT_EQ(Text(L"fpCryptoEnrollMsgText"), L"");
+  EXPECT_TRUE(boxes.empty());
+}
+
 TEST_F(MorvaneFingerprints, PlainTouchPromptsOnNewerSystems) {
   ReadyKey();
   platform::SetOsVersionCodeForTest(4);
@@ -154,6 +179,21 @@ TEST_F(MorvaneFingerprints, TouchTimeoutStopsAndKeepsItsMessage) {
   EXPECT_EQ(Text(L"fpCryptoEnrollMsgText"), texts::TimedOut());
   EXPECT_TRUE(Rows(L"fpCryptoList").empty());
   EXPECT_TRUE(KeyRecords().records.empty());
+}
+
+TEST_F(MorvaneFingerprints, AFingerLeftOnTheSensorStillTimesOut) {
+  ReadyKey();
+  CMorvaneWin::SetEnrolTouchTimeoutForTest(std::chrono::milliseconds(1500));
+  Open();
+  StartCryptoEnrolment();
+  Touch("thumb");  // and never lifted
+  ASSERT_TRUE(Settle([&] { return MessageHas(L"(1 / 4)"); }));
+  ASSERT_TRUE(Settle([&] { return !window->IsWorkerActive(); }));
+  drive::ProcessEvents();
+  EXPECT_EQ(Text(L"fpCryptoEnrollMsgText"), texts::TimedOut());
+  EXPECT_EQ(window->LiftsSeen(), 0);
+  EXPECT_TRUE(KeyRecords().records.empty());
+  Lift();
 }
 
 TEST_F(MorvaneFingerprints, PageSwitchCancelsTheEnrolment) {

@@ -5,11 +5,16 @@
 #include <QClipboard>
 
 #include <gtest/gtest.h>
+#include <stdlib.h>
+
+#include <filesystem>
+#include <fstream>
 
 #include "MorvaneToolForWBF/manage/ManageTexts.h"
 #include "MorvaneToolForWBF/ui/MyRichEditUI.h"
 #include "common/Dev/DevErrorText.h"
 #include "platform/system/Language.h"
+#include "platform/toolkit/TestHooks.h"
 #include "tests/app/MorvaneTestSupport.h"
 
 namespace {
@@ -33,6 +38,29 @@ TEST_F(MorvaneStartup, FactoryKeyOpensThePinPageWithTheDefaultPinLocked) {
   EXPECT_FALSE(oldPin->IsEnabled());
   EXPECT_EQ(Text(L"changePINTips"), texts::FirstUsePinTip());
   EXPECT_TRUE(boxes.empty());
+}
+
+TEST_F(MorvaneStartup, FirstUseTakesTheFactoryPinFromTheSettings) {
+  // A key whose factory PIN is not 740352, and the setting that names it.
+  daemon.stop();
+  ASSERT_TRUE(daemon.start(stateDir, {"--factory-pin", "135790"}));
+  ASSERT_EQ(client.reset(serial), 0u);
+  const std::filesystem::path settings = stateDir / "settings";
+  std::filesystem::create_directories(settings);
+  std::ofstream(settings / "registry.ini")
+      << "[HKEY_CLASSES_ROOT\\vorthen\\Language]\nLanguage=en\nFactoryPin=135790\n";
+  ::setenv("MORVANE_CONFIG_DIR", settings.c_str(), 1);
+  Open();
+  ::unsetenv("MORVANE_CONFIG_DIR");
+  EXPECT_EQ(Text(L"pinOldEdit"), L"135790");
+  window->Find(L"pinNewEdit")->SetText(L"Abc123");
+  window->Find(L"pinConfirmEdit")->SetText(L"Abc123");
+  toolkit::testing::Click(window->Find(L"pinChangeMyBtn"));
+  toolkit::testing::ProcessEvents();
+  EXPECT_EQ(TakeBoxTexts(), std::vector<std::wstring>{texts::PinUpdated()});
+  EXPECT_FALSE(window->PinIsDefault());
+  std::uint32_t remaining = 0;
+  EXPECT_EQ(client.verifyPin(serial, "Abc123", remaining), 0u);
 }
 
 TEST_F(MorvaneStartup, NoKeyPairOpensTheKeyPageWithTheFirstTimeTextOnTheClipboard) {

@@ -3,6 +3,8 @@
 // the question about unbound login fingerprints, and deletion by the vendor command.
 #include <gtest/gtest.h>
 
+#include <filesystem>
+
 #include "MorvaneToolForWBF/manage/ManageTexts.h"
 #include "MorvaneToolForWBF/startup/Startup.h"
 #include "platform/toolkit/TestHooks.h"
@@ -140,6 +142,25 @@ TEST_F(MorvaneWbfPage, DeleteRemovesTheRowThroughTheVendorCommand) {
   EXPECT_EQ(KeyRecords().records.size(), 2u);
   EXPECT_TRUE(boxes.empty());
   EXPECT_FALSE(window->Session()->IsConnected());
+}
+
+TEST_F(MorvaneWbfPage, DeleteTheKeyRefusesKeepsTheRowAndSaysWhy) {
+  SeedCryptoFinger(0, "index");
+  SeedCryptoFinger(1, "middle");
+  Open();
+  window->SelectPage(1);
+  // A folder where the key writes its new state: the key cannot save and answers the
+  // delete command with a status other than 0x9000.
+  const std::filesystem::path blocker = stateDir / (serial + ".vkey.tmp");
+  std::filesystem::create_directory(blocker);
+  auto* list = dynamic_cast<CListUI*>(window->Find(L"fpCryptoList"));
+  auto* item = dynamic_cast<CContainerUI*>(list->GetItemAt(0));
+  drive::Click(item->FindSubControl(L"fpItemDeleteBtn"));
+  drive::ProcessEvents();
+  std::filesystem::remove(blocker);
+  EXPECT_EQ(TakeBoxTexts(), std::vector<std::wstring>{L"Failed to delete fingerprint:0x6581！"});
+  EXPECT_EQ(Ids(L"fpCryptoList"), (std::vector<std::wstring>{L"0", L"1"}));
+  EXPECT_EQ(KeyRecords().records.size(), 2u);
 }
 
 TEST_F(MorvaneWbfPage, DeleteAfterTheRealAuthenticationWindow) {

@@ -1,7 +1,12 @@
 // The PIN and mnemonic rules the window and the command line share.
 #include <gtest/gtest.h>
+#include <stdlib.h>
+
+#include <filesystem>
+#include <fstream>
 
 #include "MorvaneToolForWBF/core/CoreTexts.h"
+#include "MorvaneToolForWBF/core/FactoryPin.h"
 #include "MorvaneToolForWBF/core/MnemonicRules.h"
 #include "MorvaneToolForWBF/core/PinRules.h"
 #include "platform/system/Language.h"
@@ -66,6 +71,37 @@ TEST(CoreRules, MnemonicChecks) {
   EXPECT_EQ(core::CheckMnemonic(L"abandon ability\rable"), nullptr);
   EXPECT_EQ(core::TrimTrailingReturns(L"abc\r\r"), L"abc");
   EXPECT_EQ(core::TrimTrailingReturns(L"\r\r"), L"\r");
+}
+
+TEST(CoreRules, FactoryPinSettingWithItsFallbacks) {
+  char pattern[] = "/tmp/morvane-factory-pin-XXXXXX";
+  const std::filesystem::path folder = ::mkdtemp(pattern);
+  ::setenv("MORVANE_CONFIG_DIR", folder.c_str(), 1);
+  const std::string key = "[HKEY_CLASSES_ROOT\\vorthen\\Language]\nLanguage=en\n";
+  struct Case {
+    const char* what;
+    const char* file;  // null: no settings file
+    std::string content;
+    std::wstring expected;
+  };
+  const Case cases[] = {
+      {"no file", nullptr, "", L"740352"},
+      {"no value", "", key, L"740352"},
+      {"the key's own", "", key + "FactoryPin=135790\n", L"135790"},
+      {"blanks around it", "", key + "factorypin =  Abc123 \r\n", L"Abc123"},
+      {"empty", "", key + "FactoryPin=\n", L"740352"},
+      {"blanks only", "", key + "FactoryPin=   \n", L"740352"},
+      {"too long to read", "", key + "FactoryPin=" + std::string(64, '7') + "\n", L"740352"},
+      {"a file that cannot be read", "", key + "FactoryPin=135790\nnot a setting\n", L"740352"},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.what);
+    std::filesystem::remove(folder / "registry.ini");
+    if (c.file != nullptr) std::ofstream(folder / "registry.ini") << c.content;
+    EXPECT_EQ(core::ReadFactoryPinSetting(), c.expected);
+  }
+  ::unsetenv("MORVANE_CONFIG_DIR");
+  std::filesystem::remove_all(folder);
 }
 
 }  // namespace

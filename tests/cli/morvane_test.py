@@ -463,6 +463,23 @@ class Fingers(CliCase):
         self.assertEqual(p.returncode, 0, err)
         self.assertFalse(json.loads(self.d.morvane("status", "--json")[1])["records"][0]["crypto"])
 
+    def test_delete_the_key_refuses_exits_1_with_the_reason(self):
+        self.first_use()
+        self.enrol("thumb")
+        # A folder where the key writes its new state: it cannot save and refuses the
+        # delete. A matched finger saves nothing, so the authentication still passes.
+        blocker = os.path.join(self.d.state, self.d.key()["serial"] + ".vkey.tmp")
+        os.mkdir(blocker)
+        p = self.d.start("fingers", "delete", "0", "--finger")
+        wait_for_line(p, "Please verify your fingerprint!")
+        wait_for_sensor_waiter(self.d)
+        self.d.vkey("tap", "thumb")
+        out, err = finish(p, 20)
+        os.rmdir(blocker)
+        self.assertEqual((p.returncode, out), (1, ""), err)
+        self.assertIn("Failed to delete fingerprint:0x6581", err)
+        self.assertEqual([r["name"] for r in self.d.key()["records"]], ["thumb"])
+
     def enrolment_after_one_touch(self):
         """Starts enrolling "thumb" on a first-used key and waits until one touch counted."""
         self.first_use()
@@ -483,6 +500,28 @@ class Fingers(CliCase):
         self.assertEqual(self.d.key()["records"], [])
         self.assertEqual(self.enrol("thumb"), 0)
 
+    def test_touches_the_key_lost_are_not_a_success(self):
+        p = self.enrolment_after_one_touch()
+        # The thumb still rests. A second enrolment's register call starts the key's
+        # enrolment over, and its Ctrl+C stops it: the touch taken is lost on the key.
+        other = self.d.start("fingers", "enrol", "index", "--pin-stdin", stdin=PIN + "\n")
+        wait_for_line(other, "Please press your finger")
+        wait_for_sensor_waiter(self.d)
+        other.send_signal(signal.SIGINT)
+        self.assertEqual(finish(other, 20)[0], "")
+        self.d.vkey("lift")
+        for step in range(2, 5):
+            wait_for_sensor_waiter(self.d)
+            self.d.vkey("touch", "thumb")
+            wait_for_line(p, "touch %d of 4" % step)
+            self.d.vkey("lift")
+        out, err = finish(p, 20)
+        self.assertEqual((p.returncode, out), (1, ""), err)
+        self.assertIn("Registration failed, please re-register!", err)
+        key = self.d.key()
+        self.assertEqual(key["records"], [])
+        self.assertFalse(key["registering"]["running"])
+
     def test_a_key_pulled_out_ends_the_enrolment(self):
         p = self.enrolment_after_one_touch()
         self.d.vkey("unplug", self.d.key()["serial"])
@@ -494,6 +533,19 @@ class Fingers(CliCase):
         rc, out, err = self.d.morvane("fingers", "enrol", "thumb", "--timeout", "1",
                                       "--pin-stdin", stdin=PIN + "\n")
         self.assertEqual((rc, out), (1, ""))
+        self.assertIn("Registration timed out, please re-register!", err)
+        self.assertFalse(self.d.key()["registering"]["running"])
+
+    def test_a_finger_left_on_the_sensor_still_times_out(self):
+        self.first_use()
+        p = self.d.start("fingers", "enrol", "thumb", "--timeout", "2", "--pin-stdin",
+                         stdin=PIN + "\n")
+        wait_for_line(p, "Please press your finger")
+        wait_for_sensor_waiter(self.d)
+        self.d.vkey("touch", "thumb")  # and never lifted
+        wait_for_line(p, "touch 1 of 4")
+        out, err = finish(p, 20)
+        self.assertEqual((p.returncode, out), (1, ""), err)
         self.assertIn("Registration timed out, please re-register!", err)
         self.assertFalse(self.d.key()["registering"]["running"])
 

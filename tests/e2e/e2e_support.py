@@ -383,10 +383,10 @@ class World:
         self.click(window, row_control_centre(list_name, control, row, self.language))
 
     def authenticate_with_finger(self, finger):
-        """Tab takes the focus off the PIN field so that Ctrl+Shift+F reaches the window
-        and switches it to fingerprint mode; then the finger is tapped until it closes."""
+        """Ctrl+Shift+F, pressed as the window opens with its PIN field focused, switches
+        it to fingerprint mode; then the finger is tapped until it closes."""
         logon = self.wait_window(AUTH_TITLE[self.language], LOGON_SIZE, "the authentication window")
-        self.key_press(logon, "Tab", "ctrl+shift+f")
+        self.key_press(logon, "ctrl+shift+f")
 
         self.wait(lambda: self.key()["sensorWaiters"] > 0, "the match waits on the sensor")
         self.tap(finger)

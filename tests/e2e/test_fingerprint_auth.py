@@ -1,5 +1,5 @@
-"""Authentication by a bound fingerprint: Tab, Ctrl+Shift+F and a tap of the enrolled
-finger prove the user, first for generating a key pair again, then for deleting the
+"""Authentication by a bound fingerprint: Ctrl+Shift+F as the window opens and a tap of
+the enrolled finger prove the user, first for generating a key pair again, then for deleting the
 fingerprint's row."""
 
 import unittest

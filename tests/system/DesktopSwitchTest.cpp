@@ -6,6 +6,7 @@
 #include <gtest/gtest.h>
 #include <unistd.h>
 
+#include <algorithm>
 #include <memory>
 #include <string>
 
@@ -141,6 +142,28 @@ TEST_F(DesktopTest, SessionFoundThroughTheEnvironmentOrTheUsersDisplay) {
             0);
   sd_bus_error_free(&error);
   EXPECT_EQ(BlockedInChild(), 1);
+}
+
+TEST_F(DesktopTest, UnreadableSessionStateCountsAsUsableAndIsSaidOnce) {
+  AddSession();
+  SessionByPid();
+  SetLocked(true);
+  // The session is found while logind answers and reads as locked; then logind goes
+  // away (a restart) and its state can no longer be read. This process's first such
+  // read: the note is written once per process.
+  HDESK desktop = OpenDesktopA("Default", 0, 0, DESKTOP_SWITCHDESKTOP);
+  ASSERT_NE(desktop, nullptr);
+  EXPECT_FALSE(SwitchDesktop(desktop));
+  mock->StopMock();
+  ::testing::internal::CaptureStderr();
+  const BOOL first = SwitchDesktop(desktop);
+  const BOOL second = SwitchDesktop(desktop);
+  const std::string said = ::testing::internal::GetCapturedStderr();
+  CloseDesktop(desktop);
+  EXPECT_TRUE(first);
+  EXPECT_TRUE(second);
+  EXPECT_EQ(std::count(said.begin(), said.end(), '\n'), 1) << said;
+  EXPECT_NE(said.find("lock state"), std::string::npos) << said;
 }
 
 TEST_F(DesktopTest, NoLoginSessionNeverBlocks) {
