@@ -1,7 +1,8 @@
 #!/usr/bin/env bash
 # Builds the fuzz targets with libFuzzer and AddressSanitizer into build-fuzz/ and runs
 # each for a short while (FUZZ_SECONDS, default 30): the toolkit's layout parser and zip
-# reader, the software key's state file and control frames, and its socket frames.
+# reader, the software key's state file and control frames, its socket frames, and the
+# age plugin's stanza and name parsers.
 set -euo pipefail
 cd "$(dirname "$0")/.."
 
@@ -18,6 +19,18 @@ clang++ "${cxxflags[@]}" fuzz/toolkit/LayoutParserFuzz.cpp platform/toolkit/Layo
   platform/toolkit/Attributes.cpp "${qtcore[@]}" -o "$out/layout_parser_fuzz"
 clang++ "${cxxflags[@]}" fuzz/toolkit/ZipReaderFuzz.cpp platform/toolkit/SkinArchive.cpp \
   platform/toolkit/Resource.cpp "${minizip[@]}" -o "$out/zip_reader_fuzz"
+
+# The age plugin's stanza reader, stanza and DER parsers, and its Bech32 names.
+age_sources=(MorvaneToolForWBF/age/Base64.cpp MorvaneToolForWBF/age/Stanza.cpp
+             MorvaneToolForWBF/age/Sm2Stanza.cpp MorvaneToolForWBF/core/Bech32.cpp
+             MorvaneToolForWBF/core/AgeNames.cpp)
+for name in stanza names; do
+  clang++ "${cxxflags[@]}" -I. "tests/age/fuzz/${name}_fuzz.cpp" "${age_sources[@]}" -lcrypto \
+    -o "$out/age_${name}_fuzz"
+  mkdir -p "$out/corpus/age_${name}_fuzz"
+done
+cp tests/age/fuzz/corpus/stanza/* "$out/corpus/age_stanza_fuzz/"
+cp tests/age/fuzz/corpus/names/* "$out/corpus/age_names_fuzz/"
 
 # Seeds: the layouts of the skin, and a small zip of them.
 mkdir -p "$out/corpus/layout" "$out/corpus/zip"
@@ -45,7 +58,8 @@ done
 status=0
 for target in layout_parser_fuzz:layout zip_reader_fuzz:zip \
   vkey_core_StateFileFuzz:vkey_core_StateFileFuzz \
-  vkey_core_ControlFrameFuzz:vkey_core_ControlFrameFuzz vkey_protocol_fuzz:vkey_protocol_fuzz; do
+  vkey_core_ControlFrameFuzz:vkey_core_ControlFrameFuzz vkey_protocol_fuzz:vkey_protocol_fuzz \
+  age_stanza_fuzz:age_stanza_fuzz age_names_fuzz:age_names_fuzz; do
   name=${target%%:*}
   corpus=${target##*:}
   echo "== $name for ${seconds}s"
