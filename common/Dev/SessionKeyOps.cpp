@@ -2,16 +2,7 @@
 
 namespace {
 
-constexpr ULONG kSm4Ecb = 0x00000401;  // SGD_SM4_ECB
 constexpr ULONG kNoPadding = 0;
-
-// The standard's BLOCKCIPHERPARAM, laid out as it defines it.
-struct CipherParam {
-  BYTE IV[32];
-  ULONG IVLen;
-  ULONG PaddingType;
-  ULONG FeedBitLen;
-};
 
 // Closes a key handle of the library when it goes.
 class KeyHandle {
@@ -41,12 +32,13 @@ ULONG CFPDev::DecryptWithWrappedKey(const std::vector<uint8_t>& cipherBlob, cons
   }
   std::vector<uint8_t> blob = cipherBlob;
   KeyHandle key(funcList_);
-  ULONG rc = funcList_->SKF_ImportSessionKey(container_, kSm4Ecb, blob.data(),
+  ULONG rc = funcList_->SKF_ImportSessionKey(container_, SGD_SM4_ECB, blob.data(),
                                              static_cast<ULONG>(blob.size()), key.Out());
   if (rc != SAR_OK) return rc;
-  CipherParam param{};
+  BLOCKCIPHERPARAM param{};
+  param.IVLen = 0;
   param.PaddingType = kNoPadding;
-  rc = funcList_->SKF_DecryptInit(key.Get(), reinterpret_cast<BLOCKCIPHERPARAM*>(&param));
+  rc = funcList_->SKF_DecryptInit(key.Get(), &param);
   if (rc != SAR_OK) return rc;
   std::vector<uint8_t> input(in, in + size);
   ULONG written = size;

@@ -98,6 +98,16 @@ def encrypt(w, data, *recipients, armor=False):
     return out
 
 
+def read_output(path):
+    """What age wrote; age creates no file for an empty plaintext."""
+    if not os.path.exists(path):
+        return b""
+    with open(path, "rb") as f:
+        data = f.read()
+    os.remove(path)
+    return data
+
+
 def decrypt_with_finger(w, identity_file, cipher, finger="thumb"):
     """age -d waiting for a touch; the finger is tapped once the key waits for it."""
     out = w.path("decrypted")
@@ -105,8 +115,7 @@ def decrypt_with_finger(w, identity_file, cipher, finger="thumb"):
     wait_for_sensor_waiter(w)
     w.vkey("tap", finger)
     _, err = p.communicate(timeout=60)
-    data = open(out, "rb").read() if p.returncode == 0 else None
-    return p.returncode, data, err.decode()
+    return p.returncode, read_output(out) if p.returncode == 0 else None, err.decode()
 
 
 class AgeOnTerminal:
@@ -156,8 +165,7 @@ def decrypt_with_pin(w, identity_file, cipher, pin, prompt="Enter the PIN of the
     t.expect(prompt)
     t.type(pin)
     rc, seen = t.finish()
-    data = open(out, "rb").read() if rc == 0 else None
-    return rc, data, seen
+    return rc, read_output(out) if rc == 0 else None, seen
 
 
 def our_stanza(cipher):
