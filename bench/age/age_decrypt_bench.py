@@ -76,11 +76,18 @@ def main():
         w.run("age", "-r", recipient, "-o", ours, plain)
         w.run("age", "-r", r_x, "-o", theirs, plain)
 
-        w.vkey("touch", "thumb")  # the finger rests on the sensor for every run
+        # A placement serves one match: the finger is placed afresh before each timed run,
+        # outside the time, so that the key finds it already resting.
+        def place():
+            w.vkey("lift")
+            w.vkey("touch", "thumb")
+
         plugin_runs, x25519_runs, key_runs = [], [], []
         for _ in range(runs):
+            place()
             plugin_runs.append(timed(w, "age", "-d", "-i", ids, "-o", os.devnull, ours))
             x25519_runs.append(timed(w, "age", "-d", "-i", x25519, "-o", os.devnull, theirs))
+            place()
             key_runs.append(plugin_time_to_file_key(w, identity, ours))
         w.vkey("lift")
         plugin_s = statistics.median(plugin_runs)
