@@ -23,17 +23,29 @@ if(TARGET vkey-panel)
   morvane_install_command(vkey-panel)
 endif()
 
-# The program reads its own folder from /proc/self/exe, so a symlink serves.
-if(TARGET MorvaneToolForWBF)
-  install(TARGETS MorvaneToolForWBF RUNTIME DESTINATION ${MORVANE_LIBEXEC_SUBDIR})
-  file(RELATIVE_PATH program_from_bin /prefix/${CMAKE_INSTALL_BINDIR}
-       /prefix/${MORVANE_LIBEXEC_SUBDIR}/MorvaneToolForWBF)
+# The program, morvane and the age plugin read their own folder from /proc/self/exe, so
+# a symlink in bin serves: each finds the device library beside its real file. age finds
+# its plugin on the PATH by name.
+function(morvane_install_linked target)
+  install(TARGETS ${target} RUNTIME DESTINATION ${MORVANE_LIBEXEC_SUBDIR})
+  file(RELATIVE_PATH from_bin /prefix/${CMAKE_INSTALL_BINDIR}
+       /prefix/${MORVANE_LIBEXEC_SUBDIR}/${target})
   install(CODE "
     set(bin_dir \"\$ENV{DESTDIR}\${CMAKE_INSTALL_PREFIX}/${CMAKE_INSTALL_BINDIR}\")
     file(MAKE_DIRECTORY \"\${bin_dir}\")
-    file(CREATE_LINK \"${program_from_bin}\" \"\${bin_dir}/MorvaneToolForWBF\" SYMBOLIC)
-    message(STATUS \"Installing: \${bin_dir}/MorvaneToolForWBF -> ${program_from_bin}\")")
-endif()
+    file(CREATE_LINK \"${from_bin}\" \"\${bin_dir}/${target}\" SYMBOLIC)
+    message(STATUS \"Installing: \${bin_dir}/${target} -> ${from_bin}\")")
+endfunction()
+foreach(target MorvaneToolForWBF morvane age-plugin-morvane)
+  if(TARGET ${target})
+    morvane_install_linked(${target})
+  endif()
+endforeach()
+# The man pages the build wrote with help2man.
+foreach(page morvane age-plugin-morvane)
+  install(FILES ${CMAKE_BINARY_DIR}/man/${page}.1 DESTINATION ${CMAKE_INSTALL_MANDIR}/man1
+          OPTIONAL)
+endforeach()
 
 # The daemon as a user service started on demand through its socket. The service
 # names the daemon by its installed path, known only when installing.

@@ -10,4 +10,6 @@ set(CPACK_GENERATOR "DEB")
 set(CPACK_DEBIAN_FILE_NAME DEB-DEFAULT)
 set(CPACK_DEBIAN_PACKAGE_SECTION "utils")
 set(CPACK_DEBIAN_PACKAGE_SHLIBDEPS ON)
+# age-plugin-morvane is a plugin of age: useful only with it, but the tool runs without.
+set(CPACK_DEBIAN_PACKAGE_RECOMMENDS "age")
 include(CPack)

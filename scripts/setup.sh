@@ -17,6 +17,7 @@ PACKAGES=(
   at-spi2-core gir1.2-atspi-2.0 python3-gi
   appstream desktop-file-utils dpkg-dev systemd iproute2
   help2man
+  age
 )
 
 missing=()

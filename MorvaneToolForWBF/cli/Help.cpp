@@ -42,9 +42,10 @@ Exit status:
 
 constexpr const char* kStatusHelp = R"(Usage: morvane status [--json]
 Shows whether a key answers, whether its PIN is still the factory one, whether it holds
-a key pair (with the first 8 bytes of the SHA-256 of its public point), and its
-fingerprints: id, name, bound for encryption, system login. With --json prints one
-object: key, pinDefault, keyPair, publicKey, records[id, name, crypto, login], or
+a key pair (with the first 8 bytes of the SHA-256 of its public point), the age
+recipient that files are encrypted to (see age-plugin-morvane), and its fingerprints:
+id, name, bound for encryption, system login. With --json prints one object: key,
+pinDefault, keyPair, publicKey, ageRecipient, records[id, name, crypto, login], or
 key false and error.
 )";
 

@@ -8,6 +8,7 @@
 
 #include "MorvaneToolForWBF/cli/CliOutput.h"
 #include "MorvaneToolForWBF/cli/Commands.h"
+#include "MorvaneToolForWBF/core/AgeNames.h"
 #include "MorvaneToolForWBF/manage/ManageTexts.h"
 #include "common/Dev/DevErrorText.h"
 #include "common/Dev/device.h"
@@ -65,6 +66,7 @@ struct KeyState {
   ULONG pinRetriesLeft = 0;
   bool keyPair = false;
   std::string publicKey;
+  std::string ageRecipient;  // what age encrypts to, see age-plugin-morvane
   FP_INFO info{};
   std::array<FP_RECORD, FP_MAX_RECORDS> records{};
   ULONG RecordCount() const { return info.uCount < FP_MAX_RECORDS ? info.uCount : FP_MAX_RECORDS; }
@@ -77,7 +79,12 @@ ULONG ReadKeyState(CFPDev& session, KeyState& state) {
     return rc;
   ECCPUBLICKEYBLOB blob{};
   state.keyPair = session.ExportPublicKey(blob) == SAR_OK;
-  if (state.keyPair) state.publicKey = PublicKeyFingerprint(blob);
+  if (state.keyPair) {
+    state.publicKey = PublicKeyFingerprint(blob);
+    if (const auto point = core::CompressPublicKey(blob)) {
+      state.ageRecipient = core::EncodeAgeRecipient(*point);
+    }
+  }
   state.info.pRecords = state.records.data();
   return session.FP_GetInfo(state.info);
 }
@@ -95,6 +102,8 @@ void PrintJson(bool present, const std::string& error, const KeyState& state) {
   out += ",\"pinMaxRetries\":" + std::to_string(state.pinMaxRetries);
   out += std::string(",\"keyPair\":") + (state.keyPair ? "true" : "false");
   out += ",\"publicKey\":" + (state.keyPair ? JsonString(state.publicKey) : std::string("null"));
+  out += ",\"ageRecipient\":" +
+         (state.ageRecipient.empty() ? std::string("null") : JsonString(state.ageRecipient));
   out += ",\"records\":[";
   for (ULONG i = 0; i < state.RecordCount(); ++i) {
     const FP_RECORD& r = state.records[i];
@@ -138,9 +147,11 @@ int RunStatus(CFPDev& session, const Options& options) {
     return kExitDone;
   }
   std::printf(
-      "key: present\nPIN: %s, %u of %u tries left\nkey pair: %s\nfingerprints: %u\n",
+      "key: present\nPIN: %s, %u of %u tries left\nkey pair: %s\nage recipient: %s\n"
+      "fingerprints: %u\n",
       state.pinDefault ? "factory default" : "changed", static_cast<unsigned>(state.pinRetriesLeft),
       static_cast<unsigned>(state.pinMaxRetries), state.keyPair ? state.publicKey.c_str() : "none",
+      state.ageRecipient.empty() ? "none" : state.ageRecipient.c_str(),
       static_cast<unsigned>(state.RecordCount()));
   std::fflush(stdout);
   PrintRecords(state.records.data(), state.RecordCount());

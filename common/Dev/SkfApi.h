@@ -87,8 +87,38 @@ typedef HANDLE HCONTAINER;
 #define FP_ERR_WAIT_FINGER 0x8A000202u   /* no finger yet */
 #define FP_ERR_STOPPED 0x0000009Eu       /* the operation was stopped */
 
+#define SKF_ADMIN_TYPE 0u
 #define SKF_USER_TYPE 1u
-#define SGD_SM2_1 0x00020100u /* SM2 algorithm identifier */
+
+/* ---- Algorithm identifiers ----------------------------------------------------- */
+#define SGD_SM1_ECB 0x00000101u
+#define SGD_SM1_CBC 0x00000102u
+#define SGD_SSF33_ECB 0x00000201u
+#define SGD_SSF33_CBC 0x00000202u
+#define SGD_SM4_ECB 0x00000401u
+#define SGD_SM4_CBC 0x00000402u
+#define SGD_SM4_CFB 0x00000404u
+#define SGD_SM4_OFB 0x00000408u
+#define SGD_SM4_MAC 0x00000410u
+#define SGD_RSA 0x00010000u
+#define SGD_SM2_1 0x00020100u /* SM2 signature */
+#define SGD_SM2_2 0x00020200u /* SM2 key exchange */
+#define SGD_SM2_3 0x00020400u /* SM2 encryption */
+#define SGD_SM3 0x00000001u
+#define SGD_SHA1 0x00000002u
+#define SGD_SHA256 0x00000004u
+
+/* ---- Device events and states, container types, padding --------------------------- */
+#define DEV_ABSENT_STATE 0u
+#define DEV_PRESENT_STATE 1u
+#define DEV_UNKNOW_STATE 2u
+#define SKF_DEV_EVENT_ARRIVAL 1u
+#define SKF_DEV_EVENT_REMOVAL 2u
+#define SKF_CONTAINER_EMPTY 0u
+#define SKF_CONTAINER_RSA 1u
+#define SKF_CONTAINER_ECC 2u
+#define SKF_NO_PADDING 0u
+#define SKF_PKCS5_PADDING 1u
 
 /* ---- Records -------------------------------------------------------------------- */
 #define FP_MAX_RECORDS 10
@@ -122,16 +152,101 @@ typedef struct Struct_ECCPUBLICKEYBLOB {
   BYTE YCoordinate[ECC_MAX_YCOORDINATE_BITS_LEN / 8];
 } ECCPUBLICKEYBLOB;
 
-/* Structures of entries this tool never calls stay opaque. */
-typedef struct Struct_DEVINFO DEVINFO;
-typedef struct Struct_FILEATTRIBUTE FILEATTRIBUTE;
-typedef struct Struct_RSAPUBLICKEYBLOB RSAPUBLICKEYBLOB;
-typedef struct Struct_RSAPRIVATEKEYBLOB RSAPRIVATEKEYBLOB;
-typedef struct Struct_ECCPRIVATEKEYBLOB ECCPRIVATEKEYBLOB;
-typedef struct Struct_ECCCIPHERBLOB ECCCIPHERBLOB;
-typedef struct Struct_ECCSIGNATUREBLOB ECCSIGNATUREBLOB;
-typedef struct Struct_ENVELOPEDKEYBLOB ENVELOPEDKEYBLOB;
-typedef struct Struct_BLOCKCIPHERPARAM BLOCKCIPHERPARAM;
+#define MAX_IV_LEN 32
+#define MAX_RSA_MODULUS_LEN 256
+#define MAX_RSA_EXPONENT_LEN 4
+
+typedef struct Struct_Version {
+  BYTE major;
+  BYTE minor;
+} VERSION;
+
+/* Byte-packed: the two-byte versions would otherwise shift the capability fields by
+   two bytes, and clients built with packed headers would read past a shorter buffer. */
+#pragma pack(push, 1)
+typedef struct Struct_DEVINFO {
+  VERSION Version;
+  char Manufacturer[64];
+  char Issuer[64];
+  char Label[32];
+  char SerialNumber[32];
+  VERSION HWVersion;
+  VERSION FirmwareVersion;
+  ULONG AlgSymCap;
+  ULONG AlgAsymCap;
+  ULONG AlgHashCap;
+  ULONG DevAuthAlgId;
+  ULONG TotalSpace;
+  ULONG FreeSpace;
+  ULONG MaxECCBufferSize;
+  ULONG MaxBufferSize;
+  BYTE Reserved[64];
+} DEVINFO;
+#pragma pack(pop)
+
+typedef struct Struct_FILEATTRIBUTE {
+  char FileName[32];
+  ULONG FileSize;
+  ULONG ReadRights;
+  ULONG WriteRights;
+} FILEATTRIBUTE;
+
+typedef struct Struct_RSAPUBLICKEYBLOB {
+  ULONG AlgID;
+  ULONG BitLen;
+  BYTE Modulus[MAX_RSA_MODULUS_LEN];
+  BYTE PublicExponent[MAX_RSA_EXPONENT_LEN];
+} RSAPUBLICKEYBLOB;
+
+typedef struct Struct_RSAPRIVATEKEYBLOB {
+  ULONG AlgID;
+  ULONG BitLen;
+  BYTE Modulus[MAX_RSA_MODULUS_LEN];
+  BYTE PublicExponent[MAX_RSA_EXPONENT_LEN];
+  BYTE PrivateExponent[MAX_RSA_MODULUS_LEN];
+  BYTE Prime1[MAX_RSA_MODULUS_LEN / 2];
+  BYTE Prime2[MAX_RSA_MODULUS_LEN / 2];
+  BYTE Prime1Exponent[MAX_RSA_MODULUS_LEN / 2];
+  BYTE Prime2Exponent[MAX_RSA_MODULUS_LEN / 2];
+  BYTE Coefficient[MAX_RSA_MODULUS_LEN / 2];
+} RSAPRIVATEKEYBLOB;
+
+typedef struct Struct_ECCPRIVATEKEYBLOB {
+  ULONG BitLen;
+  BYTE PrivateKey[ECC_MAX_XCOORDINATE_BITS_LEN / 8];
+} ECCPRIVATEKEYBLOB;
+
+/* SM2 ciphertext: C1 as X and Y (each right-aligned in 64 bytes), C3 as HASH, then
+   CipherLen bytes of C2 starting at Cipher. */
+typedef struct Struct_ECCCIPHERBLOB {
+  BYTE XCoordinate[ECC_MAX_XCOORDINATE_BITS_LEN / 8];
+  BYTE YCoordinate[ECC_MAX_XCOORDINATE_BITS_LEN / 8];
+  BYTE HASH[32];
+  ULONG CipherLen;
+  BYTE Cipher[1];
+} ECCCIPHERBLOB;
+
+/* r and s, each right-aligned in 64 bytes. */
+typedef struct Struct_ECCSIGNATUREBLOB {
+  BYTE r[ECC_MAX_XCOORDINATE_BITS_LEN / 8];
+  BYTE s[ECC_MAX_XCOORDINATE_BITS_LEN / 8];
+} ECCSIGNATUREBLOB;
+
+typedef struct Struct_ENVELOPEDKEYBLOB {
+  ULONG Version;
+  ULONG ulSymmAlgID;
+  ULONG ulBits;
+  BYTE cbEncryptedPriKey[64];
+  ECCPUBLICKEYBLOB PubKey;
+  ECCCIPHERBLOB ECCCipherBlob;
+} ENVELOPEDKEYBLOB;
+
+typedef struct Struct_BLOCKCIPHERPARAM {
+  BYTE IV[MAX_IV_LEN];
+  ULONG IVLen;
+  ULONG PaddingType;
+  ULONG FeedBitLen;
+} BLOCKCIPHERPARAM;
 
 /* ---- The function list, in the standard's order ---------------------------------- */
 typedef struct SKF_FUNCLIST {
@@ -301,6 +416,9 @@ typedef ULONG (*PFN_V_Mnemonic_RecoverECCKeyPair)(HCONTAINER hContainer, ULONG u
 static_assert(sizeof(FP_RECORD) == 40, "FP_RECORD is exchanged as exactly 40 bytes");
 static_assert(offsetof(FP_RECORD, name) == 4 && offsetof(FP_RECORD, uAttr) == 36);
 static_assert(sizeof(ECCPUBLICKEYBLOB) == 132, "ECCPUBLICKEYBLOB is 132 bytes");
+static_assert(sizeof(DEVINFO) == 294 && offsetof(DEVINFO, AlgSymCap) == 198);
+static_assert(offsetof(ECCCIPHERBLOB, CipherLen) == 160 && offsetof(ECCCIPHERBLOB, Cipher) == 164);
+static_assert(sizeof(ECCSIGNATUREBLOB) == 128 && sizeof(BLOCKCIPHERPARAM) == 44);
 // Slot i of the function list sits right after the version, naturally aligned.
 static_assert(offsetof(SKF_FUNCLIST, SKF_WaitForDevEvent) == alignof(void*));
 static_assert(offsetof(SKF_FUNCLIST, SKF_EnumDev) ==
@@ -313,6 +431,8 @@ static_assert(offsetof(SKF_FUNCLIST, SKF_OpenContainer) ==
               offsetof(SKF_FUNCLIST, SKF_WaitForDevEvent) + 31 * sizeof(void*));
 static_assert(offsetof(SKF_FUNCLIST, SKF_ExportPublicKey) ==
               offsetof(SKF_FUNCLIST, SKF_WaitForDevEvent) + 58 * sizeof(void*));
+static_assert(offsetof(SKF_FUNCLIST, SKF_CloseHandle) ==
+              offsetof(SKF_FUNCLIST, SKF_WaitForDevEvent) + 77 * sizeof(void*));
 #endif
 
 #endif /* COMMON_DEV_SKFAPI_H */

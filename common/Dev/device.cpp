@@ -54,7 +54,9 @@ ULONG CFPDev::CheckSession() const {
   return SAR_OK;
 }
 
-ULONG CFPDev::EnumerateFirstKey(std::string& firstName) {
+ULONG CFPDev::ListKeys(std::vector<std::string>& keyNames) {
+  keyNames.clear();
+  if (funcList_ == nullptr) return FPDEV_LOAD_DLL_FAIL;
   if (funcList_->SKF_EnumDev == nullptr) return SAR_NOTSUPPORTYETERR;
   ULONG size = 0;
   ULONG rc = funcList_->SKF_EnumDev(1, nullptr, &size);
@@ -64,7 +66,7 @@ ULONG CFPDev::EnumerateFirstKey(std::string& firstName) {
 
   std::vector<char> names;
   try {
-    // Two spare zeros keep the first name terminated whatever the library writes.
+    // Two spare zeros keep the list terminated whatever the library writes.
     names.assign(static_cast<size_t>(size) + 2, '\0');
   } catch (const std::bad_alloc&) {
     return FPDEV_OUT_OF_MEMORY;
@@ -72,20 +74,27 @@ ULONG CFPDev::EnumerateFirstKey(std::string& firstName) {
   ULONG filled = size;
   rc = funcList_->SKF_EnumDev(1, names.data(), &filled);
   if (rc != SAR_OK) return rc;
-  firstName.assign(names.data());
-  return SAR_OK;
+  for (const char* name = names.data(); *name != '\0'; name += std::strlen(name) + 1) {
+    keyNames.emplace_back(name);
+  }
+  return keyNames.empty() ? FPDEV_NO_DEVICE : SAR_OK;
 }
 
 ULONG CFPDev::Connect() {
+  std::vector<std::string> names;
+  if (ULONG rc = ListKeys(names); rc != SAR_OK) return rc;
+  return ConnectTo(names.front());
+}
+
+ULONG CFPDev::ConnectTo(const std::string& name) {
   if (funcList_ == nullptr) return FPDEV_LOAD_DLL_FAIL;
-  std::string firstName;
-  if (ULONG rc = EnumerateFirstKey(firstName); rc != SAR_OK) return rc;
   if (IsConnected()) Disconnect();
+  std::string keyName = name;
 
   ULONG rc = funcList_->SKF_ConnectDev != nullptr
-                 ? funcList_->SKF_ConnectDev(firstName.data(), &device_)
+                 ? funcList_->SKF_ConnectDev(keyName.data(), &device_)
                  : SAR_NOTSUPPORTYETERR;
-  devName_ = platform::Utf8ToWide(firstName);
+  devName_ = platform::Utf8ToWide(keyName);
   hasDevName_ = true;
   if (rc != SAR_OK) {
     device_ = nullptr;

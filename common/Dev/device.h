@@ -8,6 +8,7 @@
 
 #include <cstdint>
 #include <string>
+#include <vector>
 
 #include "common/Dev/DevCodes.h"
 #include "common/Dev/SkfApi.h"
@@ -29,6 +30,10 @@ class CFPDev {
   /// A name list the library reports as larger than 4 KiB gives SAR_INDATALENERR and
   /// leaves the session as it was, like any failed enumeration.
   ULONG Connect();
+  /// The same with the key of that name (one of ListKeys()).
+  ULONG ConnectTo(const std::string& name);
+  /// The names of the plugged keys, in the library's order; FPDEV_NO_DEVICE when none.
+  ULONG ListKeys(std::vector<std::string>& names);
   ULONG Disconnect();
   /// The name of the key the last Connect() chose, or null before any.
   const wchar_t* GetDevName() const { return hasDevName_ ? devName_.c_str() : nullptr; }
@@ -65,9 +70,16 @@ class CFPDev {
   ULONG Mnemonic_GenECCKeyPair(std::wstring& mnemonicOut, ECCPUBLICKEYBLOB& blob);
   ULONG Mnemonic_RecoverECCKeyPair(const std::wstring& mnemonic, ECCPUBLICKEYBLOB& blob);
 
+  // Session keys, with the standard's functions only.
+  /// Imports an SM4 key that `cipherBlob` (the standard's ECCCIPHERBLOB bytes) holds
+  /// encrypted to the container's key pair, decrypts `size` bytes (whole blocks, ECB,
+  /// no padding) from `in` to `out` with it, and closes the key. The key allows it only
+  /// after the PIN or a bound fingerprint in this session.
+  ULONG DecryptWithWrappedKey(const std::vector<uint8_t>& cipherBlob, const uint8_t* in, ULONG size,
+                              uint8_t* out);
+
  private:
   ULONG CheckSession() const;
-  ULONG EnumerateFirstKey(std::string& firstName);
   void CloseHandles();
 
   platform::ModuleHandle library_;

@@ -161,7 +161,7 @@ class Status(CliCase):
         state = json.loads(out)
         self.assertEqual(state, {"key": True, "pinDefault": True, "pinRetriesLeft": 10,
                                  "pinMaxRetries": 10, "keyPair": False,
-                                 "publicKey": None, "records": []})
+                                 "publicKey": None, "ageRecipient": None, "records": []})
         self.first_use()
         rc, out, _ = self.d.morvane("keypair", "generate", "--pin-stdin", stdin=PIN + "\n")
         self.assertEqual(rc, 0)
@@ -170,6 +170,9 @@ class Status(CliCase):
         self.assertFalse(state["pinDefault"])
         self.assertTrue(state["keyPair"])
         self.assertEqual(len(state["publicKey"]), 16)
+        self.assertTrue(state["ageRecipient"].startswith("age1morvane1"))
+        rc, out, _ = self.d.morvane("status")
+        self.assertIn("age recipient: " + state["ageRecipient"] + "\n", out)
         self.assertEqual(self.d.key()["hasKeyPair"], True)
         self.assertEqual(state["records"],
                          [{"id": 0, "name": "thumb", "crypto": True, "login": False}])

@@ -84,6 +84,20 @@ pids+=("$pid")
 status=$("$prefix/bin/vkey" --json status) || fail "installed vkey status"
 grep -q '"plugged":true' <<<"$status" || fail "vkey status: $status"
 
+# morvane and the age plugin are on the PATH and reach the key through the installed
+# library beside their real files (the fresh key has no key pair yet).
+for command in morvane age-plugin-morvane; do
+  [ -L "$prefix/bin/$command" ] || fail "bin/$command is not a link"
+  [ -e "$prefix/share/man/man1/$command.1" ] || fail "no man page for $command"
+done
+plugin=$(PATH=$prefix/bin:/usr/bin:/bin command -v age-plugin-morvane) ||
+  fail "age-plugin-morvane is not on the PATH"
+[ "$plugin" = "$prefix/bin/age-plugin-morvane" ] || fail "age-plugin-morvane found at $plugin"
+"$plugin" --list >"$tmp/plugin.log" 2>&1 && fail "a key without a key pair has a recipient"
+grep -q "has no key pair" "$tmp/plugin.log" || fail "age-plugin-morvane --list: $(cat "$tmp/plugin.log")"
+"$prefix/bin/morvane" status >"$tmp/morvane.log" 2>&1 || fail "installed morvane status"
+grep -q "age recipient: none" "$tmp/morvane.log" || fail "morvane status: $(cat "$tmp/morvane.log")"
+
 # A daemon started on demand by the service manager serves the socket it was passed
 # and leaves the socket file in place when it stops.
 act=$tmp/act/vkeyd.sock

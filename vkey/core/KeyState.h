@@ -7,6 +7,7 @@
 #include <array>
 #include <cstdint>
 #include <string>
+#include <string_view>
 #include <vector>
 
 #include "vkey/core/PinHash.h"
@@ -20,6 +21,11 @@ struct StoredRecord {
   std::string owner;   // framework identity of a FP_ATTR_WBF record
   std::string finger;  // the virtual finger (the template)
 };
+
+// The device authentication key a key leaves the factory with, as tokens customarily do.
+inline constexpr std::string_view kDefaultDevAuthKey = "1234567812345678";
+inline constexpr std::string_view kDefaultLabel = "vkey";
+inline constexpr size_t kMaxLabelBytes = 31;
 
 struct KeyState {
   std::string serial;
@@ -42,12 +48,23 @@ struct KeyState {
 
   std::vector<StoredRecord> records;  // ascending id, ids unique and below 10
 
+  // Saved only when changed, so files written before these settings load unchanged.
+  std::array<uint8_t, 16> devAuthKey = DefaultDevAuthKey();
+  std::string label{kDefaultLabel};
+
+  static std::array<uint8_t, 16> DefaultDevAuthKey() {
+    std::array<uint8_t, 16> key{};
+    for (size_t i = 0; i < key.size(); ++i) key[i] = static_cast<uint8_t>(kDefaultDevAuthKey[i]);
+    return key;
+  }
+
   KeyState() = default;
   KeyState(const KeyState&) = default;
   KeyState& operator=(const KeyState&) = default;
   ~KeyState() {
     OPENSSL_cleanse(privateKey.data(), privateKey.size());
     OPENSSL_cleanse(pin.hash.data(), pin.hash.size());
+    OPENSSL_cleanse(devAuthKey.data(), devAuthKey.size());
   }
 };
 

@@ -181,6 +181,11 @@ bool ParseLine(const std::vector<std::string_view>& f, KeyState* s, std::set<std
            sm2::PublicKey(s->privateKey, &s->publicX, &s->publicY);
       s->hasKeyPair = ok;
     }
+  } else if (name == "dev_auth_key") {
+    ok = one && ParseHexBytes(f[1], s->devAuthKey.data(), s->devAuthKey.size());
+  } else if (name == "label") {
+    ok = one && ParseHexString(f[1], kMaxLabelBytes, &s->label) &&
+         s->label.find('\0') == std::string::npos;
   } else if (name == "record") {
     StoredRecord record;
     ok = s->records.size() < kMaxRecordCount && ParseRecord(f, &record) &&
@@ -215,6 +220,10 @@ std::string SerializeState(const KeyState& s) {
   text += "private_key ";
   text += s.hasKeyPair ? Hex(s.privateKey.data(), s.privateKey.size()) : "-";
   text += "\n";
+  if (s.devAuthKey != KeyState::DefaultDevAuthKey()) {
+    text += "dev_auth_key " + Hex(s.devAuthKey.data(), s.devAuthKey.size()) + "\n";
+  }
+  if (s.label != kDefaultLabel) text += "label " + HexString(s.label) + "\n";
   for (const StoredRecord& r : s.records) {
     char attr[16];
     std::snprintf(attr, sizeof attr, "%X", r.attr);

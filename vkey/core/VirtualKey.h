@@ -24,6 +24,7 @@
 
 #include "common/Dev/SkfApi.h"
 #include "vkey/core/KeyCodes.h"
+#include "vkey/core/Sm2Token.h"
 
 namespace vkey {
 
@@ -191,6 +192,28 @@ class VirtualKey {
   uint32_t RecoverKeyPair(std::string_view words, ECCPUBLICKEYBLOB* blob);
   // SAR_KEYNOTFOUNTERR while there is no key pair.
   uint32_t ExportPublicKey(ECCPUBLICKEYBLOB* blob) const;
+
+  // ---- The token's own functions (VirtualKeyToken.cpp) -----------------------------------
+  // The private key never leaves the key: these run it here. The caller checks that the
+  // asking session is in the user state.
+  bool HasKeyPair() const;
+  // SM2 signature of a 32-byte digest. SAR_KEYNOTFOUNTERR without a key pair,
+  // SAR_INDATALENERR for another length.
+  uint32_t SignDigest(std::span<const uint8_t> digest, std::array<uint8_t, 32>* r,
+                      std::array<uint8_t, 32>* s) const;
+  // Unwraps an SM2 ciphertext. SAR_KEYNOTFOUNTERR without a key pair; SAR_INDATAERR for
+  // a ciphertext that this key pair did not make.
+  uint32_t DecryptWithKeyPair(const sm2::Ciphertext& cipher, std::vector<uint8_t>* plain) const;
+  // True when cryptogram is challenge encrypted with the device authentication key in
+  // SM4-ECB (both 16 bytes).
+  bool CheckDevAuth(std::span<const uint8_t> challenge, std::span<const uint8_t> cryptogram) const;
+  // A new 16-byte device authentication key, saved with the key.
+  uint32_t ChangeDevAuthKey(std::span<const uint8_t> key);
+  std::string Label() const;
+  // SAR_NAMELENERR above kMaxLabelBytes bytes or with a zero byte.
+  uint32_t SetLabel(std::string_view label);
+  // Bytes of the saved state: what the key's store holds.
+  size_t StoredBytes() const;
 
   // ---- Fingerprint store (V_FP_*) ---------------------------------------------------------
   uint32_t GetFingerInfo(FingerInfo* info) const;

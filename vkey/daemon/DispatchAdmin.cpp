@@ -75,6 +75,7 @@ bool Dispatcher::plug(Reader& r, Writer& w, bool plugged) {
   const std::string serial = r.str(kMaxSerial);
   if (!r.finish()) return false;
   if (VirtualKey* key = keyFor(serial, false, w)) w.u32(host_.setPlugged(*key, plugged));
+  if (!plugged) tokens_.keyGone(serial);
   return true;
 }
 
@@ -82,6 +83,7 @@ bool Dispatcher::reset(Reader& r, Writer& w) {
   const std::string serial = r.str(kMaxSerial);
   if (!r.finish()) return false;
   if (VirtualKey* key = keyFor(serial, false, w)) w.u32(key->Reset(host_.factoryPin()));
+  tokens_.keyGone(serial);
   return true;
 }
 

@@ -100,6 +100,29 @@ std::optional<std::vector<uint8_t>> Dispatcher::handle(Op op, std::span<const ui
     case Op::Lift:
       wellFormed = lift(r, w);
       break;
+    case Op::TokenLogin:
+    case Op::TokenMatchLogin:
+    case Op::TokenRelease:
+    case Op::TokenSign:
+    case Op::TokenImportSessionKey:
+    case Op::TokenSetSymmKey:
+    case Op::TokenCipherInit:
+    case Op::TokenCipher:
+    case Op::TokenDigestInit:
+    case Op::TokenDigest:
+    case Op::TokenOpenDevice:
+    case Op::TokenRandom:
+    case Op::TokenDevAuth:
+    case Op::TokenChangeDevAuthKey:
+    case Op::TokenLock:
+    case Op::TokenUnlock:
+    case Op::TokenDevInfo:
+    case Op::TokenSetLabel:
+    case Op::TokenVerify:
+    case Op::TokenEncrypt:
+    case Op::TokenContainerType:
+      wellFormed = tokens_.handle(op, r, w, caller);
+      break;
     case Op::Subscribe:
     case Op::Event:
     case Op::Invalid:
@@ -111,6 +134,7 @@ std::optional<std::vector<uint8_t>> Dispatcher::handle(Op op, std::span<const ui
 
 void Dispatcher::callerGone(CallerId caller) {
   for (VirtualKey* key : host_.all()) key->AbandonEnrollments(caller);
+  tokens_.callerGone(caller);
 }
 
 VirtualKey* Dispatcher::keyFor(std::string_view serial, bool mustBePlugged, Writer& w) const {

@@ -8,6 +8,7 @@
 #include <vector>
 
 #include "vkey/daemon/KeyHost.h"
+#include "vkey/daemon/TokenService.h"
 #include "vkey/protocol/Ops.h"
 #include "vkey/protocol/Wire.h"
 
@@ -18,7 +19,7 @@ inline constexpr uint32_t kUnknownKey = SAR_INVALIDPARAMERR;
 
 class Dispatcher {
  public:
-  explicit Dispatcher(KeyHost& host) : host_(host) {}
+  explicit Dispatcher(KeyHost& host) : host_(host), tokens_(host) {}
 
   // The response payload (result code first), or nothing when the request is
   // malformed: then the connection is closed. Subscribe is not handled here.
@@ -75,6 +76,7 @@ class Dispatcher {
   VirtualKey* sensorKey(std::string_view serial, Writer& w) const;
 
   KeyHost& host_;
+  TokenService tokens_;  // the Token* ops
 };
 
 }  // namespace vkey::daemon

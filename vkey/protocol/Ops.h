@@ -47,6 +47,30 @@ enum class Op : uint16_t {
   // Event stream: after Subscribe is answered, the daemon sends only Event frames.
   Subscribe = 70,
   Event = 71,  // DeviceEvent
+  // A token's own functions (TokenOps.h). Objects (logins, device sessions, keys,
+  // hashes) are u64 ids that belong to the asking process.
+  TokenLogin = 100,             // serial, str pin -> u32 remaining, id login
+  TokenMatchLogin = 101,        // serial -> u32 matched finger id, id login
+  TokenRelease = 102,           // id (any object)
+  TokenSign = 103,              // id login, bytes digest -> 32 r, 32 s
+  TokenImportSessionKey = 104,  // id login, u32 alg, bytes blob -> id key
+  TokenSetSymmKey = 105,        // serial, u32 alg, bytes key -> id key
+  TokenCipherInit = 106,        // id key, bool decrypt, bytes iv, u32 padding
+  TokenCipher = 107,            // id key, bool decrypt, u8 step, bytes in, u32 room, bool sizeOnly
+                                //   -> u32 outLen, bytes out
+  TokenDigestInit = 108,        // serial, u32 alg, bool withZ, 64 bytes X||Y, bytes id -> id hash
+  TokenDigest = 109,            // id hash, u8 step, bytes in -> bytes digest (when finishing)
+  TokenOpenDevice = 110,        // serial -> id device
+  TokenRandom = 111,            // id device, u32 length -> bytes
+  TokenDevAuth = 112,           // id device, bytes cryptogram
+  TokenChangeDevAuthKey = 113,  // id device, bytes key
+  TokenLock = 114,              // id device, u32 wait ms
+  TokenUnlock = 115,            // id device
+  TokenDevInfo = 116,           // serial -> str label, u32 total, u32 free
+  TokenSetLabel = 117,          // serial, str label
+  TokenVerify = 118,            // 64 bytes X||Y, bytes digest, 32 r, 32 s
+  TokenEncrypt = 119,           // 64 bytes X||Y, bytes plain -> bytes ECCCIPHERBLOB
+  TokenContainerType = 120,     // serial -> u32 type
 };
 
 inline bool isKnownOp(uint16_t v) {
@@ -83,6 +107,27 @@ inline bool isKnownOp(uint16_t v) {
     case Op::Lift:
     case Op::Subscribe:
     case Op::Event:
+    case Op::TokenLogin:
+    case Op::TokenMatchLogin:
+    case Op::TokenRelease:
+    case Op::TokenSign:
+    case Op::TokenImportSessionKey:
+    case Op::TokenSetSymmKey:
+    case Op::TokenCipherInit:
+    case Op::TokenCipher:
+    case Op::TokenDigestInit:
+    case Op::TokenDigest:
+    case Op::TokenOpenDevice:
+    case Op::TokenRandom:
+    case Op::TokenDevAuth:
+    case Op::TokenChangeDevAuthKey:
+    case Op::TokenLock:
+    case Op::TokenUnlock:
+    case Op::TokenDevInfo:
+    case Op::TokenSetLabel:
+    case Op::TokenVerify:
+    case Op::TokenEncrypt:
+    case Op::TokenContainerType:
       return true;
     case Op::Invalid:
       break;

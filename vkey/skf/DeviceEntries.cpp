@@ -64,9 +64,7 @@ ULONG ConnectDev(LPSTR szName, DEVHANDLE* phDev) {
 }
 
 ULONG DisConnectDev(DEVHANDLE hDev) {
-  return guarded([&]() -> ULONG {
-    return handles().remove(hDev, HandleKind::Device) ? SAR_OK : SAR_INVALIDHANDLEERR;
-  });
+  return guarded([&]() -> ULONG { return closeHandle(hDev, HandleKind::Device); });
 }
 
 ULONG GetDevState(LPSTR szDevName, ULONG* pulDevState) {
@@ -104,9 +102,7 @@ ULONG OpenApplication(DEVHANDLE hDev, LPSTR szAppName, HAPPLICATION* phApplicati
 }
 
 ULONG CloseApplication(HAPPLICATION hApplication) {
-  return guarded([&]() -> ULONG {
-    return handles().remove(hApplication, HandleKind::Application) ? SAR_OK : SAR_INVALIDHANDLEERR;
-  });
+  return guarded([&]() -> ULONG { return closeHandle(hApplication, HandleKind::Application); });
 }
 
 ULONG EnumContainer(HAPPLICATION hApplication, LPSTR szContainerName, ULONG* pulSize) {
@@ -132,9 +128,7 @@ ULONG OpenContainer(HAPPLICATION hApplication, LPSTR szContainerName, HCONTAINER
 }
 
 ULONG CloseContainer(HCONTAINER hContainer) {
-  return guarded([&]() -> ULONG {
-    return handles().remove(hContainer, HandleKind::Container) ? SAR_OK : SAR_INVALIDHANDLEERR;
-  });
+  return guarded([&]() -> ULONG { return closeHandle(hContainer, HandleKind::Container); });
 }
 
 }  // namespace vkey::skf::entries

@@ -77,8 +77,12 @@ extern "C" SKF_EXPORT ULONG V_FP_Match(HAPPLICATION hApp, ULONG* pValue) {
     const auto serial = handles().serialOf(hApp, HandleKind::Application);
     if (!serial) return SAR_INVALIDHANDLEERR;
     uint32_t matched = 0;
-    const uint32_t code = daemon().fpMatch(*serial, matched);
+    uint64_t login = 0;
+    const uint32_t code = token().matchLogin(*serial, matched, login);
     if (code == SAR_OK && pValue != nullptr) *pValue = matched;
+    // A finger bound for encryption puts the application in the user state, as the
+    // PIN does; a refused or absent finger leaves the state as it was.
+    if (code == SAR_OK) replaceLogin(hApp, login);
     return sensorResult(code);
   });
 }

@@ -1,103 +1,93 @@
-// The function list: every slot of the standard filled, in its order. The
-// entries the tool uses are served; each of the others answers that it is not
-// supported.
+// The function list: every slot of the standard, in its order, pointing at the
+// exported function of the same name.
+#include "vkey/skf/Exports.h"
 #include "vkey/skf/Library.h"
 
 namespace vkey::skf {
 
 namespace {
 
-template <typename Fn>
-struct Unsupported;
-
-template <typename... Args>
-struct Unsupported<ULONG (*)(Args...)> {
-  static ULONG call(Args...) { return SAR_NOTSUPPORTYETERR; }
-};
-
 SKF_FUNCLIST makeList() {
   SKF_FUNCLIST list{};
   list.version = 0x0100;  // interface version 1.0
-  list.SKF_WaitForDevEvent = &Unsupported<decltype(list.SKF_WaitForDevEvent)>::call;
-  list.SKF_CancelWaitForDevEvent = &Unsupported<decltype(list.SKF_CancelWaitForDevEvent)>::call;
-  list.SKF_EnumDev = &entries::EnumDev;
-  list.SKF_ConnectDev = &entries::ConnectDev;
-  list.SKF_DisConnectDev = &entries::DisConnectDev;
-  list.SKF_GetDevState = &entries::GetDevState;
-  list.SKF_SetLabel = &Unsupported<decltype(list.SKF_SetLabel)>::call;
-  list.SKF_GetDevInfo = &Unsupported<decltype(list.SKF_GetDevInfo)>::call;
-  list.SKF_LockDev = &Unsupported<decltype(list.SKF_LockDev)>::call;
-  list.SKF_UnlockDev = &Unsupported<decltype(list.SKF_UnlockDev)>::call;
-  list.SKF_Transmit = &Unsupported<decltype(list.SKF_Transmit)>::call;
-  list.SKF_ChangeDevAuthKey = &Unsupported<decltype(list.SKF_ChangeDevAuthKey)>::call;
-  list.SKF_DevAuth = &Unsupported<decltype(list.SKF_DevAuth)>::call;
-  list.SKF_ChangePIN = &entries::ChangePIN;
-  list.SKF_GetPINInfo = &entries::GetPINInfo;
-  list.SKF_VerifyPIN = &entries::VerifyPIN;
-  list.SKF_UnblockPIN = &Unsupported<decltype(list.SKF_UnblockPIN)>::call;
-  list.SKF_ClearSecureState = &Unsupported<decltype(list.SKF_ClearSecureState)>::call;
-  list.SKF_CreateApplication = &Unsupported<decltype(list.SKF_CreateApplication)>::call;
-  list.SKF_EnumApplication = &entries::EnumApplication;
-  list.SKF_DeleteApplication = &Unsupported<decltype(list.SKF_DeleteApplication)>::call;
-  list.SKF_OpenApplication = &entries::OpenApplication;
-  list.SKF_CloseApplication = &entries::CloseApplication;
-  list.SKF_CreateFile = &Unsupported<decltype(list.SKF_CreateFile)>::call;
-  list.SKF_DeleteFile = &Unsupported<decltype(list.SKF_DeleteFile)>::call;
-  list.SKF_EnumFiles = &Unsupported<decltype(list.SKF_EnumFiles)>::call;
-  list.SKF_GetFileInfo = &Unsupported<decltype(list.SKF_GetFileInfo)>::call;
-  list.SKF_ReadFile = &Unsupported<decltype(list.SKF_ReadFile)>::call;
-  list.SKF_WriteFile = &Unsupported<decltype(list.SKF_WriteFile)>::call;
-  list.SKF_CreateContainer = &Unsupported<decltype(list.SKF_CreateContainer)>::call;
-  list.SKF_DeleteContainer = &Unsupported<decltype(list.SKF_DeleteContainer)>::call;
-  list.SKF_OpenContainer = &entries::OpenContainer;
-  list.SKF_CloseContainer = &entries::CloseContainer;
-  list.SKF_EnumContainer = &entries::EnumContainer;
-  list.SKF_GetContainerType = &Unsupported<decltype(list.SKF_GetContainerType)>::call;
-  list.SKF_ImportCertificate = &Unsupported<decltype(list.SKF_ImportCertificate)>::call;
-  list.SKF_ExportCertificate = &Unsupported<decltype(list.SKF_ExportCertificate)>::call;
-  list.SKF_GenRandom = &Unsupported<decltype(list.SKF_GenRandom)>::call;
-  list.SKF_GenExtRSAKey = &Unsupported<decltype(list.SKF_GenExtRSAKey)>::call;
-  list.SKF_GenRSAKeyPair = &Unsupported<decltype(list.SKF_GenRSAKeyPair)>::call;
-  list.SKF_ImportRSAKeyPair = &Unsupported<decltype(list.SKF_ImportRSAKeyPair)>::call;
-  list.SKF_RSASignData = &Unsupported<decltype(list.SKF_RSASignData)>::call;
-  list.SKF_RSAVerify = &Unsupported<decltype(list.SKF_RSAVerify)>::call;
-  list.SKF_RSAExportSessionKey = &Unsupported<decltype(list.SKF_RSAExportSessionKey)>::call;
-  list.SKF_ExtRSAPubKeyOperation = &Unsupported<decltype(list.SKF_ExtRSAPubKeyOperation)>::call;
-  list.SKF_ExtRSAPriKeyOperation = &Unsupported<decltype(list.SKF_ExtRSAPriKeyOperation)>::call;
-  list.SKF_GenECCKeyPair = &Unsupported<decltype(list.SKF_GenECCKeyPair)>::call;
-  list.SKF_ImportECCKeyPair = &Unsupported<decltype(list.SKF_ImportECCKeyPair)>::call;
-  list.SKF_ECCSignData = &Unsupported<decltype(list.SKF_ECCSignData)>::call;
-  list.SKF_ECCVerify = &Unsupported<decltype(list.SKF_ECCVerify)>::call;
-  list.SKF_ECCExportSessionKey = &Unsupported<decltype(list.SKF_ECCExportSessionKey)>::call;
-  list.SKF_ExtECCEncrypt = &Unsupported<decltype(list.SKF_ExtECCEncrypt)>::call;
-  list.SKF_ExtECCDecrypt = &Unsupported<decltype(list.SKF_ExtECCDecrypt)>::call;
-  list.SKF_ExtECCSign = &Unsupported<decltype(list.SKF_ExtECCSign)>::call;
-  list.SKF_ExtECCVerify = &Unsupported<decltype(list.SKF_ExtECCVerify)>::call;
-  list.SKF_GenerateAgreementDataWithECC =
-      &Unsupported<decltype(list.SKF_GenerateAgreementDataWithECC)>::call;
-  list.SKF_GenerateAgreementDataAndKeyWithECC =
-      &Unsupported<decltype(list.SKF_GenerateAgreementDataAndKeyWithECC)>::call;
-  list.SKF_GenerateKeyWithECC = &Unsupported<decltype(list.SKF_GenerateKeyWithECC)>::call;
-  list.SKF_ExportPublicKey = &entries::ExportPublicKey;
-  list.SKF_ImportSessionKey = &Unsupported<decltype(list.SKF_ImportSessionKey)>::call;
-  list.SKF_SetSymmKey = &Unsupported<decltype(list.SKF_SetSymmKey)>::call;
-  list.SKF_EncryptInit = &Unsupported<decltype(list.SKF_EncryptInit)>::call;
-  list.SKF_Encrypt = &Unsupported<decltype(list.SKF_Encrypt)>::call;
-  list.SKF_EncryptUpdate = &Unsupported<decltype(list.SKF_EncryptUpdate)>::call;
-  list.SKF_EncryptFinal = &Unsupported<decltype(list.SKF_EncryptFinal)>::call;
-  list.SKF_DecryptInit = &Unsupported<decltype(list.SKF_DecryptInit)>::call;
-  list.SKF_Decrypt = &Unsupported<decltype(list.SKF_Decrypt)>::call;
-  list.SKF_DecryptUpdate = &Unsupported<decltype(list.SKF_DecryptUpdate)>::call;
-  list.SKF_DecryptFinal = &Unsupported<decltype(list.SKF_DecryptFinal)>::call;
-  list.SKF_DigestInit = &Unsupported<decltype(list.SKF_DigestInit)>::call;
-  list.SKF_Digest = &Unsupported<decltype(list.SKF_Digest)>::call;
-  list.SKF_DigestUpdate = &Unsupported<decltype(list.SKF_DigestUpdate)>::call;
-  list.SKF_DigestFinal = &Unsupported<decltype(list.SKF_DigestFinal)>::call;
-  list.SKF_MacInit = &Unsupported<decltype(list.SKF_MacInit)>::call;
-  list.SKF_Mac = &Unsupported<decltype(list.SKF_Mac)>::call;
-  list.SKF_MacUpdate = &Unsupported<decltype(list.SKF_MacUpdate)>::call;
-  list.SKF_MacFinal = &Unsupported<decltype(list.SKF_MacFinal)>::call;
-  list.SKF_CloseHandle = &Unsupported<decltype(list.SKF_CloseHandle)>::call;
+  list.SKF_WaitForDevEvent = &::SKF_WaitForDevEvent;
+  list.SKF_CancelWaitForDevEvent = &::SKF_CancelWaitForDevEvent;
+  list.SKF_EnumDev = &::SKF_EnumDev;
+  list.SKF_ConnectDev = &::SKF_ConnectDev;
+  list.SKF_DisConnectDev = &::SKF_DisConnectDev;
+  list.SKF_GetDevState = &::SKF_GetDevState;
+  list.SKF_SetLabel = &::SKF_SetLabel;
+  list.SKF_GetDevInfo = &::SKF_GetDevInfo;
+  list.SKF_LockDev = &::SKF_LockDev;
+  list.SKF_UnlockDev = &::SKF_UnlockDev;
+  list.SKF_Transmit = &::SKF_Transmit;
+  list.SKF_ChangeDevAuthKey = &::SKF_ChangeDevAuthKey;
+  list.SKF_DevAuth = &::SKF_DevAuth;
+  list.SKF_ChangePIN = &::SKF_ChangePIN;
+  list.SKF_GetPINInfo = &::SKF_GetPINInfo;
+  list.SKF_VerifyPIN = &::SKF_VerifyPIN;
+  list.SKF_UnblockPIN = &::SKF_UnblockPIN;
+  list.SKF_ClearSecureState = &::SKF_ClearSecureState;
+  list.SKF_CreateApplication = &::SKF_CreateApplication;
+  list.SKF_EnumApplication = &::SKF_EnumApplication;
+  list.SKF_DeleteApplication = &::SKF_DeleteApplication;
+  list.SKF_OpenApplication = &::SKF_OpenApplication;
+  list.SKF_CloseApplication = &::SKF_CloseApplication;
+  list.SKF_CreateFile = &::SKF_CreateFile;
+  list.SKF_DeleteFile = &::SKF_DeleteFile;
+  list.SKF_EnumFiles = &::SKF_EnumFiles;
+  list.SKF_GetFileInfo = &::SKF_GetFileInfo;
+  list.SKF_ReadFile = &::SKF_ReadFile;
+  list.SKF_WriteFile = &::SKF_WriteFile;
+  list.SKF_CreateContainer = &::SKF_CreateContainer;
+  list.SKF_DeleteContainer = &::SKF_DeleteContainer;
+  list.SKF_OpenContainer = &::SKF_OpenContainer;
+  list.SKF_CloseContainer = &::SKF_CloseContainer;
+  list.SKF_EnumContainer = &::SKF_EnumContainer;
+  list.SKF_GetContainerType = &::SKF_GetContainerType;
+  list.SKF_ImportCertificate = &::SKF_ImportCertificate;
+  list.SKF_ExportCertificate = &::SKF_ExportCertificate;
+  list.SKF_GenRandom = &::SKF_GenRandom;
+  list.SKF_GenExtRSAKey = &::SKF_GenExtRSAKey;
+  list.SKF_GenRSAKeyPair = &::SKF_GenRSAKeyPair;
+  list.SKF_ImportRSAKeyPair = &::SKF_ImportRSAKeyPair;
+  list.SKF_RSASignData = &::SKF_RSASignData;
+  list.SKF_RSAVerify = &::SKF_RSAVerify;
+  list.SKF_RSAExportSessionKey = &::SKF_RSAExportSessionKey;
+  list.SKF_ExtRSAPubKeyOperation = &::SKF_ExtRSAPubKeyOperation;
+  list.SKF_ExtRSAPriKeyOperation = &::SKF_ExtRSAPriKeyOperation;
+  list.SKF_GenECCKeyPair = &::SKF_GenECCKeyPair;
+  list.SKF_ImportECCKeyPair = &::SKF_ImportECCKeyPair;
+  list.SKF_ECCSignData = &::SKF_ECCSignData;
+  list.SKF_ECCVerify = &::SKF_ECCVerify;
+  list.SKF_ECCExportSessionKey = &::SKF_ECCExportSessionKey;
+  list.SKF_ExtECCEncrypt = &::SKF_ExtECCEncrypt;
+  list.SKF_ExtECCDecrypt = &::SKF_ExtECCDecrypt;
+  list.SKF_ExtECCSign = &::SKF_ExtECCSign;
+  list.SKF_ExtECCVerify = &::SKF_ExtECCVerify;
+  list.SKF_GenerateAgreementDataWithECC = &::SKF_GenerateAgreementDataWithECC;
+  list.SKF_GenerateAgreementDataAndKeyWithECC = &::SKF_GenerateAgreementDataAndKeyWithECC;
+  list.SKF_GenerateKeyWithECC = &::SKF_GenerateKeyWithECC;
+  list.SKF_ExportPublicKey = &::SKF_ExportPublicKey;
+  list.SKF_ImportSessionKey = &::SKF_ImportSessionKey;
+  list.SKF_SetSymmKey = &::SKF_SetSymmKey;
+  list.SKF_EncryptInit = &::SKF_EncryptInit;
+  list.SKF_Encrypt = &::SKF_Encrypt;
+  list.SKF_EncryptUpdate = &::SKF_EncryptUpdate;
+  list.SKF_EncryptFinal = &::SKF_EncryptFinal;
+  list.SKF_DecryptInit = &::SKF_DecryptInit;
+  list.SKF_Decrypt = &::SKF_Decrypt;
+  list.SKF_DecryptUpdate = &::SKF_DecryptUpdate;
+  list.SKF_DecryptFinal = &::SKF_DecryptFinal;
+  list.SKF_DigestInit = &::SKF_DigestInit;
+  list.SKF_Digest = &::SKF_Digest;
+  list.SKF_DigestUpdate = &::SKF_DigestUpdate;
+  list.SKF_DigestFinal = &::SKF_DigestFinal;
+  list.SKF_MacInit = &::SKF_MacInit;
+  list.SKF_Mac = &::SKF_Mac;
+  list.SKF_MacUpdate = &::SKF_MacUpdate;
+  list.SKF_MacFinal = &::SKF_MacFinal;
+  list.SKF_CloseHandle = &::SKF_CloseHandle;
   return list;
 }
 

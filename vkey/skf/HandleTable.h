@@ -1,6 +1,8 @@
-// Opaque handles of the key library: devices, applications and containers. A
-// handle is a number that never repeats; closing a device or application also
-// closes what was opened under it, and an unknown handle is simply not found.
+// Opaque handles of the key library: devices, applications, containers, session keys
+// and hashes. A handle is a number that never repeats; closing a device or application
+// also closes what was opened under it, and an unknown handle is simply not found.
+// A handle may name an object inside vkeyd (its remote id): a device session, an
+// application's login, a key or a hash.
 #pragma once
 
 #include <cstdint>
@@ -8,18 +10,31 @@
 #include <mutex>
 #include <optional>
 #include <string>
+#include <vector>
 
 namespace vkey::skf {
 
-enum class HandleKind { Device, Application, Container };
+enum class HandleKind { Device, Application, Container, Key, Hash };
+
+struct HandleInfo {
+  std::string serial;
+  void* parent = nullptr;
+  uint64_t remote = 0;
+};
 
 class HandleTable {
  public:
-  void* add(HandleKind kind, std::string serial, void* parent);
+  void* add(HandleKind kind, std::string serial, void* parent, uint64_t remote = 0);
   // The key serial behind a live handle of that kind.
   std::optional<std::string> serialOf(void* handle, HandleKind kind) const;
   // Closes the handle and every handle opened under it; false when unknown.
   bool remove(void* handle, HandleKind kind);
+  // As remove; *remotes receives the remote ids of every handle closed.
+  bool remove(void* handle, HandleKind kind, std::vector<uint64_t>* remotes);
+  std::optional<HandleInfo> find(void* handle, HandleKind kind) const;
+  std::optional<HandleKind> kindOf(void* handle) const;
+  // Replaces the remote id of a live handle; *previous receives the old one.
+  bool setRemote(void* handle, HandleKind kind, uint64_t remote, uint64_t* previous);
 
   // Held across fork() so that the child never inherits the table mid-change.
   void lockForFork() { mutex_.lock(); }
@@ -30,8 +45,9 @@ class HandleTable {
     HandleKind kind;
     std::string serial;
     uintptr_t parent;
+    uint64_t remote = 0;
   };
-  void removeChildren(uintptr_t parent);
+  void removeChildren(uintptr_t parent, std::vector<uint64_t>* remotes);
 
   mutable std::mutex mutex_;
   uintptr_t next_ = 0x10000;

@@ -54,10 +54,13 @@ ULONG VerifyPIN(HAPPLICATION hApplication, ULONG ulPINType, LPSTR szPIN, ULONG* 
     auto pin = boundedString(szPIN, proto::kMaxPin);
     if (!pin) return SAR_PIN_LEN_RANGE;
     uint32_t left = 0;
-    const uint32_t code = daemon().verifyPin(*serial, *pin, left);
+    uint64_t login = 0;
+    const uint32_t code = token().login(*serial, *pin, left, login);
     wipe(*pin);
     if (code == SAR_OK || code == SAR_PIN_INCORRECT || code == SAR_PIN_LOCKED) {
       *pulRetryCount = left;
+      // The right PIN puts the application in the user state; a wrong one takes it out.
+      replaceLogin(hApplication, code == SAR_OK ? login : 0);
     }
     return keyResult(code);
   });

@@ -8,6 +8,7 @@
 
 #include "common/Dev/SkfApi.h"
 #include "vkey/client/Client.h"
+#include "vkey/client/TokenClient.h"
 #include "vkey/skf/HandleTable.h"
 
 namespace vkey::skf {
@@ -40,6 +41,24 @@ ULONG sensorResult(uint32_t code);
 // Bounded copy of a C string argument: nullopt when null or longer than maxLen.
 std::optional<std::string> boundedString(const char* s, size_t maxLen);
 
+// The token operations over the same client (TokenSupport.cpp).
+client::TokenClient& token();
+// Closes a handle and everything opened under it, and lets vkeyd forget the objects
+// they named; SAR_INVALIDHANDLEERR when it is not a live handle of that kind.
+ULONG closeHandle(void* handle, HandleKind kind);
+// The vkeyd session of a device handle, opened on first use. 0 with *code set when the
+// handle is unknown or the session cannot be opened.
+uint64_t deviceSession(DEVHANDLE hDev, ULONG* code);
+// Serial and login of the application a container was opened under.
+struct ContainerLogin {
+  std::string serial;
+  uint64_t login = 0;
+};
+std::optional<ContainerLogin> containerLogin(HCONTAINER hContainer);
+// Makes the application's user state the given login (0: none) and lets vkeyd forget
+// the one it replaces.
+void replaceLogin(HAPPLICATION hApplication, uint64_t login);
+
 }  // namespace vkey::skf
 
 // The standard's entries this library serves (Entries*.cpp); the function list
@@ -62,3 +81,5 @@ ULONG ChangePIN(HAPPLICATION hApplication, ULONG ulPINType, LPSTR szOldPin, LPST
                 ULONG* pulRetryCount);
 ULONG ExportPublicKey(HCONTAINER hContainer, BOOL bSignFlag, BYTE* pbBlob, ULONG* pulBlobLen);
 }  // namespace vkey::skf::entries
+
+// Every standard name is exported by the library as well (Exports.h).

@@ -108,10 +108,10 @@ TEST(SkfFunctionList, EverySlotIsFilledAndUnusedOnesAreNotSupported) {
     std::memcpy(&slot, base + i * sizeof(void*), sizeof slot);
     EXPECT_NE(slot, nullptr) << "slot " << i;
   }
-  BYTE random[8];
-  EXPECT_EQ(list->SKF_GenRandom(nullptr, random, sizeof random), SAR_NOTSUPPORTYETERR);
-  EXPECT_EQ(list->SKF_CloseHandle(nullptr), SAR_NOTSUPPORTYETERR);
-  EXPECT_EQ(list->SKF_CancelWaitForDevEvent(), SAR_NOTSUPPORTYETERR);
+  RSAPUBLICKEYBLOB rsa{};
+  EXPECT_EQ(list->SKF_GenRSAKeyPair(nullptr, 2048, &rsa), SAR_NOTSUPPORTYETERR);
+  EXPECT_EQ(list->SKF_CreateFile(nullptr, nullptr, 0, 0, 0), SAR_NOTSUPPORTYETERR);
+  EXPECT_EQ(list->SKF_MacInit(nullptr, nullptr, nullptr), SAR_NOTSUPPORTYETERR);
 }
 
 }  // namespace

@@ -1,0 +1,61 @@
+#include "MorvaneToolForWBF/age/PluginIo.h"
+
+#include <string.h>
+
+namespace agep {
+
+namespace {
+
+std::vector<uint8_t> Bytes(const std::string& text) {
+  return std::vector<uint8_t>(text.begin(), text.end());
+}
+
+}  // namespace
+
+Secret::~Secret() {
+  explicit_bzero(text.data(), text.size());
+}
+
+PluginIo::PluginIo(FILE* in, FILE* out) : reader_(LinesFrom(in)), out_(out) {}
+
+bool PluginIo::ReadClientPhase(std::vector<Stanza>& commands) {
+  while (true) {
+    Stanza stanza;
+    if (reader_.Read(stanza) != StanzaReader::Result::Ok) return false;
+    if (stanza.Type() == "done") return true;
+    commands.push_back(std::move(stanza));
+  }
+}
+
+bool PluginIo::Send(const Stanza& stanza) {
+  std::string text = FormatStanza(stanza);
+  const bool sent =
+      std::fwrite(text.data(), 1, text.size(), out_) == text.size() && std::fflush(out_) == 0;
+  explicit_bzero(text.data(), text.size());
+  return sent;
+}
+
+std::optional<Stanza> PluginIo::Ask(const Stanza& command) {
+  if (!Send(command)) return std::nullopt;
+  Stanza answer;
+  if (reader_.Read(answer) != StanzaReader::Result::Ok) return std::nullopt;
+  return answer;
+}
+
+bool PluginIo::Done() {
+  return Send(Stanza({"done"}));
+}
+
+bool PluginIo::Message(const std::string& text) {
+  const auto answer = Ask(Stanza({"msg"}, Bytes(text)));
+  return answer && answer->Type() == "ok";
+}
+
+bool PluginIo::RequestSecret(const std::string& prompt, Secret& secret) {
+  auto answer = Ask(Stanza({"request-secret"}, Bytes(prompt)));
+  if (!answer || answer->Type() != "ok" || answer->body.empty()) return false;
+  secret.text.assign(answer->body.begin(), answer->body.end());
+  return true;
+}
+
+}  // namespace agep

@@ -1,0 +1,106 @@
+"""Decrypting through age-plugin-morvane against age's own X25519 identity.
+
+Prints, for a 100 MB file (MB = 2**20 bytes), the median time of `age -d` through the
+plugin with a bound finger already resting on the sensor and of `age -d` with an
+X25519 identity, their ratio (goal: at most 1.1), and the plugin's own time from its
+start to the file key, driven through identity-v1 as age drives it (goal: below
+100 ms). A real vkeyd on a temporary socket serves the key.
+
+Run as: python3 bench/age/age_decrypt_bench.py build/bin [SIZE_MB] [RUNS]
+"""
+import os
+import statistics
+import subprocess
+import sys
+import time
+
+here = os.path.dirname(os.path.abspath(__file__))
+sys.path.insert(0, os.path.join(here, "..", "..", "tests", "cli"))
+sys.path.insert(0, os.path.join(here, "..", "..", "tests", "age"))
+import morvane_test  # noqa: E402
+import age_plugin_test as harness  # noqa: E402
+
+
+def timed(w, *args):
+    start = time.perf_counter()
+    r = w.run(*args, timeout=600)
+    elapsed = time.perf_counter() - start
+    if r.returncode != 0:
+        raise SystemExit("failed: %s: %s" % (args, r.stderr.decode()))
+    return elapsed
+
+
+def plugin_time_to_file_key(w, identity, cipher):
+    """From the plugin's start to the file key it sends, with the finger in place."""
+    args, body = harness.our_stanza(cipher)
+    start = time.perf_counter()
+    plugin = harness.PluginSession(w)
+    plugin.send(["add-identity", identity])
+    plugin.send(["recipient-stanza", "0", "morvane-sm2"] + args, body)
+    plugin.send(["done"])
+    while True:
+        command, _ = plugin.read()
+        if command[0] == "file-key":
+            elapsed = time.perf_counter() - start
+            plugin.send(["ok"])
+            break
+        if command[0] in ("error", "done"):
+            raise SystemExit("the plugin sent no file key: %s" % command)
+        plugin.send(["ok"])  # the message asking for a touch
+    plugin.read()
+    plugin.proc.wait(20)
+    for stream in (plugin.proc.stdin, plugin.proc.stdout, plugin.proc.stderr):
+        stream.close()
+    return elapsed
+
+
+def main():
+    bin_dir = os.path.abspath(sys.argv[1])
+    size_mb = int(sys.argv[2]) if len(sys.argv) > 2 else 100
+    runs = int(sys.argv[3]) if len(sys.argv) > 3 else 5
+    morvane_test.BIN = harness.BIN = bin_dir
+    w = harness.World()
+    try:
+        harness.prepare_key(w)
+        (identity,), (recipient,) = harness.names(w)
+        ids = harness.write_identity(w, "id.txt", identity)
+        x25519 = w.path("x25519.key")
+        w.run("age-keygen", "-o", x25519)
+        r_x = w.run("age-keygen", "-y", x25519).stdout.decode().strip()
+
+        plain = w.path("plain")
+        with open(plain, "wb") as f:
+            for _ in range(size_mb):
+                f.write(os.urandom(1 << 20))
+        ours, theirs = w.path("ours.age"), w.path("x25519.age")
+        w.run("age", "-r", recipient, "-o", ours, plain)
+        w.run("age", "-r", r_x, "-o", theirs, plain)
+
+        # A placement serves one match: the finger is placed afresh before each timed run,
+        # outside the time, so that the key finds it already resting.
+        def place():
+            w.vkey("lift")
+            w.vkey("touch", "thumb")
+
+        plugin_runs, x25519_runs, key_runs = [], [], []
+        for _ in range(runs):
+            place()
+            plugin_runs.append(timed(w, "age", "-d", "-i", ids, "-o", os.devnull, ours))
+            x25519_runs.append(timed(w, "age", "-d", "-i", x25519, "-o", os.devnull, theirs))
+            place()
+            key_runs.append(plugin_time_to_file_key(w, identity, ours))
+        w.vkey("lift")
+        plugin_s = statistics.median(plugin_runs)
+        x25519_s = statistics.median(x25519_runs)
+        key_ms = statistics.median(key_runs) * 1000
+        print("file: %d MB, %d runs, medians" % (size_mb, runs))
+        print("age -d through age-plugin-morvane (finger resting): %.3f s" % plugin_s)
+        print("age -d with an X25519 identity:                     %.3f s" % x25519_s)
+        print("ratio: %.3f (goal <= 1.1)" % (plugin_s / x25519_s))
+        print("plugin, start to file key: %.1f ms (goal < 100 ms)" % key_ms)
+    finally:
+        w.stop()
+
+
+if __name__ == "__main__":
+    main()

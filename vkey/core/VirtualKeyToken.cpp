@@ -1,0 +1,101 @@
+// What a token does with its key pair and settings on a client's behalf: signing,
+// unwrapping, device authentication and the label.
+#include <openssl/crypto.h>
+
+#include <cstring>
+
+#include "vkey/core/KeyState.h"
+#include "vkey/core/Sm4Stream.h"
+#include "vkey/core/StateFile.h"
+#include "vkey/core/VirtualKey.h"
+
+namespace vkey {
+
+namespace {
+
+// A copy of the private key that is wiped when it goes.
+struct PrivateKeyCopy {
+  sm2::Scalar d{};
+  ~PrivateKeyCopy() { OPENSSL_cleanse(d.data(), d.size()); }
+};
+
+}  // namespace
+
+bool VirtualKey::HasKeyPair() const {
+  std::lock_guard lock(mutex_);
+  return state_->hasKeyPair;
+}
+
+uint32_t VirtualKey::SignDigest(std::span<const uint8_t> digest, std::array<uint8_t, 32>* r,
+                                std::array<uint8_t, 32>* s) const {
+  if (digest.size() != 32) return SAR_INDATALENERR;
+  PrivateKeyCopy key;
+  {
+    std::lock_guard lock(mutex_);
+    if (!state_->hasKeyPair) return SAR_KEYNOTFOUNTERR;
+    key.d = state_->privateKey;
+  }
+  return sm2::SignDigest(key.d, digest, r, s) ? SAR_OK : SAR_FAIL;
+}
+
+uint32_t VirtualKey::DecryptWithKeyPair(const sm2::Ciphertext& cipher,
+                                        std::vector<uint8_t>* plain) const {
+  PrivateKeyCopy key;
+  {
+    std::lock_guard lock(mutex_);
+    if (!state_->hasKeyPair) return SAR_KEYNOTFOUNTERR;
+    key.d = state_->privateKey;
+  }
+  return sm2::Decrypt(key.d, cipher, plain) ? SAR_OK : SAR_INDATAERR;
+}
+
+bool VirtualKey::CheckDevAuth(std::span<const uint8_t> challenge,
+                              std::span<const uint8_t> cryptogram) const {
+  if (challenge.size() != kSm4BlockBytes || cryptogram.size() != kSm4BlockBytes) return false;
+  std::array<uint8_t, kSm4KeyBytes> key{};
+  {
+    std::lock_guard lock(mutex_);
+    key = state_->devAuthKey;
+  }
+  std::unique_ptr<Sm4Stream> sm4 = Sm4Stream::Start(true, Sm4Mode::Ecb, key, {}, false);
+  OPENSSL_cleanse(key.data(), key.size());
+  std::vector<uint8_t> expected;
+  if (!sm4 || sm4->Update(challenge, &expected) != Sm4Stream::Result::Ok ||
+      sm4->Final(&expected) != Sm4Stream::Result::Ok || expected.size() != cryptogram.size()) {
+    return false;
+  }
+  return CRYPTO_memcmp(expected.data(), cryptogram.data(), expected.size()) == 0;
+}
+
+uint32_t VirtualKey::ChangeDevAuthKey(std::span<const uint8_t> key) {
+  if (key.size() != kSm4KeyBytes) return SAR_INDATALENERR;
+  std::lock_guard lock(mutex_);
+  auto next = CopyStateLocked();
+  std::memcpy(next->devAuthKey.data(), key.data(), key.size());
+  return CommitLocked(std::move(next));
+}
+
+std::string VirtualKey::Label() const {
+  std::lock_guard lock(mutex_);
+  return state_->label;
+}
+
+uint32_t VirtualKey::SetLabel(std::string_view label) {
+  if (label.size() > kMaxLabelBytes || label.find('\0') != std::string_view::npos) {
+    return SAR_NAMELENERR;
+  }
+  std::lock_guard lock(mutex_);
+  auto next = CopyStateLocked();
+  next->label = std::string(label);
+  return CommitLocked(std::move(next));
+}
+
+size_t VirtualKey::StoredBytes() const {
+  std::lock_guard lock(mutex_);
+  std::string text = SerializeState(*state_);
+  const size_t size = text.size();
+  OPENSSL_cleanse(text.data(), text.size());
+  return size;
+}
+
+}  // namespace vkey
