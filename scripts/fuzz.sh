@@ -1,7 +1,8 @@
 #!/usr/bin/env bash
 # Builds the fuzz targets with libFuzzer and AddressSanitizer into build-fuzz/ and runs
 # each for a short while (FUZZ_SECONDS, default 30): the toolkit's layout parser and zip
-# reader, the software key's state file and control frames, and its socket frames.
+# reader, the software key's state file, control frames and SM2 ciphertext readers, and
+# its socket frames.
 set -euo pipefail
 cd "$(dirname "$0")/.."
 
@@ -36,8 +37,9 @@ fi
 CC=clang CXX=clang++ cmake -S . -B "$out/vkey" -G Ninja -DMORVANE_BUILD_GUI=OFF \
   -DMORVANE_BUILD_BENCH=OFF -DVKEY_CORE_FUZZ=ON >/dev/null
 cmake --build "$out/vkey" --target vkey_core_StateFileFuzz vkey_core_ControlFrameFuzz \
-  vkey_protocol_fuzz -j "$(nproc)"
-for name in vkey_core_StateFileFuzz vkey_core_ControlFrameFuzz vkey_protocol_fuzz; do
+  vkey_core_SkfBlobFuzz vkey_protocol_fuzz -j "$(nproc)"
+for name in vkey_core_StateFileFuzz vkey_core_ControlFrameFuzz vkey_core_SkfBlobFuzz \
+  vkey_protocol_fuzz; do
   cp "$out/vkey/bin/$name" "$out/$name"
   mkdir -p "$out/corpus/$name"
 done
@@ -45,7 +47,8 @@ done
 status=0
 for target in layout_parser_fuzz:layout zip_reader_fuzz:zip \
   vkey_core_StateFileFuzz:vkey_core_StateFileFuzz \
-  vkey_core_ControlFrameFuzz:vkey_core_ControlFrameFuzz vkey_protocol_fuzz:vkey_protocol_fuzz; do
+  vkey_core_ControlFrameFuzz:vkey_core_ControlFrameFuzz \
+  vkey_core_SkfBlobFuzz:vkey_core_SkfBlobFuzz vkey_protocol_fuzz:vkey_protocol_fuzz; do
   name=${target%%:*}
   corpus=${target##*:}
   echo "== $name for ${seconds}s"
