@@ -6,6 +6,14 @@
 
 namespace entries = vkey::skf::entries;
 
+ULONG SKF_WaitForDevEvent(LPSTR szDevName, ULONG* pulDevNameLen, ULONG* pulEvent) {
+  return entries::WaitForDevEvent(szDevName, pulDevNameLen, pulEvent);
+}
+
+ULONG SKF_CancelWaitForDevEvent() {
+  return entries::CancelWaitForDevEvent();
+}
+
 ULONG SKF_EnumDev(BOOL bPresent, LPSTR szNameList, ULONG* pulSize) {
   return entries::EnumDev(bPresent, szNameList, pulSize);
 }
@@ -20,6 +28,30 @@ ULONG SKF_DisConnectDev(DEVHANDLE hDev) {
 
 ULONG SKF_GetDevState(LPSTR szDevName, ULONG* pulDevState) {
   return entries::GetDevState(szDevName, pulDevState);
+}
+
+ULONG SKF_SetLabel(DEVHANDLE hDev, LPSTR szLabel) {
+  return entries::SetLabel(hDev, szLabel);
+}
+
+ULONG SKF_GetDevInfo(DEVHANDLE hDev, DEVINFO* pDevInfo) {
+  return entries::GetDevInfo(hDev, pDevInfo);
+}
+
+ULONG SKF_LockDev(DEVHANDLE hDev, ULONG ulTimeOut) {
+  return entries::LockDev(hDev, ulTimeOut);
+}
+
+ULONG SKF_UnlockDev(DEVHANDLE hDev) {
+  return entries::UnlockDev(hDev);
+}
+
+ULONG SKF_ChangeDevAuthKey(DEVHANDLE hDev, BYTE* pbKeyValue, ULONG ulKeyLen) {
+  return entries::ChangeDevAuthKey(hDev, pbKeyValue, ulKeyLen);
+}
+
+ULONG SKF_DevAuth(DEVHANDLE hDev, BYTE* pbAuthData, ULONG ulLen) {
+  return entries::DevAuth(hDev, pbAuthData, ulLen);
 }
 
 ULONG SKF_ChangePIN(HAPPLICATION hApplication, ULONG ulPINType, LPSTR szOldPin, LPSTR szNewPin,
@@ -69,9 +101,28 @@ ULONG SKF_GetContainerType(HCONTAINER hContainer, ULONG* pulContainerType) {
   return entries::GetContainerType(hContainer, pulContainerType);
 }
 
+ULONG SKF_GenRandom(DEVHANDLE hDev, BYTE* pbRandom, ULONG ulRandomLen) {
+  return entries::GenRandom(hDev, pbRandom, ulRandomLen);
+}
+
 ULONG SKF_ECCSignData(HCONTAINER hContainer, BYTE* pbData, ULONG ulDataLen,
                       ECCSIGNATUREBLOB* pSignature) {
   return entries::ECCSignData(hContainer, pbData, ulDataLen, pSignature);
+}
+
+ULONG SKF_ECCVerify(DEVHANDLE hDev, ECCPUBLICKEYBLOB* pECCPubKeyBlob, BYTE* pbData, ULONG ulDataLen,
+                    ECCSIGNATUREBLOB* pSignature) {
+  return entries::ECCVerify(hDev, pECCPubKeyBlob, pbData, ulDataLen, pSignature);
+}
+
+ULONG SKF_ExtECCEncrypt(DEVHANDLE hDev, ECCPUBLICKEYBLOB* pECCPubKeyBlob, BYTE* pbPlainText,
+                        ULONG ulPlainTextLen, ECCCIPHERBLOB* pCipherText) {
+  return entries::ExtECCEncrypt(hDev, pECCPubKeyBlob, pbPlainText, ulPlainTextLen, pCipherText);
+}
+
+ULONG SKF_ExtECCVerify(DEVHANDLE hDev, ECCPUBLICKEYBLOB* pECCPubKeyBlob, BYTE* pbData,
+                       ULONG ulDataLen, ECCSIGNATUREBLOB* pSignature) {
+  return entries::ECCVerify(hDev, pECCPubKeyBlob, pbData, ulDataLen, pSignature);
 }
 
 ULONG SKF_ExportPublicKey(HCONTAINER hContainer, BOOL bSignFlag, BYTE* pbBlob, ULONG* pulBlobLen) {
@@ -121,6 +172,23 @@ ULONG SKF_DecryptUpdate(HANDLE hKey, BYTE* pbEncryptedData, ULONG ulEncryptedLen
 
 ULONG SKF_DecryptFinal(HANDLE hKey, BYTE* pbDecryptedData, ULONG* pulDecryptedDataLen) {
   return entries::DecryptFinal(hKey, pbDecryptedData, pulDecryptedDataLen);
+}
+
+ULONG SKF_DigestInit(DEVHANDLE hDev, ULONG ulAlgID, ECCPUBLICKEYBLOB* pPubKey, BYTE* pucID,
+                     ULONG ulIDLen, HANDLE* phHash) {
+  return entries::DigestInit(hDev, ulAlgID, pPubKey, pucID, ulIDLen, phHash);
+}
+
+ULONG SKF_Digest(HANDLE hHash, BYTE* pbData, ULONG ulDataLen, BYTE* pbHashData, ULONG* pulHashLen) {
+  return entries::Digest(hHash, pbData, ulDataLen, pbHashData, pulHashLen);
+}
+
+ULONG SKF_DigestUpdate(HANDLE hHash, BYTE* pbData, ULONG ulDataLen) {
+  return entries::DigestUpdate(hHash, pbData, ulDataLen);
+}
+
+ULONG SKF_DigestFinal(HANDLE hHash, BYTE* pHashData, ULONG* pulHashLen) {
+  return entries::DigestFinal(hHash, pHashData, pulHashLen);
 }
 
 ULONG SKF_CloseHandle(HANDLE hHandle) {

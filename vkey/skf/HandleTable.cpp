@@ -4,12 +4,13 @@
 
 namespace vkey::skf {
 
-void* HandleTable::add(HandleKind kind, std::string serial, void* parent, uint64_t remote) {
+void* HandleTable::add(HandleKind kind, std::string serial, void* parent, uint64_t remote,
+                       uint32_t detail) {
   std::lock_guard lock(mutex_);
   // Steps of 16 keep handles away from small integers a caller might pass by mistake.
   next_ += 16;
-  entries_.emplace(next_,
-                   Entry{kind, std::move(serial), reinterpret_cast<uintptr_t>(parent), remote});
+  entries_.emplace(
+      next_, Entry{kind, std::move(serial), reinterpret_cast<uintptr_t>(parent), remote, detail});
   return reinterpret_cast<void*>(next_);
 }
 
@@ -53,7 +54,7 @@ std::optional<HandleInfo> HandleTable::find(void* handle, HandleKind kind) const
   const auto it = entries_.find(reinterpret_cast<uintptr_t>(handle));
   if (it == entries_.end() || it->second.kind != kind) return std::nullopt;
   return HandleInfo{it->second.serial, reinterpret_cast<void*>(it->second.parent),
-                    it->second.remote};
+                    it->second.remote, it->second.detail};
 }
 
 std::optional<HandleKind> HandleTable::kindOf(void* handle) const {

@@ -20,11 +20,13 @@ struct HandleInfo {
   std::string serial;
   void* parent = nullptr;
   uint64_t remote = 0;
+  uint32_t detail = 0;  // what the kind needs to remember (a hash: its digest length)
 };
 
 class HandleTable {
  public:
-  void* add(HandleKind kind, std::string serial, void* parent, uint64_t remote = 0);
+  void* add(HandleKind kind, std::string serial, void* parent, uint64_t remote = 0,
+            uint32_t detail = 0);
   // The key serial behind a live handle of that kind.
   std::optional<std::string> serialOf(void* handle, HandleKind kind) const;
   // Closes the handle and every handle opened under it; false when unknown.
@@ -46,6 +48,7 @@ class HandleTable {
     std::string serial;
     uintptr_t parent;
     uint64_t remote = 0;
+    uint32_t detail = 0;
   };
   void removeChildren(uintptr_t parent, std::vector<uint64_t>* remotes);
 

@@ -11,6 +11,7 @@
 #include <sstream>
 
 #include "TempDir.h"
+#include "vkey/core/Sm4Stream.h"
 
 namespace vkey {
 namespace {
@@ -276,6 +277,50 @@ TEST(StateFile, ParserSurvivesResignedMutations) {
     EXPECT_EQ(SerializeState(again), SerializeState(parsed));
   }
   EXPECT_GT(accepted, 0);  // some harmless edits (a hex digit of a hash) are valid
+}
+
+}  // namespace
+}  // namespace vkey
+
+namespace vkey {
+namespace {
+
+std::vector<uint8_t> EcbCryptogram(std::string_view key, std::span<const uint8_t> challenge) {
+  auto sm4 = Sm4Stream::Start(
+      true, Sm4Mode::Ecb, {reinterpret_cast<const uint8_t*>(key.data()), key.size()}, {}, false);
+  std::vector<uint8_t> out;
+  sm4->Update(challenge, &out);
+  sm4->Final(&out);
+  return out;
+}
+
+// Keys saved before the device authentication key and the label existed carry neither
+// line: they load with the defaults, and a key that keeps the defaults writes neither.
+TEST(StateFile, TokenSettingsAreSavedOnlyOnceChanged) {
+  test::TempDir dir;
+  auto key = test::NewKey(dir, "K1");
+  ASSERT_TRUE(key);
+  const std::string fresh = test::ReadFile(key->StateFile());
+  EXPECT_EQ(fresh.find("dev_auth_key"), std::string::npos);
+  EXPECT_EQ(fresh.find("label"), std::string::npos);
+  const std::vector<uint8_t> challenge(16, 0x42);
+  EXPECT_TRUE(key->CheckDevAuth(challenge, EcbCryptogram("1234567812345678", challenge)));
+  EXPECT_EQ(key->Label(), "vkey");
+
+  const std::string newKey = "abcdefghijklmnop";
+  ASSERT_EQ(key->ChangeDevAuthKey({reinterpret_cast<const uint8_t*>(newKey.data()), 16}), SAR_OK);
+  ASSERT_EQ(key->SetLabel("desk"), SAR_OK);
+  EXPECT_EQ(key->SetLabel(std::string(32, 'x')), SAR_NAMELENERR);
+  key.reset();
+  key = test::Reopen(dir, "K1");
+  ASSERT_TRUE(key);
+  EXPECT_FALSE(key->CheckDevAuth(challenge, EcbCryptogram("1234567812345678", challenge)));
+  EXPECT_TRUE(key->CheckDevAuth(challenge, EcbCryptogram(newKey, challenge)));
+  EXPECT_EQ(key->Label(), "desk");
+
+  ASSERT_EQ(key->Reset(), SAR_OK);
+  EXPECT_TRUE(key->CheckDevAuth(challenge, EcbCryptogram("1234567812345678", challenge)));
+  EXPECT_EQ(key->Label(), "vkey");
 }
 
 }  // namespace
