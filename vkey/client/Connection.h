@@ -10,6 +10,7 @@
 
 #include "vkey/protocol/Ops.h"
 #include "vkey/protocol/UniqueFd.h"
+#include "vkey/protocol/WipedBytes.h"
 
 namespace vkey::client {
 
@@ -19,7 +20,7 @@ struct Reply {
   bool delivered = false;     // false: the daemon could not be reached or broke off
   bool sent = false;          // the request left this process (it may have been applied)
   uint32_t code = 0;          // the result code when delivered
-  std::vector<uint8_t> body;  // the fields after the code
+  proto::WipedBytes body;     // the fields after the code (may hold words)
 };
 
 class Connection {
