@@ -50,9 +50,8 @@ bool startDaemon(const std::string& daemonPath, const std::string& socketPath,
   posix_spawnattr_setflags(&attr, POSIX_SPAWN_SETSID);
 
   const std::string waitMs = std::to_string(wait.count());
-  std::vector<std::string> args = {daemonPath,  "--background", "--socket",
-                                   socketPath,  "--state-dir",  stateDir,
-                                   "--ready-timeout-ms", waitMs};
+  std::vector<std::string> args = {daemonPath,    "--background", "--socket",           socketPath,
+                                   "--state-dir", stateDir,       "--ready-timeout-ms", waitMs};
   std::vector<char*> argv;
   for (std::string& a : args) argv.push_back(a.data());
   argv.push_back(nullptr);

@@ -14,8 +14,8 @@ std::string explainUnreachable(const std::string& socketPath, const std::string&
     return "the keys in " + stateDir + " are held by " + who + ", which does not answer at " +
            where + "; no second daemon is started on them";
   }
-  std::string problem = proto::privateFolderProblem(proto::parentFolder(socketPath),
-                                                    proto::FolderRole::Socket);
+  std::string problem =
+      proto::privateFolderProblem(proto::parentFolder(socketPath), proto::FolderRole::Socket);
   if (problem.empty()) problem = proto::privateFolderProblem(stateDir, proto::FolderRole::State);
   if (!problem.empty()) return problem;
   return "cannot reach vkeyd at " + socketPath + " (and could not start it)";

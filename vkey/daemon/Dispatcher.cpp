@@ -5,7 +5,7 @@ namespace vkey::daemon {
 using proto::Op;
 
 std::optional<proto::WipedBytes> Dispatcher::handle(Op op, std::span<const uint8_t> payload,
-                                                       CallerId caller) {
+                                                    CallerId caller) {
   Reader r(payload);
   Writer w;
   bool wellFormed = false;

@@ -24,7 +24,7 @@ class Dispatcher {
   // malformed: then the connection is closed. Subscribe is not handled here.
   // caller names the asking process (its pid); enrolments remember it.
   std::optional<proto::WipedBytes> handle(proto::Op op, std::span<const uint8_t> payload,
-                                             CallerId caller = 0);
+                                          CallerId caller = 0);
 
   // The process has no connection left: its unfinished enrolments are discarded.
   void callerGone(CallerId caller);

@@ -84,7 +84,8 @@ SocketServer::Claim SocketServer::claim(std::chrono::milliseconds wait, std::str
     error = "socket path is empty or too long";
     return Claim::Failed;
   }
-  if (!proto::usePrivateFolder(proto::parentFolder(socketPath_), proto::FolderRole::Socket, error)) {
+  if (!proto::usePrivateFolder(proto::parentFolder(socketPath_), proto::FolderRole::Socket,
+                               error)) {
     return Claim::Failed;
   }
 
@@ -192,7 +193,8 @@ void SocketServer::startSession(UniqueFd fd) {
   std::lock_guard lock(sessionsMutex_);
   const auto held = sessionsPerPeer_.find(*peer);
   if (sessions_.size() >= kMaxSessions ||
-      (held != sessionsPerPeer_.end() && static_cast<size_t>(held->second) >= kMaxSessionsPerPeer)) {
+      (held != sessionsPerPeer_.end() &&
+       static_cast<size_t>(held->second) >= kMaxSessionsPerPeer)) {
     return;  // closed at once: the peer reads the end of the stream
   }
   auto session = std::make_unique<Session>();

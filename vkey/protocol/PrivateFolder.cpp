@@ -20,8 +20,9 @@ std::string describe(const std::string& folder, FolderRole role) {
 }
 
 std::string whereElse(FolderRole role) {
-  return role == FolderRole::Socket ? "set VKEY_SOCKET (or --socket) to a socket in a private folder"
-                                    : "set VKEY_STATE_DIR (or --state-dir) to a private folder";
+  return role == FolderRole::Socket
+             ? "set VKEY_SOCKET (or --socket) to a socket in a private folder"
+             : "set VKEY_STATE_DIR (or --state-dir) to a private folder";
 }
 
 std::string octal(mode_t mode) {

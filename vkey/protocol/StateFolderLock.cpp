@@ -67,9 +67,8 @@ StateFolderLock::Outcome StateFolderLock::take(const std::string& stateDir, Stat
 bool StateFolderLock::announce(pid_t pid, const std::string& socketPath) {
   if (!fd_) return false;
   const std::string record = std::to_string(pid) + "\n" + socketPath + "\n";
-  return ::ftruncate(fd_.get(), 0) == 0 &&
-         ::pwrite(fd_.get(), record.data(), record.size(), 0) ==
-             static_cast<ssize_t>(record.size());
+  return ::ftruncate(fd_.get(), 0) == 0 && ::pwrite(fd_.get(), record.data(), record.size(), 0) ==
+                                               static_cast<ssize_t>(record.size());
 }
 
 std::optional<StateHolder> stateFolderHolder(const std::string& stateDir) {

@@ -74,7 +74,8 @@ TEST(DaemonLimits, OutOfDescriptorsTheDaemonWaitsAndThenServesAgain) {
 }
 
 TEST_F(KeyFixture, OneProcessCanHoldOnlyPartOfTheConnections) {
-  static_assert(daemon::SocketServer::kMaxSessionsPerPeer * 2 <= daemon::SocketServer::kMaxSessions);
+  static_assert(daemon::SocketServer::kMaxSessionsPerPeer * 2 <=
+                daemon::SocketServer::kMaxSessions);
   std::vector<client::Connection> held;
   for (size_t i = 0; i < daemon::SocketServer::kMaxSessionsPerPeer; ++i) {
     client::ConnectError err;

@@ -12,7 +12,7 @@
 namespace vkey::test {
 
 struct RunResult {
-  int exitCode = -1;  // -2: still running when the wait ran out (then it was stopped)
+  int exitCode = -1;   // -2: still running when the wait ran out (then it was stopped)
   std::string output;  // standard output and error together
 };
 

@@ -37,9 +37,10 @@ TEST_F(KeyFixture, ASecondDaemonOnTheSameStateFolderRefusesAndNamesTheFirst) {
   const RunResult second =
       runOnce({binDir() + "/vkeyd", "--socket", other.string(), "--state-dir", stateDir.string()});
   EXPECT_EQ(second.exitCode, 1) << second.output;
-  EXPECT_NE(second.output.find("the state folder " + stateDir.string() + " is in use by vkeyd (pid " +
-                               std::to_string(daemon.pid()) + "), which serves " + socketPath()),
-            std::string::npos)
+  EXPECT_NE(
+      second.output.find("the state folder " + stateDir.string() + " is in use by vkeyd (pid " +
+                         std::to_string(daemon.pid()) + "), which serves " + socketPath()),
+      std::string::npos)
       << second.output;
   EXPECT_FALSE(present(other)) << "the second daemon listened";
   std::vector<proto::KeyInfo> keys;
@@ -58,7 +59,8 @@ TEST_F(KeyFixture, AClientOnAnotherSocketReachesTheDaemonThatHoldsTheKeys) {
   client::Client elsewhere(options);
 
   uint32_t left = 0;
-  for (int i = 0; i < 5; ++i) ASSERT_EQ(client.verifyPin(serial, "000000", left), SAR_PIN_INCORRECT);
+  for (int i = 0; i < 5; ++i)
+    ASSERT_EQ(client.verifyPin(serial, "000000", left), SAR_PIN_INCORRECT);
   EXPECT_EQ(elsewhere.verifyPin(serial, "000000", left), SAR_PIN_INCORRECT);
   EXPECT_EQ(left, 4u);
   client::PublicKey made{};
@@ -119,14 +121,13 @@ TEST(StateFolder, FoldersThatAreNotPrivateAreRefusedAndLeftAlone) {
     mode_t modeAfter;  // 0 for the link, which is checked by its target
   };
   const Case cases[] = {
-      {"socket folder 0755", shared, privateState, shared,
-       "is open to other users (mode 0755)", 0755},
+      {"socket folder 0755", shared, privateState, shared, "is open to other users (mode 0755)",
+       0755},
       {"socket folder 1777", sticky, privateState, sticky, "is open to other users (mode 1777)",
        01777},
       {"socket folder is a link", root / "link", privateState, root / "link",
        "is a symbolic link; vkeyd does not follow it", 0},
-      {"state folder 0755", privateRun, shared, shared, "is open to other users (mode 0755)",
-       0755},
+      {"state folder 0755", privateRun, shared, shared, "is open to other users (mode 0755)", 0755},
       {"state folder is a link", privateRun, root / "link", root / "link",
        "is a symbolic link; vkeyd does not follow it", 0},
   };

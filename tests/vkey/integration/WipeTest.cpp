@@ -16,8 +16,8 @@
 #include "vkey/daemon/KeyHost.h"
 #include "vkey/daemon/SocketServer.h"
 #include "vkey/protocol/Frame.h"
-#include "vkey/protocol/Wire.h"
 #include "vkey/protocol/WipedBytes.h"
+#include "vkey/protocol/Wire.h"
 
 namespace vkey::test {
 namespace {
