@@ -10,6 +10,7 @@
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
+#include <filesystem>
 #include <string>
 #include <thread>
 #include <vector>
@@ -226,7 +227,10 @@ int main(int argc, char** argv) {
     report(readyOut, false);
     return 1;
   }
-  stateLock.announce(::getpid(), server.socketPath());
+  // Absolute, so that a client started from any folder finds the socket.
+  std::error_code absoluteError;
+  stateLock.announce(::getpid(),
+                     std::filesystem::absolute(server.socketPath(), absoluteError).string());
 
   std::vector<std::string> problems;
   const bool loaded = host.load(problems);
