@@ -36,7 +36,8 @@ cleanup() {
 }
 trap cleanup EXIT
 export VKEY_SOCKET=$root/run/vkeyd.sock VKEY_STATE_DIR=$root/state MORVANE_CONFIG_DIR=$root/cfg
-mkdir -p "$root/cfg" "$root/run" "$root/state"
+mkdir -p "$root/cfg"
+mkdir -m 700 "$root/run" "$root/state" # vkeyd uses only private folders it did not make
 export TITLE="管理工具 - Tarnic"
 if [ "$language" = en ]; then
   printf '[HKEY_CLASSES_ROOT\\vorthen\\Language]\nLanguage=en\n' >"$root/cfg/registry.ini"

@@ -135,7 +135,9 @@ class World:
         self.run_dir = os.path.join(self.root, "run")
         for d in (self.cfg, self.state, self.run_dir):
             os.makedirs(d)
+        # vkeyd uses only private folders among those it did not make.
         os.chmod(self.run_dir, 0o700)
+        os.chmod(self.state, 0o700)
         self.socket = os.path.join(self.run_dir, "vkeyd.sock")
         self.shots = 0
         self.pointer = None

@@ -42,6 +42,8 @@ for f in "$libexec/vkeyd" "$libexec/libSKF.so" "$libexec/vkey" "$prefix/bin/vkey
 done
 grep -qx "ExecStart=$libexec/vkeyd" "$prefix/lib/systemd/user/vkeyd.service" ||
   fail "vkeyd.service does not start $libexec/vkeyd"
+grep -qx "LimitCORE=0" "$prefix/lib/systemd/user/vkeyd.service" ||
+  fail "vkeyd.service lets the daemon leave a core dump"
 if [ -x "$build/bin/vkey-panel" ]; then
   [ -x "$prefix/bin/vkey-panel" ] || fail "missing bin/vkey-panel"
 fi

@@ -19,7 +19,9 @@ constexpr auto kTapHold = std::chrono::milliseconds(300);
 
 int fail(const Command& cmd, uint32_t code, const std::string& serial,
          const vkey::client::Client& client) {
-  const std::string text = vkey::cli::errorText(code, serial, client.socketPath());
+  const std::string text = code == vkey::client::kNoDaemon
+                               ? client.whyUnreachable()
+                               : vkey::cli::errorText(code, serial, client.socketPath());
   if (cmd.json) {
     std::fputs(vkey::cli::failureJson(code, text).c_str(), stdout);
   } else {

@@ -1,7 +1,11 @@
 #include "vkey/client/Client.h"
 
+#include <poll.h>
+
 #include "vkey/client/DaemonLauncher.h"
+#include "vkey/client/Unreachable.h"
 #include "vkey/protocol/Paths.h"
+#include "vkey/protocol/StateFolderLock.h"
 
 namespace vkey::client {
 
@@ -12,6 +16,16 @@ using proto::Writer;
 namespace {
 
 constexpr size_t kMaxIdleConnections = 8;
+// The daemon closes a connection that rests for minutes; the pool lets go of one well
+// before that, so a request is never sent on a connection the daemon is closing.
+constexpr auto kPoolIdleLimit = std::chrono::minutes(2);
+
+// An idle request connection never has anything to read: readable means the daemon
+// has closed it (or gone).
+bool stillOpen(const Connection& conn) {
+  pollfd p{conn.fd(), POLLIN | POLLRDHUP, 0};
+  return ::poll(&p, 1, 0) == 0;
+}
 
 Writer withSerial(std::string_view serial) {
   Writer w;
@@ -23,21 +37,33 @@ Writer withSerial(std::string_view serial) {
 
 Client::Client(ClientOptions options) : options_(std::move(options)) {
   if (options_.socketPath.empty()) options_.socketPath = proto::defaultSocketPath();
+  if (options_.stateDir.empty()) options_.stateDir = proto::defaultStateDir();
+}
+
+std::string Client::whyUnreachable() const {
+  return explainUnreachable(options_.socketPath, options_.stateDir);
 }
 
 Connection Client::connect(ConnectError& err) {
   Connection conn = Connection::open(options_.socketPath, err);
-  if (conn.valid() || !options_.startDaemon ||
-      (err != ConnectError::NoSocket && err != ConnectError::Refused)) {
+  if (conn.valid() || (err != ConnectError::NoSocket && err != ConnectError::Refused)) {
     return conn;
   }
+  // A daemon may serve these keys on another socket (a session without the desktop's
+  // runtime folder sees another default). Reach it there; never start a second daemon
+  // on the same state, which would undo the first one's changes.
+  if (const auto holder = proto::stateFolderHolder(options_.stateDir)) {
+    if (holder->socketPath.empty() || holder->socketPath == options_.socketPath) return conn;
+    return Connection::open(holder->socketPath, err);
+  }
+  if (!options_.startDaemon) return conn;
   // One start at a time from this process; others wait and then simply connect.
   std::lock_guard lock(startMutex_);
   conn = Connection::open(options_.socketPath, err);
   if (conn.valid()) return conn;
   const std::string daemon =
       options_.daemonPath.empty() ? daemonBesideThisModule() : options_.daemonPath;
-  if (!startDaemon(daemon, options_.socketPath, options_.startWait)) {
+  if (!startDaemon(daemon, options_.socketPath, options_.stateDir, options_.startWait)) {
     err = ConnectError::Failed;
     return {};
   }
@@ -65,12 +91,14 @@ void Client::afterForkInChild() {
 Connection Client::borrow(ConnectError& err, bool& pooled) {
   {
     std::lock_guard lock(poolMutex_);
-    if (!idle_.empty()) {
-      Connection conn = std::move(idle_.back());
+    const auto now = std::chrono::steady_clock::now();
+    while (!idle_.empty()) {
+      IdleConnection idle = std::move(idle_.back());
       idle_.pop_back();
+      if (now - idle.since > kPoolIdleLimit || !stillOpen(idle.conn)) continue;
       pooled = true;
       err = ConnectError::None;
-      return conn;
+      return std::move(idle.conn);
     }
   }
   pooled = false;
@@ -80,7 +108,9 @@ Connection Client::borrow(ConnectError& err, bool& pooled) {
 void Client::giveBack(Connection conn) {
   if (!conn.valid()) return;
   std::lock_guard lock(poolMutex_);
-  if (idle_.size() < kMaxIdleConnections) idle_.push_back(std::move(conn));
+  if (idle_.size() < kMaxIdleConnections) {
+    idle_.push_back({std::move(conn), std::chrono::steady_clock::now()});
+  }
 }
 
 Reply Client::call(Op op, std::span<const uint8_t> payload) {

@@ -27,6 +27,7 @@ inline constexpr uint32_t kNoDaemon = 0xE0000001u;
 
 struct ClientOptions {
   std::string socketPath;   // empty: VKEY_SOCKET or the XDG default
+  std::string stateDir;     // empty: VKEY_STATE_DIR or the XDG default
   bool startDaemon = true;  // start vkeyd when no daemon answers
   std::string daemonPath;   // empty: vkeyd beside this module
   std::chrono::milliseconds startWait{5000};
@@ -49,6 +50,11 @@ class Client {
   Client& operator=(const Client&) = delete;
 
   const std::string& socketPath() const { return options_.socketPath; }
+  const std::string& stateDir() const { return options_.stateDir; }
+
+  // Why no daemon could be reached, in a sentence for a person: a folder that cannot
+  // be used, or the daemon that holds the keys' state folder and does not answer.
+  std::string whyUnreachable() const;
 
   // ---- keys and device access -------------------------------------------------
   uint32_t listKeys(std::vector<proto::KeyInfo>& keys);
@@ -97,6 +103,8 @@ class Client {
   Reply call(proto::Op op, std::span<const uint8_t> payload);
 
   // A connection of its own, for an event subscription; starts the daemon if needed.
+  // With no daemon on the socket, a daemon that holds the state folder is reached
+  // where it listens; none is started beside it.
   Connection connect(ConnectError& err);
 
   // Fork handlers for a client shared by a whole process (pthread_atfork). Before the
@@ -115,9 +123,14 @@ class Client {
   uint32_t run(proto::Op op, const proto::Writer& w, ReadBody read);
   uint32_t run(proto::Op op, const proto::Writer& w);
 
+  struct IdleConnection {
+    Connection conn;
+    std::chrono::steady_clock::time_point since;
+  };
+
   ClientOptions options_;
   std::mutex poolMutex_;
-  std::vector<Connection> idle_;
+  std::vector<IdleConnection> idle_;
   std::mutex startMutex_;
 };
 

@@ -10,16 +10,17 @@
 
 #include "vkey/protocol/Ops.h"
 #include "vkey/protocol/UniqueFd.h"
+#include "vkey/protocol/WipedBytes.h"
 
 namespace vkey::client {
 
 enum class ConnectError { None, NoSocket, Refused, WrongPeer, Failed };
 
 struct Reply {
-  bool delivered = false;     // false: the daemon could not be reached or broke off
-  bool sent = false;          // the request left this process (it may have been applied)
-  uint32_t code = 0;          // the result code when delivered
-  std::vector<uint8_t> body;  // the fields after the code
+  bool delivered = false;  // false: the daemon could not be reached or broke off
+  bool sent = false;       // the request left this process (it may have been applied)
+  uint32_t code = 0;       // the result code when delivered
+  proto::WipedBytes body;  // the fields after the code (may hold words)
 };
 
 class Connection {

@@ -36,7 +36,7 @@ std::string daemonBesideThisModule() {
 }
 
 bool startDaemon(const std::string& daemonPath, const std::string& socketPath,
-                 std::chrono::milliseconds wait) {
+                 const std::string& stateDir, std::chrono::milliseconds wait) {
   if (daemonPath.empty() || ::access(daemonPath.c_str(), X_OK) != 0) return false;
 
   posix_spawn_file_actions_t actions;
@@ -50,8 +50,8 @@ bool startDaemon(const std::string& daemonPath, const std::string& socketPath,
   posix_spawnattr_setflags(&attr, POSIX_SPAWN_SETSID);
 
   const std::string waitMs = std::to_string(wait.count());
-  std::vector<std::string> args = {daemonPath, "--background",       "--socket",
-                                   socketPath, "--ready-timeout-ms", waitMs};
+  std::vector<std::string> args = {daemonPath,    "--background", "--socket",           socketPath,
+                                   "--state-dir", stateDir,       "--ready-timeout-ms", waitMs};
   std::vector<char*> argv;
   for (std::string& a : args) argv.push_back(a.data());
   argv.push_back(nullptr);

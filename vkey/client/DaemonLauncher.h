@@ -10,10 +10,11 @@ namespace vkey::client {
 // code is linked into; empty when that folder cannot be found.
 std::string daemonBesideThisModule();
 
-// Runs `daemonPath --background --socket socketPath` and waits, at most `wait`, for
-// it to report that the socket is served. vkeyd takes over a socket file left by a
-// daemon that died, and yields to a live one, so concurrent starters are harmless.
+// Runs `daemonPath --background --socket socketPath --state-dir stateDir` and waits,
+// at most `wait`, for it to report that the socket is served. vkeyd takes over a
+// socket file left by a daemon that died, and yields to a live one, so concurrent
+// starters are harmless.
 bool startDaemon(const std::string& daemonPath, const std::string& socketPath,
-                 std::chrono::milliseconds wait);
+                 const std::string& stateDir, std::chrono::milliseconds wait);
 
 }  // namespace vkey::client

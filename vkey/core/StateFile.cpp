@@ -9,10 +9,10 @@
 #include <cerrno>
 #include <charconv>
 #include <cstring>
-#include <ctime>
 #include <set>
 #include <vector>
 
+#include "vkey/core/SetAside.h"
 #include "vkey/core/Sm2Derivation.h"
 #include "vkey/core/VirtualKey.h"
 
@@ -22,7 +22,10 @@ namespace {
 constexpr std::string_view kMagic = "vkey-state 1";
 constexpr std::string_view kChecksumField = "sha256 ";
 constexpr size_t kMaxLineFields = 6;
-constexpr uint32_t kMaxPinIterations = 10'000'000;
+constexpr size_t kReadChunk = 4096;
+// Room for a later, stronger count, but never one that makes a PIN check take seconds:
+// the count comes from a file anyone with the user's rights can edit.
+constexpr uint32_t kMaxPinIterations = 2 * kPinHashIterations;
 
 std::atomic<FolderSyncFunction> g_folderSync{&::fsync};
 
@@ -205,6 +208,9 @@ std::string SerializeState(const KeyState& s) {
   char ids[32];
   std::snprintf(ids, sizeof ids, "vendor %04X\nproduct %04X\n", s.vendorId, s.productId);
   std::string text;
+  // Room for the whole file at once: a growing string would leave freed copies of the
+  // private key behind.
+  text.reserve(kMaxStateFileBytes);
   text += kMagic;
   text += "\nserial " + s.serial + "\n";
   text += ids;
@@ -218,7 +224,13 @@ std::string SerializeState(const KeyState& s) {
   text += "pin_retries " + std::to_string(s.pinRetries) + "\n";
   text += "match_failures " + std::to_string(s.matchFailures) + "\n";
   text += "private_key ";
-  text += s.hasKeyPair ? Hex(s.privateKey.data(), s.privateKey.size()) : "-";
+  if (s.hasKeyPair) {
+    std::string key = Hex(s.privateKey.data(), s.privateKey.size());
+    text += key;
+    OPENSSL_cleanse(key.data(), key.size());
+  } else {
+    text += "-";
+  }
   text += "\n";
   if (s.devAuthKey != KeyState::DefaultDevAuthKey()) {
     text += "dev_auth_key " + Hex(s.devAuthKey.data(), s.devAuthKey.size()) + "\n";
@@ -294,12 +306,13 @@ bool ParseState(std::string_view text, KeyState* out, std::string* error) {
 LoadResult LoadStateFile(const std::filesystem::path& path, KeyState* out, std::string* error,
                          std::filesystem::path* movedAside) {
   std::string text;
+  text.reserve(kMaxStateFileBytes + kReadChunk);  // never moved while it grows
   WipeOnExit wipe{text};
   {
     Fd fd(::open(path.c_str(), O_RDONLY | O_CLOEXEC));
     if (fd.get() < 0 && errno == ENOENT) return LoadResult::kMissing;
     bool readOk = fd.get() >= 0;
-    char buffer[4096];
+    char buffer[kReadChunk];
     while (readOk) {
       const ssize_t n = ::read(fd.get(), buffer, sizeof buffer);
       if (n < 0 && errno == EINTR) continue;
@@ -311,20 +324,19 @@ LoadResult LoadStateFile(const std::filesystem::path& path, KeyState* out, std::
       if (text.size() > kMaxStateFileBytes) break;  // ParseState rejects it
     }
     OPENSSL_cleanse(buffer, sizeof buffer);
+    KeyState parsed;
     if (!readOk) {
       *error = std::string("cannot read state file: ") + std::strerror(errno);
-    } else if (ParseState(text, out, error)) {
-      return LoadResult::kOk;
+    } else if (ParseState(text, &parsed, error)) {
+      // A copied or renamed file would give two keys one serial and one device name.
+      if (path.filename().string() == parsed.serial + std::string(kStateFileSuffix)) {
+        *out = parsed;
+        return LoadResult::kOk;
+      }
+      *error = "the serial inside (" + parsed.serial + ") does not match the file name";
     }
   }
-  std::filesystem::path aside = path;
-  aside += ".corrupt-" + std::to_string(static_cast<long long>(std::time(nullptr)));
-  std::error_code ec;
-  std::filesystem::rename(path, aside, ec);
-  if (!ec)
-    *movedAside = aside;
-  else
-    *error += "; could not move it aside: " + ec.message();
+  SetCorruptFileAside(path, movedAside, error);
   return LoadResult::kCorrupt;
 }
 

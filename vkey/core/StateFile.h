@@ -29,8 +29,9 @@ std::string SignStateText(std::string body);
 bool ParseState(std::string_view text, KeyState* out, std::string* error);
 
 enum class LoadResult { kOk, kMissing, kCorrupt };
-// Reads and parses path. A file that cannot be read or parsed is renamed to
-// "<path>.corrupt-<unix time>" (movedAside) and kCorrupt is returned.
+// Reads and parses path, which must be named after the serial inside it. A file that
+// cannot be read or parsed, or holds another serial, is set aside (SetAside.h) and
+// kCorrupt is returned.
 LoadResult LoadStateFile(const std::filesystem::path& path, KeyState* out, std::string* error,
                          std::filesystem::path* movedAside);
 // Replaces path with state: temp file, fsync, rename, fsync of the folder. The rename

@@ -4,8 +4,8 @@ namespace vkey::daemon {
 
 using proto::Op;
 
-std::optional<std::vector<uint8_t>> Dispatcher::handle(Op op, std::span<const uint8_t> payload,
-                                                       CallerId caller) {
+std::optional<proto::WipedBytes> Dispatcher::handle(Op op, std::span<const uint8_t> payload,
+                                                    CallerId caller) {
   Reader r(payload);
   Writer w;
   bool wellFormed = false;

@@ -24,8 +24,8 @@ class Dispatcher {
   // The response payload (result code first), or nothing when the request is
   // malformed: then the connection is closed. Subscribe is not handled here.
   // caller names the asking process (its pid); enrolments remember it.
-  std::optional<std::vector<uint8_t>> handle(proto::Op op, std::span<const uint8_t> payload,
-                                             CallerId caller = 0);
+  std::optional<proto::WipedBytes> handle(proto::Op op, std::span<const uint8_t> payload,
+                                          CallerId caller = 0);
 
   // The process has no connection left: its unfinished enrolments are discarded.
   void callerGone(CallerId caller);

@@ -11,13 +11,10 @@ KeyHost::KeyHost(std::filesystem::path stateDir, std::string factoryPin, EventHu
 
 bool KeyHost::load(std::vector<std::string>& problems) {
   std::error_code ec;
-  std::filesystem::create_directories(stateDir_, ec);
   if (!std::filesystem::is_directory(stateDir_, ec)) {
-    problems.push_back("state folder " + stateDir_.string() + " cannot be created");
+    problems.push_back("the state folder " + stateDir_.string() + " is missing");
     return false;
   }
-  std::filesystem::permissions(stateDir_, std::filesystem::perms::owner_all,
-                               std::filesystem::perm_options::replace, ec);
 
   const std::vector<std::string> serials = ListKeySerials(stateDir_);
   size_t loaded = 0;

@@ -25,7 +25,8 @@ class KeyHost {
   // Opens the keys of the state folder, by serial, up to kMaxHostedKeys; the files
   // past the bound stay untouched and are reported in `problems`. A folder without
   // any key gets one new plugged key in factory state. Files that cannot be read are
-  // moved aside by the model and reported. False when the folder itself is unusable.
+  // moved aside by the model and reported. False when the folder is missing: the
+  // daemon makes it, or checks it, before it loads.
   bool load(std::vector<std::string>& problems);
 
   // Keys live until the daemon ends, so the pointers stay valid.

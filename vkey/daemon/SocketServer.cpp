@@ -3,6 +3,7 @@
 #include <fcntl.h>
 #include <poll.h>
 #include <string.h>
+#include <sys/eventfd.h>
 #include <sys/file.h>
 #include <sys/socket.h>
 #include <sys/stat.h>
@@ -14,9 +15,11 @@
 #include <cstring>
 #include <filesystem>
 #include <optional>
+#include <system_error>
 
 #include "vkey/protocol/Frame.h"
 #include "vkey/protocol/Paths.h"
+#include "vkey/protocol/PrivateFolder.h"
 
 namespace vkey::daemon {
 
@@ -37,28 +40,17 @@ bool someoneListens(const std::string& path) {
   return fd && ::connect(fd.get(), reinterpret_cast<const sockaddr*>(&addr), sizeof addr) == 0;
 }
 
-// The socket folder must be ours and closed to everyone else.
-bool prepareFolder(const std::string& folder, std::string& error) {
-  std::error_code ec;
-  std::filesystem::create_directories(folder, ec);
-  struct stat st {};
-  if (::lstat(folder.c_str(), &st) != 0 || !S_ISDIR(st.st_mode)) {
-    error = "socket folder " + folder + " cannot be created";
-    return false;
-  }
-  if (st.st_uid != ::geteuid()) {
-    error = "socket folder " + folder + " belongs to another user";
-    return false;
-  }
-  if ((st.st_mode & 07777) != 0700 && ::chmod(folder.c_str(), 0700) != 0) {
-    error = "socket folder " + folder + " cannot be made private";
-    return false;
-  }
-  return true;
-}
-
 // A peer that starts a frame and stalls loses its connection after this long.
 constexpr std::chrono::milliseconds kRestOfFrameWait{2000};
+
+// After an accept that failed for want of descriptors or memory, the listening socket
+// stays readable; the loop waits this long (or until a session ends) before it tries
+// again, rather than spinning on it.
+constexpr int kAcceptBackOffMs = 200;
+
+bool outOfResources(int error) {
+  return error == EMFILE || error == ENFILE || error == ENOBUFS || error == ENOMEM;
+}
 
 bool waitsForTheSensor(proto::Op op) {
   return op == proto::Op::FpRegister || op == proto::Op::FpMatch || op == proto::Op::EnrollCapture;
@@ -76,7 +68,10 @@ std::optional<pid_t> allowedPeer(int fd) {
 }  // namespace
 
 SocketServer::SocketServer(std::string socketPath, Dispatcher& dispatcher, EventHub& events)
-    : socketPath_(std::move(socketPath)), dispatcher_(dispatcher), events_(events) {}
+    : socketPath_(std::move(socketPath)),
+      dispatcher_(dispatcher),
+      events_(events),
+      sessionEndedFd_(::eventfd(0, EFD_CLOEXEC | EFD_NONBLOCK)) {}
 
 SocketServer::~SocketServer() {
   stopAll();
@@ -89,7 +84,10 @@ SocketServer::Claim SocketServer::claim(std::chrono::milliseconds wait, std::str
     error = "socket path is empty or too long";
     return Claim::Failed;
   }
-  if (!prepareFolder(proto::parentFolder(socketPath_), error)) return Claim::Failed;
+  if (!proto::usePrivateFolder(proto::parentFolder(socketPath_), proto::FolderRole::Socket,
+                               error)) {
+    return Claim::Failed;
+  }
 
   Claim outcome = Claim::Owned;
   if (!takeLock(wait, true, error, outcome)) return outcome;
@@ -157,53 +155,91 @@ SocketServer::Claim SocketServer::adopt(UniqueFd listening, std::chrono::millise
 }
 
 void SocketServer::run(int stopFd) {
+  bool backingOff = false;
   for (;;) {
-    pollfd fds[2] = {{listenFd_.get(), POLLIN, 0}, {stopFd, POLLIN, 0}};
-    if (::poll(fds, 2, -1) < 0) {
+    pollfd fds[3] = {{stopFd, POLLIN, 0},
+                     {sessionEndedFd_.get(), POLLIN, 0},
+                     {backingOff ? -1 : listenFd_.get(), POLLIN, 0}};
+    const int ready = ::poll(fds, 3, backingOff ? kAcceptBackOffMs : -1);
+    if (ready < 0) {
       if (errno == EINTR) continue;
       break;
     }
-    if (fds[1].revents != 0) break;
-    if ((fds[0].revents & POLLIN) == 0) continue;
-    UniqueFd fd(::accept4(listenFd_.get(), nullptr, nullptr, SOCK_CLOEXEC));
-    if (!fd) continue;
+    if (fds[0].revents != 0) break;
+    if (fds[1].revents != 0) {
+      eventfd_t ended = 0;
+      ::eventfd_read(sessionEndedFd_.get(), &ended);
+    }
+    // Finished sessions give their descriptors back before the next accept needs one.
     reapFinished();
-    const std::optional<pid_t> peer = allowedPeer(fd.get());
-    std::lock_guard lock(sessionsMutex_);
-    if (!peer || sessions_.size() >= kMaxSessions) continue;
-    auto session = std::make_unique<Session>();
-    session->fd = std::move(fd);
-    session->peer = *peer;
-    ++sessionsPerPeer_[*peer];
-    Session& s = *session;
-    sessions_.push_back(std::move(session));
+    if (backingOff) {
+      backingOff = false;
+      continue;
+    }
+    if ((fds[2].revents & POLLIN) == 0) continue;
+    UniqueFd fd(::accept4(listenFd_.get(), nullptr, nullptr, SOCK_CLOEXEC));
+    if (!fd) {
+      backingOff = outOfResources(errno);
+      continue;
+    }
+    startSession(std::move(fd));
+  }
+  stopAll();
+}
+
+void SocketServer::startSession(UniqueFd fd) {
+  const std::optional<pid_t> peer = allowedPeer(fd.get());
+  if (!peer) return;
+  std::lock_guard lock(sessionsMutex_);
+  const auto held = sessionsPerPeer_.find(*peer);
+  if (sessions_.size() >= kMaxSessions ||
+      (held != sessionsPerPeer_.end() &&
+       static_cast<size_t>(held->second) >= kMaxSessionsPerPeer)) {
+    return;  // closed at once: the peer reads the end of the stream
+  }
+  auto session = std::make_unique<Session>();
+  session->fd = std::move(fd);
+  session->peer = *peer;
+  Session& s = *session;
+  sessions_.push_back(std::move(session));
+  try {
     s.thread = std::thread([this, &s] {
       serve(s);
       sessionEnded(s.peer);
       s.done = true;
+      ::eventfd_write(sessionEndedFd_.get(), 1);
     });
+  } catch (const std::system_error&) {
+    sessions_.pop_back();  // no thread to spare: the connection is closed
+    return;
   }
-  stopAll();
+  ++sessionsPerPeer_[*peer];
 }
 
 void SocketServer::serve(Session& session) {
   const int fd = session.fd.get();
   proto::Frame frame;
-  while (proto::readFrame(fd, frame, kRestOfFrameWait) == proto::IoResult::Ok) {
+  for (;;) {
+    // Between requests a connection may rest, but not for ever.
+    pollfd next{fd, POLLIN, 0};
+    const int ready = ::poll(&next, 1, static_cast<int>(idleLimit_.count()));
+    if (ready < 0 && errno == EINTR) continue;
+    if (ready <= 0) break;
+    if (proto::readFrame(fd, frame, kRestOfFrameWait) != proto::IoResult::Ok) break;
     if (frame.op == proto::Op::Subscribe) {
       if (!frame.payload.empty()) break;
       streamEvents(fd);
       break;
     }
     const auto caller = static_cast<CallerId>(session.peer);
-    std::optional<std::vector<uint8_t>> answer;
+    std::optional<proto::WipedBytes> answer;
     if (waitsForTheSensor(frame.op)) {
       const HangUpWatcher::Watch watch = hangUps_.watch(fd, session.peer);
       answer = dispatcher_.handle(frame.op, frame.payload, caller);
     } else {
       answer = dispatcher_.handle(frame.op, frame.payload, caller);
     }
-    // Requests may carry PINs or words: leave no copy in the buffer.
+    // The buffer is kept for the next request: leave no PIN or words in it meanwhile.
     if (!frame.payload.empty()) ::explicit_bzero(frame.payload.data(), frame.payload.size());
     if (!answer || proto::writeFrame(fd, frame.op, *answer) != proto::IoResult::Ok) break;
   }

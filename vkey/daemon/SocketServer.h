@@ -1,6 +1,8 @@
 // The daemon's Unix socket: one thread per connection, each carrying requests in
 // turn or, after Subscribe, the event stream. A malformed frame closes only its own
 // connection; a call that waits for the sensor holds up only its own connection.
+// One process may hold only part of the connections, and a connection that carries
+// no request for a long time is closed, so nobody can shut the others out.
 #pragma once
 
 #include <atomic>
@@ -28,7 +30,8 @@ class SocketServer {
   SocketServer(const SocketServer&) = delete;
   SocketServer& operator=(const SocketServer&) = delete;
 
-  // Makes the socket folder (mode 0700, ours), takes the folder's lock, replaces a
+  // Makes the socket folder (mode 0700) or checks that the existing one is private,
+  // takes the folder's lock, replaces a
   // socket file left by a daemon that died, and listens (mode 0600). Yields to a live
   // daemon on the same path; waits for its lock at most `wait`.
   Claim claim(std::chrono::milliseconds wait, std::string& error);
@@ -40,6 +43,16 @@ class SocketServer {
   // Serves until stopFd becomes readable, then ends every connection.
   void run(int stopFd);
 
+  // The socket served (the manager's when adopted).
+  const std::string& socketPath() const { return socketPath_; }
+  // A connection waiting this long for its next request is closed. Not while a
+  // call runs, however long it waits for a touch; not an event stream.
+  void setIdleLimit(std::chrono::milliseconds limit) { idleLimit_ = limit; }
+
+  static constexpr size_t kMaxSessions = 256;
+  static constexpr size_t kMaxSessionsPerPeer = 64;
+  static constexpr std::chrono::minutes kDefaultIdleLimit{10};
+
  private:
   struct Session {
     UniqueFd fd;
@@ -48,6 +61,7 @@ class SocketServer {
     std::atomic<bool> done{false};
   };
 
+  void startSession(UniqueFd fd);
   void serve(Session& session);
   // A process whose last connection ends has gone away (or let go of the key):
   // what it left unfinished is discarded.
@@ -55,8 +69,6 @@ class SocketServer {
   void streamEvents(int fd);
   void reapFinished();
   void stopAll();
-
-  static constexpr size_t kMaxSessions = 256;
 
   bool takeLock(std::chrono::milliseconds wait, bool yieldToListener, std::string& error,
                 Claim& outcome);
@@ -69,6 +81,10 @@ class SocketServer {
   HangUpWatcher hangUps_{[this](pid_t peer) { dispatcher_.callerGone(peer); }};
   UniqueFd lockFd_;
   UniqueFd listenFd_;
+  // Readable once a session has ended: its descriptor can be reused, so the accept
+  // loop reaps it at once rather than at the next connection.
+  UniqueFd sessionEndedFd_;
+  std::chrono::milliseconds idleLimit_ = kDefaultIdleLimit;
   std::mutex sessionsMutex_;
   std::list<std::unique_ptr<Session>> sessions_;
   std::map<pid_t, int> sessionsPerPeer_;  // under sessionsMutex_

@@ -2,6 +2,7 @@
 #include <fcntl.h>
 #include <poll.h>
 #include <signal.h>
+#include <sys/prctl.h>
 #include <sys/signalfd.h>
 #include <unistd.h>
 
@@ -9,7 +10,9 @@
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
+#include <filesystem>
 #include <string>
+#include <thread>
 #include <vector>
 
 #include "vkey/daemon/ActivatedSocket.h"
@@ -18,6 +21,8 @@
 #include "vkey/daemon/KeyHost.h"
 #include "vkey/daemon/SocketServer.h"
 #include "vkey/protocol/Paths.h"
+#include "vkey/protocol/PrivateFolder.h"
+#include "vkey/protocol/StateFolderLock.h"
 #include "vkey/protocol/UniqueFd.h"
 
 namespace {
@@ -28,6 +33,7 @@ struct Options {
   std::string factoryPin;
   bool background = false;
   long readyTimeoutMs = 5000;
+  long idleLimitMs = 0;  // 0: the server's default
 };
 
 void printUsage() {
@@ -65,6 +71,10 @@ bool parseArgs(int argc, char** argv, Options& opts) {
       if (!value(number)) return false;
       opts.readyTimeoutMs = std::strtol(number.c_str(), nullptr, 10);
       if (opts.readyTimeoutMs <= 0 || opts.readyTimeoutMs > 60000) return false;
+    } else if (arg == "--idle-limit-ms") {
+      if (!value(number)) return false;
+      opts.idleLimitMs = std::strtol(number.c_str(), nullptr, 10);
+      if (opts.idleLimitMs <= 0 || opts.idleLimitMs > 24 * 3600 * 1000L) return false;
     } else {
       return false;
     }
@@ -109,15 +119,47 @@ void report(vkey::UniqueFd& readyOut, bool ready) {
 
 void logToFile(const std::string& stateDir) {
   const std::string path = stateDir + "/vkeyd.log";
-  const int fd = ::open(path.c_str(), O_WRONLY | O_CREAT | O_APPEND | O_CLOEXEC, 0600);
+  const int fd = ::open(path.c_str(), O_WRONLY | O_CREAT | O_APPEND | O_CLOEXEC | O_NOFOLLOW, 0600);
   if (fd < 0) return;
   ::dup2(fd, STDERR_FILENO);
   ::close(fd);
 }
 
+// Takes the state folder for this daemon's life. A holder that is just ending (its
+// socket already gone) lets go within moments, so a short wait rides over a restart.
+bool takeStateFolder(vkey::proto::StateFolderLock& lock, const std::string& stateDir,
+                     std::string& error) {
+  const auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(1);
+  for (;;) {
+    vkey::proto::StateHolder holder;
+    switch (lock.take(stateDir, holder, error)) {
+      case vkey::proto::StateFolderLock::Outcome::Taken:
+        return true;
+      case vkey::proto::StateFolderLock::Outcome::Failed:
+        return false;
+      case vkey::proto::StateFolderLock::Outcome::Held:
+        break;
+    }
+    if (std::chrono::steady_clock::now() >= deadline) {
+      const std::string who =
+          holder.pid > 0 ? "vkeyd (pid " + std::to_string(holder.pid) + ")" : "another vkeyd";
+      const std::string where =
+          holder.socketPath.empty() ? std::string() : ", which serves " + holder.socketPath;
+      error = "the state folder " + stateDir + " is in use by " + who + where +
+              "; a second daemon on the same keys would undo its changes, so this one does " +
+              "not start";
+      return false;
+    }
+    std::this_thread::sleep_for(std::chrono::milliseconds(20));
+  }
+}
+
 }  // namespace
 
 int main(int argc, char** argv) {
+  // This process holds PINs, words and private keys: no core dump of it, and no other
+  // process of the user may read its memory.
+  ::prctl(PR_SET_DUMPABLE, 0, 0, 0, 0);
   for (int i = 1; i < argc; ++i) {
     if (std::strcmp(argv[i], "--help") == 0 || std::strcmp(argv[i], "-h") == 0) {
       printUsage();
@@ -149,12 +191,21 @@ int main(int argc, char** argv) {
   ::signal(SIGPIPE, SIG_IGN);
   vkey::UniqueFd stopFd(::signalfd(-1, &stopSignals, SFD_CLOEXEC));
 
+  std::string error;
+  if (!vkey::proto::usePrivateFolder(opts.stateDir, vkey::proto::FolderRole::State, error)) {
+    std::fprintf(stderr, "vkeyd: %s\n", error.c_str());
+    report(readyOut, false);
+    return 1;
+  }
+
+  // Outlives the server, so the folder stays held until the socket is gone.
+  vkey::proto::StateFolderLock stateLock;
   vkey::daemon::EventHub events;
   vkey::daemon::KeyHost host(opts.stateDir, opts.factoryPin, events);
   vkey::daemon::Dispatcher dispatcher(host);
   vkey::daemon::SocketServer server(opts.socketPath, dispatcher, events);
+  if (opts.idleLimitMs > 0) server.setIdleLimit(std::chrono::milliseconds(opts.idleLimitMs));
 
-  std::string error;
   const auto wait = std::chrono::milliseconds(opts.readyTimeoutMs);
   // Started on demand by the user's service manager: serve the socket it passes.
   vkey::UniqueFd passed = vkey::daemon::takeActivatedSocket(error);
@@ -170,11 +221,16 @@ int main(int argc, char** argv) {
     return 0;
   }
   if (opts.background) logToFile(opts.stateDir);
-  if (claim == vkey::daemon::SocketServer::Claim::Failed) {
+  if (claim == vkey::daemon::SocketServer::Claim::Failed ||
+      !takeStateFolder(stateLock, opts.stateDir, error)) {
     std::fprintf(stderr, "vkeyd: %s\n", error.c_str());
     report(readyOut, false);
     return 1;
   }
+  // Absolute, so that a client started from any folder finds the socket.
+  std::error_code absoluteError;
+  stateLock.announce(::getpid(),
+                     std::filesystem::absolute(server.socketPath(), absoluteError).string());
 
   std::vector<std::string> problems;
   const bool loaded = host.load(problems);

@@ -13,6 +13,7 @@
 #include "vkey/client/Client.h"
 #include "vkey/protocol/Messages.h"
 #include "vkey/protocol/UniqueFd.h"
+#include "vkey/protocol/WipedBytes.h"
 
 namespace vkey::panel {
 
@@ -51,7 +52,7 @@ class DaemonWatcher {
   bool stopping_ = false;
   bool online_ = false;
   bool reportedOffline_ = false;
-  std::vector<uint8_t> lastEncoded_;
+  proto::WipedBytes lastEncoded_;
   std::thread thread_;
 };
 

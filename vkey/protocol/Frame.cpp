@@ -38,7 +38,7 @@ FrameError parseFrame(std::span<const uint8_t> bytes, Frame& out) {
   return FrameError::None;
 }
 
-std::vector<uint8_t> encodeFrame(Op op, std::span<const uint8_t> payload) {
+WipedBytes encodeFrame(Op op, std::span<const uint8_t> payload) {
   Writer w;
   w.u32(kMagic);
   w.u16(kVersion);
@@ -101,7 +101,7 @@ IoResult readFrame(int fd, Frame& out, std::chrono::milliseconds restTimeout) {
 
 IoResult writeFrame(int fd, Op op, std::span<const uint8_t> payload) {
   if (payload.size() > kMaxPayload) return IoResult::Failed;
-  const std::vector<uint8_t> frame = encodeFrame(op, payload);
+  const WipedBytes frame = encodeFrame(op, payload);
   size_t sent = 0;
   while (sent < frame.size()) {
     const ssize_t w = ::send(fd, frame.data() + sent, frame.size() - sent, MSG_NOSIGNAL);

@@ -14,6 +14,7 @@
 #include <vector>
 
 #include "vkey/protocol/Ops.h"
+#include "vkey/protocol/WipedBytes.h"
 
 namespace vkey::proto {
 
@@ -30,7 +31,7 @@ struct FrameHeader {
 
 struct Frame {
   Op op = Op::Invalid;
-  std::vector<uint8_t> payload;
+  WipedBytes payload;
 };
 
 enum class FrameError { None, BadMagic, BadVersion, BadOp, TooLong, Truncated, Trailing };
@@ -41,7 +42,7 @@ FrameError parseHeader(std::span<const uint8_t> bytes, FrameHeader& out);
 // Parses exactly one whole frame (header and payload, nothing after it).
 FrameError parseFrame(std::span<const uint8_t> bytes, Frame& out);
 
-std::vector<uint8_t> encodeFrame(Op op, std::span<const uint8_t> payload);
+WipedBytes encodeFrame(Op op, std::span<const uint8_t> payload);
 
 enum class IoResult { Ok, Closed, Malformed, Failed };
 

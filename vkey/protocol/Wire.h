@@ -11,6 +11,8 @@
 #include <string_view>
 #include <vector>
 
+#include "vkey/protocol/WipedBytes.h"
+
 namespace vkey::proto {
 
 class Writer {
@@ -26,11 +28,11 @@ class Writer {
   // Raw bytes of a size both sides know.
   void fixed(std::span<const uint8_t> b) { out_.insert(out_.end(), b.begin(), b.end()); }
 
-  const std::vector<uint8_t>& data() const { return out_; }
-  std::vector<uint8_t> take() { return std::move(out_); }
+  const WipedBytes& data() const { return out_; }
+  WipedBytes take() { return std::move(out_); }
 
  private:
-  std::vector<uint8_t> out_;
+  WipedBytes out_;
 };
 
 class Reader {

@@ -8,10 +8,12 @@
 #include <cerrno>
 #include <fstream>
 #include <random>
+#include <set>
 #include <sstream>
 
 #include "TempDir.h"
 #include "vkey/core/Sm4Stream.h"
+#include "vkey/core/SetAside.h"
 
 namespace vkey {
 namespace {
@@ -197,6 +199,10 @@ TEST(StateFile, UnreadableFilesAreMovedAsideAndReported) {
       Resign(Replace(good, "plugged 1", "plugged 1 1")),
       Resign(Replace(good, "plugged 1", "colour 1")),
       Resign(Replace(good, "pin_iterations 100000", "pin_iterations 1000")),
+      // A count that would make every PIN check take seconds.
+      Resign(Replace(good, "pin_iterations 100000", "pin_iterations 10000000")),
+      // Another key's file under this name: two keys would share a serial.
+      Resign(Replace(good, "serial K1", "serial K2")),
       Resign(Replace(good, "private_key ", "private_key 00")),
       WithLine(good, "record 12 1 61 - 61"),
       WithLine(good, "record 1 1 61 - -"),
@@ -321,6 +327,79 @@ TEST(StateFile, TokenSettingsAreSavedOnlyOnceChanged) {
   ASSERT_EQ(key->Reset(), SAR_OK);
   EXPECT_TRUE(key->CheckDevAuth(challenge, EcbCryptogram("1234567812345678", challenge)));
   EXPECT_EQ(key->Label(), "vkey");
+// A file as the daemon wrote it before any later change (tests/vkey/core/data): it
+// must load with everything it held, and save back byte for byte.
+TEST(StateFile, AFileOfTheFirstFormatLoadsUnchanged) {
+  TempDir dir;
+  const std::string serial = "VK1A2B3C4D5E";
+  const std::filesystem::path fixture =
+      std::filesystem::path(VKEY_TEST_DATA_DIR) / (serial + ".vkey");
+  const std::string text = ReadFile(fixture);
+  ASSERT_FALSE(text.empty()) << fixture;
+  WriteFile(StateFileFor(dir.path(), serial), text);
+
+  KeyState parsed;
+  std::string error;
+  ASSERT_TRUE(ParseState(text, &parsed, &error)) << error;
+  EXPECT_EQ(SerializeState(parsed), text);
+
+  auto key = Reopen(dir, serial);
+  ASSERT_TRUE(key);
+  const KeyStatus status = key->GetKeyStatus();
+  EXPECT_EQ(status.serial, serial);
+  EXPECT_EQ(status.vendorId, 0x2FD0);
+  EXPECT_FALSE(status.plugged);
+  EXPECT_FALSE(status.pinDefault);
+  EXPECT_EQ(status.pinRetriesLeft, 9u);
+  ASSERT_EQ(status.records.size(), 2u);
+  EXPECT_EQ(status.records[0].id, 2u);
+  EXPECT_EQ(status.records[0].name, "right index");
+  EXPECT_EQ(status.records[0].attr, static_cast<uint32_t>(FP_ATTR_CRYPTO));
+  EXPECT_EQ(status.records[1].id, 5u);
+  EXPECT_EQ(status.records[1].owner, "S-1-22-1-1000");
+  EXPECT_EQ(status.records[1].finger, "left-ring");
+  // The key pair the words "legal winner thank ... yellow" make.
+  ECCPUBLICKEYBLOB blob{};
+  ASSERT_EQ(key->ExportPublicKey(&blob), SAR_OK);
+  EXPECT_EQ(test::ToHex(blob.XCoordinate + 32, 32),
+            "a86c60f3690b63ae8f8f1f2f76ed49d5de4468f7289db28eb77ce763db80e9a9");
+  EXPECT_EQ(test::ToHex(blob.YCoordinate + 32, 32),
+            "ede53a35982005b827061c233fbd2975b2494d936b68ae642727e5d73157004d");
+  uint32_t left = 0;
+  EXPECT_EQ(key->VerifyPin("135790", &left), SAR_OK);
+}
+
+// Copies set aside may hold a private key in the clear: only the newest few of each
+// key's file stay, and nothing else in the folder is touched.
+TEST(StateFile, OnlyTheNewestCopiesSetAsideAreKept) {
+  TempDir dir;
+  const std::filesystem::path path = StateFileFor(dir.path(), "K1");
+  const std::filesystem::path otherKeys = dir.path() / "K2.vkey.corrupt-1";
+  const std::filesystem::path notOurs = dir.path() / "K1.vkey.corrupt-notes";
+  WriteFile(otherKeys, "K2's");
+  WriteFile(notOurs, "a person's notes");
+  // One made long ago, then five in quick succession (some share a second).
+  WriteFile(dir.path() / "K1.vkey.corrupt-1000", "old");
+  std::vector<std::filesystem::path> aside;
+  for (int i = 1; i <= 5; ++i) {
+    WriteFile(path, "bad " + std::to_string(i) + "\n");
+    OpenResult result = VirtualKey::Open(path);
+    ASSERT_EQ(result.code, SAR_READFILEERR);
+    ASSERT_FALSE(result.movedAsideTo.empty());
+    aside.push_back(result.movedAsideTo);
+  }
+  std::set<std::string> kept;
+  for (const auto& entry : std::filesystem::directory_iterator(dir.path())) {
+    const std::string name = entry.path().filename().string();
+    if (name.rfind("K1.vkey.corrupt-", 0) == 0 && name != notOurs.filename()) {
+      kept.insert(ReadFile(entry.path()));
+    }
+  }
+  EXPECT_EQ(kept, (std::set<std::string>{"bad 3\n", "bad 4\n", "bad 5\n"}));
+  EXPECT_EQ(kKeptCorruptCopies, 3u);
+  EXPECT_EQ(ReadFile(otherKeys), "K2's");
+  EXPECT_EQ(ReadFile(notOurs), "a person's notes");
+  EXPECT_EQ(ReadFile(aside.back()), "bad 5\n");
 }
 
 }  // namespace

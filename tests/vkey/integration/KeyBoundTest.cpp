@@ -14,6 +14,7 @@ namespace fs = std::filesystem;
 // count key files K000, K001, ... in dir, copies of one factory key under new serials.
 void writeKeyFiles(const fs::path& dir, int count) {
   fs::create_directories(dir);
+  fs::permissions(dir, fs::perms::owner_all);  // a daemon serves only a private folder
   const fs::path model = dir / "model";
   fs::create_directories(model);
   KeyOptions options;

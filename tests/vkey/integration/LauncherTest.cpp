@@ -17,7 +17,10 @@ namespace vkey::test {
 namespace {
 
 void leaveStaleSocket(const std::string& path) {
-  std::filesystem::create_directories(std::filesystem::path(path).parent_path());
+  // The folder a daemon made (private), holding the socket file it left behind.
+  const std::filesystem::path folder = std::filesystem::path(path).parent_path();
+  std::filesystem::create_directories(folder);
+  std::filesystem::permissions(folder, std::filesystem::perms::owner_all);
   ::unlink(path.c_str());
   const int fd = ::socket(AF_UNIX, SOCK_STREAM, 0);
   sockaddr_un addr{};

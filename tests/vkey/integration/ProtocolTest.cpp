@@ -15,13 +15,17 @@ namespace {
 
 using namespace proto;
 
+std::vector<uint8_t> plain(const WipedBytes& bytes) {
+  return std::vector<uint8_t>(bytes.begin(), bytes.end());
+}
+
 TEST(ProtocolFrame, ParseChecksEveryHeaderField) {
   const std::vector<uint8_t> payload = {1, 2, 3};
-  const std::vector<uint8_t> good = encodeFrame(Op::Touch, payload);
+  const std::vector<uint8_t> good = plain(encodeFrame(Op::Touch, payload));
   Frame frame;
   ASSERT_EQ(parseFrame(good, frame), FrameError::None);
   EXPECT_EQ(frame.op, Op::Touch);
-  EXPECT_EQ(frame.payload, payload);
+  EXPECT_EQ(plain(frame.payload), payload);
 
   auto with = [&](size_t at, uint8_t value) {
     std::vector<uint8_t> b = good;
@@ -145,7 +149,7 @@ TEST(ProtocolFields, DispatcherSurvivesMutatedRequests) {
   auto seed = [&](Op op, auto fill) {
     Writer w;
     fill(w);
-    seeds.emplace_back(op, w.take());
+    seeds.emplace_back(op, plain(w.data()));
   };
   seed(Op::ListKeys, [](Writer&) {});
   seed(Op::ResolveKey, [&](Writer& w) { w.str(serial); });

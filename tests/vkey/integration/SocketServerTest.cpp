@@ -33,8 +33,9 @@ bool closedAfter(const std::vector<uint8_t>& bytes) {
   return ::recv(conn.fd(), &c, 1, 0) == 0;
 }
 
-std::vector<uint8_t> frameWith(proto::Op op, const proto::Writer& w) {
-  return proto::encodeFrame(op, w.data());
+std::vector<uint8_t> frameWith(proto::Op op, const proto::Writer& w = {}) {
+  const proto::WipedBytes frame = proto::encodeFrame(op, w.data());
+  return std::vector<uint8_t>(frame.begin(), frame.end());
 }
 
 TEST_F(KeyFixture, MalformedFramesCloseOnlyTheirConnection) {
@@ -52,7 +53,7 @@ TEST_F(KeyFixture, MalformedFramesCloseOnlyTheirConnection) {
   badBool.str("");
   badBool.str("thumb");
   badBool.u8(7);
-  std::vector<uint8_t> header = proto::encodeFrame(proto::Op::ListKeys, {});
+  std::vector<uint8_t> header = frameWith(proto::Op::ListKeys);
   std::vector<uint8_t> badMagic = header;
   badMagic[0] ^= 0xFF;
   std::vector<uint8_t> badVersion = header;
@@ -61,7 +62,7 @@ TEST_F(KeyFixture, MalformedFramesCloseOnlyTheirConnection) {
   unknownOp[6] = 0xEE;
   std::vector<uint8_t> huge = header;
   huge[10] = 0x10;  // a payload of 1 MiB
-  std::vector<uint8_t> eventFromClient = proto::encodeFrame(proto::Op::Event, {});
+  std::vector<uint8_t> eventFromClient = frameWith(proto::Op::Event);
 
   const std::pair<const char*, std::vector<uint8_t>> cases[] = {
       {"bad magic", badMagic},
@@ -155,7 +156,10 @@ TEST_F(KeyFixture, PeersOfAnotherUserAreNotServed) {
   ASSERT_EQ(::waitpid(child, &status, 0), child);
   ASSERT_TRUE(WIFEXITED(status));
   EXPECT_EQ(WEXITSTATUS(status), 0) << "1: served; 3, 4: the other user could not connect";
-  fs::permissions(processRoot(), fs::perms::owner_all);
+  // vkeyd uses only private folders: close them again for the daemons after this one.
+  for (const fs::path& p : {processRoot(), sock.parent_path()}) {
+    fs::permissions(p, fs::perms::owner_all);
+  }
 }
 
 }  // namespace
