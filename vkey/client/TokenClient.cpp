@@ -1,7 +1,5 @@
 #include "vkey/client/TokenClient.h"
 
-#include <string.h>
-
 namespace vkey::client {
 
 using proto::Op;
@@ -11,20 +9,12 @@ using proto::TokenStep;
 using proto::writeId;
 using proto::Writer;
 
-namespace {
-
-void wipe(std::vector<uint8_t>& v) {
-  if (!v.empty()) ::explicit_bzero(v.data(), v.size());
-}
-
-}  // namespace
-
 template <typename ReadBody>
 uint32_t TokenClient::run(Op op, Writer& w, ReadBody read) {
-  // Requests may carry PINs and keys, answers decrypted data: neither stays behind.
-  std::vector<uint8_t> payload = w.take();
+  // Requests may carry PINs and keys, answers decrypted data: both live in buffers that
+  // are zeroed when freed.
+  proto::WipedBytes payload = w.take();
   Reply reply = client_.call(op, payload);
-  wipe(payload);
   uint32_t code = kNoDaemon;
   if (reply.delivered) {
     code = reply.code;
@@ -34,7 +24,6 @@ uint32_t TokenClient::run(Op op, Writer& w, ReadBody read) {
       if (!r.finish()) code = kNoDaemon;
     }
   }
-  wipe(reply.body);
   return code;
 }
 

@@ -327,6 +327,8 @@ TEST(StateFile, TokenSettingsAreSavedOnlyOnceChanged) {
   ASSERT_EQ(key->Reset(), SAR_OK);
   EXPECT_TRUE(key->CheckDevAuth(challenge, EcbCryptogram("1234567812345678", challenge)));
   EXPECT_EQ(key->Label(), "vkey");
+}
+
 // A file as the daemon wrote it before any later change (tests/vkey/core/data): it
 // must load with everything it held, and save back byte for byte.
 TEST(StateFile, AFileOfTheFirstFormatLoadsUnchanged) {
