@@ -246,8 +246,9 @@ class Names(Case):
                          (0, recipients))
 
         # a second key with its own key pair is listed too; unplugged keys are not
+        first = w.key()["serial"]
         serial = w.vkey("new").strip()
-        w.vkey("unplug", w.key()["serial"])
+        w.vkey("unplug", first)
         prepare_key(w, finger=None)
         rc, out, _ = w.plugin("--list")
         self.assertEqual(rc, 0)
