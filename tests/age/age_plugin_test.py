@@ -611,8 +611,19 @@ blob = bytes.fromhex(sys.argv[2])
 rc = lib.SKF_ImportSessionKey(con, 0x401, blob, len(blob), ctypes.byref(key))
 print("%08X" % (rc & 0xffffffff))
 """
-        r = w.run(sys.executable, "-c", script, os.path.join(BIN, "libSKF.so"),
-                  der_to_cipher_blob(body[16:]).hex())
+        lib = os.path.join(BIN, "libSKF.so")
+        # A library built with a sanitizer needs its runtime loaded before anything else,
+        # which an ordinary Python cannot do by itself; Python's own objects left at exit
+        # are no leak of ours.
+        ldd = subprocess.run(["ldd", lib], capture_output=True, text=True).stdout
+        runtime = [line.split()[2] for line in ldd.splitlines()
+                   if any(n in line for n in ("libasan.so", "libtsan.so", "libubsan.so"))]
+        env = dict(w.env)
+        if runtime:
+            env["LD_PRELOAD"] = ":".join(runtime + [env.get("LD_PRELOAD", "")]).rstrip(":")
+            env["ASAN_OPTIONS"] = env.get("ASAN_OPTIONS", "") + ":detect_leaks=0"
+        r = subprocess.run([sys.executable, "-c", script, lib, der_to_cipher_blob(body[16:]).hex()],
+                           env=env, capture_output=True, timeout=60 * TIME_FACTOR)
         self.assertEqual(r.returncode, 0, r.stderr)
         self.assertEqual(r.stdout.decode().strip(), "0A00002D")
 

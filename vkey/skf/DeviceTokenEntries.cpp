@@ -79,7 +79,7 @@ ULONG GenRandom(DEVHANDLE hDev, BYTE* pbRandom, ULONG ulRandomLen) {
     const uint32_t code = token().random(session, ulRandomLen, bytes);
     if (code != SAR_OK) return keyResult(code);
     if (bytes.size() != ulRandomLen) return SAR_GENRANDERR;
-    std::memcpy(pbRandom, bytes.data(), bytes.size());
+    if (!bytes.empty()) std::memcpy(pbRandom, bytes.data(), bytes.size());
     return SAR_OK;
   });
 }

@@ -44,6 +44,11 @@ double cpuOverASecond(pid_t pid) {
 }
 
 TEST(DaemonLimits, OutOfDescriptorsTheDaemonWaitsAndThenServesAgain) {
+#if defined(__SANITIZE_ADDRESS__) || defined(__SANITIZE_THREAD__)
+  // A sanitizer's runtime needs descriptors and memory of its own for every thread it
+  // starts; at 40 descriptors its own thread start fails, and its CPU is not the loop's.
+  GTEST_SKIP() << "measures the daemon itself, not under a sanitizer's runtime";
+#endif
   const fs::path root = processRoot() / "fd-flood";
   const fs::path socket = root / "run" / "vkeyd.sock";
   OwnDaemon daemon;

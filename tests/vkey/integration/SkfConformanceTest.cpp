@@ -251,12 +251,14 @@ TEST_F(KeyFixture, TheStandardCallSequenceSignsWhatOpensslVerifies) {
   DEVINFO info{};
   ASSERT_EQ(SKF(SKF_GetDevInfo)(t.dev, &info), SAR_OK);
   EXPECT_STREQ(info.SerialNumber, firstSerial().c_str());
-  EXPECT_EQ(info.DevAuthAlgId, SGD_SM4_ECB);
+  // DEVINFO is packed: its fields are read by value, never bound to a reference.
+  const ULONG devAuthAlg = info.DevAuthAlgId, total = info.TotalSpace, freeSpace = info.FreeSpace;
+  EXPECT_EQ(devAuthAlg, SGD_SM4_ECB);
   EXPECT_EQ(info.AlgSymCap & SGD_SM4_CBC, SGD_SM4_CBC);
   EXPECT_EQ(info.AlgAsymCap & SGD_SM2_1, SGD_SM2_1);
   EXPECT_EQ(info.AlgHashCap & SGD_SM3, SGD_SM3);
-  EXPECT_GT(info.TotalSpace, info.FreeSpace);
-  EXPECT_GT(info.FreeSpace, 0u);
+  EXPECT_GT(total, freeSpace);
+  EXPECT_GT(freeSpace, 0u);
 
   ASSERT_EQ(SKF(SKF_LockDev)(t.dev, 1000), SAR_OK);
   ASSERT_EQ(authenticate(t.dev, "1234567812345678"), SAR_OK);

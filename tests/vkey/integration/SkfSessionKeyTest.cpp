@@ -35,7 +35,7 @@ ULONG importKey(HCONTAINER con, std::vector<uint8_t>& blob, HANDLE* key, ULONG a
 
 BLOCKCIPHERPARAM param(std::span<const uint8_t> iv, ULONG padding) {
   BLOCKCIPHERPARAM p{};
-  std::memcpy(p.IV, iv.data(), iv.size());
+  if (!iv.empty()) std::memcpy(p.IV, iv.data(), iv.size());
   p.IVLen = static_cast<ULONG>(iv.size());
   p.PaddingType = padding;
   return p;
