@@ -15,8 +15,8 @@
 #include <vector>
 
 #include "BenchSupport.h"
+#include "EnrolBenchWindow.h"
 #include "MorvaneToolForWBF/MorvaneWin.h"
-#include "MorvaneToolForWBF/ui/CheckFPName.h"
 #include "platform/system/Language.h"
 #include "platform/toolkit/TestHooks.h"
 
@@ -78,21 +78,9 @@ int main(int argc, char** argv) {
 
   QApplication application(argc, argv);
   g_isEnglish = true;  // the bench reads the English prompt
-  ManageServices services;
-  services.authenticate = [](toolkit::WindowImplBase*, CFPDev*) { return true; };
-  CMorvaneWin::SetServices(services);
-  toolkit::SetModalHook([](toolkit::WindowImplBase& w) {
-    if (auto* dialog = dynamic_cast<CheckFPName*>(&w)) {
-      dialog->PaintManager().FindControl(L"checkFPNameEdit")->SetText(L"bench");
-      toolkit::testing::Click(dialog->PaintManager().FindControl(L"checkFPNameConfirmBtn"));
-    }
-    toolkit::testing::ProcessEvents();
-    if (!w.IsClosed()) w.Close(toolkit::IDOK);
-  });
+  bench::AnswerEnrolDialogs();
   CMorvaneWin window(true);
-  window.Create(nullptr, L"bench", 0x96C80000, 0x00000100);
-  window.ShowWindow(true, true);
-  toolkit::testing::ProcessEvents();
+  bench::ShowManagementWindow(window);
   auto startEnrolment = [&] {
     window.StartFPEnrol(FP_ATTR_CRYPTO);
     if (!window.IsWorkerActive()) return false;

@@ -9,8 +9,8 @@
 #include <cstdio>
 
 #include "BenchSupport.h"
+#include "EnrolBenchWindow.h"
 #include "MorvaneToolForWBF/MorvaneWin.h"
-#include "MorvaneToolForWBF/ui/CheckFPName.h"
 #include "platform/toolkit/TestHooks.h"
 
 int main(int argc, char** argv) {
@@ -21,22 +21,9 @@ int main(int argc, char** argv) {
     return 1;
   }
   QApplication application(argc, argv);
-  ManageServices services;
-  services.authenticate = [](toolkit::WindowImplBase*, CFPDev*) { return true; };
-  CMorvaneWin::SetServices(services);
-  // Boxes are confirmed; the name dialog gets a name.
-  toolkit::SetModalHook([](toolkit::WindowImplBase& w) {
-    if (auto* dialog = dynamic_cast<CheckFPName*>(&w)) {
-      dialog->PaintManager().FindControl(L"checkFPNameEdit")->SetText(L"bench");
-      toolkit::testing::Click(dialog->PaintManager().FindControl(L"checkFPNameConfirmBtn"));
-    }
-    toolkit::testing::ProcessEvents();
-    if (!w.IsClosed()) w.Close(toolkit::IDOK);
-  });
+  bench::AnswerEnrolDialogs();
   CMorvaneWin window(true);
-  window.Create(nullptr, L"bench", 0x96C80000, 0x00000100);
-  window.ShowWindow(true, true);
-  toolkit::testing::ProcessEvents();
+  bench::ShowManagementWindow(window);
   window.StartFPEnrol(FP_ATTR_CRYPTO);
   if (!window.IsWorkerActive()) {
     std::fprintf(stderr, "the enrolment did not start\n");

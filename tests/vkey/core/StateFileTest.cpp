@@ -12,8 +12,8 @@
 #include <sstream>
 
 #include "TempDir.h"
-#include "vkey/core/Sm4Stream.h"
 #include "vkey/core/SetAside.h"
+#include "vkey/core/Sm4Stream.h"
 
 namespace vkey {
 namespace {
