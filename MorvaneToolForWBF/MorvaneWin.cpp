@@ -4,7 +4,7 @@
 #include <memory>
 
 #include "MorvaneToolForWBF/core/FactoryPin.h"
-#include "MorvaneToolForWBF/manage/ManageTexts.h"
+#include "MorvaneToolForWBF/core/Texts.h"
 #include "MorvaneToolForWBF/ui/LayoutChoice.h"
 #include "MorvaneToolForWBF/ui/MsgWin.h"
 #include "MorvaneToolForWBF/ui/SecretClipboard.h"

@@ -8,8 +8,7 @@
 #include "MorvaneToolForWBF/cli/Interrupt.h"
 #include "MorvaneToolForWBF/cli/Terminal.h"
 #include "MorvaneToolForWBF/core/MnemonicRules.h"
-#include "MorvaneToolForWBF/logon/LogonTexts.h"
-#include "MorvaneToolForWBF/manage/ManageTexts.h"
+#include "MorvaneToolForWBF/core/Texts.h"
 #include "common/Dev/DevErrorText.h"
 #include "common/Dev/device.h"
 
@@ -26,11 +25,11 @@ int AuthenticateWithPin(CFPDev& session, const Options& options) {
     PrintError(L"morvane: the PIN needs a terminal, or --pin-stdin");
     return kExitUsage;
   }
-  std::optional<std::wstring> pin = input.Read(std::wstring(logon_text::Prompt()) + L" ");
+  std::optional<std::wstring> pin = input.Read(std::wstring(texts::logon::Prompt()) + L" ");
   if (!pin) return kExitRefused;
   if (pin->size() < kPinMinChars || pin->size() > kPinMaxChars) {
     core::WipeText(*pin);
-    PrintError(logon_text::PinLength());
+    PrintError(texts::logon::PinLength());
     return kExitRefused;
   }
   ULONG triesLeft = 0;
@@ -38,11 +37,11 @@ int AuthenticateWithPin(CFPDev& session, const Options& options) {
   core::WipeText(*pin);
   if (rc == SAR_OK) return kExitDone;
   if (rc == SAR_PIN_INCORRECT) {
-    PrintError(texts::Format(logon_text::WrongPin(), static_cast<int>(triesLeft)));
+    PrintError(texts::Format(texts::logon::WrongPin(), static_cast<int>(triesLeft)));
   } else if (rc == SAR_PIN_LOCKED) {
-    PrintError(logon_text::PinLocked());
+    PrintError(texts::logon::PinLocked());
   } else {
-    PrintError(texts::Format(logon_text::VerifyFailed(), GetDevErrorText(rc)));
+    PrintError(texts::Format(texts::logon::VerifyFailed(), GetDevErrorText(rc)));
   }
   return kExitRefused;
 }
@@ -52,18 +51,18 @@ const wchar_t* NoMatchReason(CFPDev& session) {
   std::array<FP_RECORD, FP_MAX_RECORDS> records{};
   FP_INFO info{};
   info.pRecords = records.data();
-  if (session.FP_GetInfo(info) != SAR_OK || info.uCount == 0) return logon_text::NoFingerprints();
+  if (session.FP_GetInfo(info) != SAR_OK || info.uCount == 0) return texts::logon::NoFingerprints();
   const ULONG count = info.uCount < FP_MAX_RECORDS ? info.uCount : FP_MAX_RECORDS;
   for (ULONG i = 0; i < count; ++i) {
-    if (records[i].uAttr & FP_ATTR_CRYPTO) return logon_text::NoMatch();
+    if (records[i].uAttr & FP_ATTR_CRYPTO) return texts::logon::NoMatch();
   }
-  return logon_text::NoneBound();
+  return texts::logon::NoneBound();
 }
 
 int AuthenticateWithFinger(CFPDev& session, const Options& options) {
   std::atomic<bool> running{true};
   const CancelAction cancel([&running] { running = false; });
-  PrintError(logon_text::PlaceFinger());
+  PrintError(texts::logon::PlaceFinger());
   const auto deadline =
       std::chrono::steady_clock::now() + std::chrono::seconds(options.timeoutSeconds);
   while (running) {
@@ -78,9 +77,9 @@ int AuthenticateWithFinger(CFPDev& session, const Options& options) {
       continue;  // the key waited for a touch before answering
     }
     if (rc == SAR_PIN_LOCKED) {
-      PrintError(logon_text::MatchLocked());
+      PrintError(texts::logon::MatchLocked());
     } else if (rc == FP_ERR_NO_PERMISSION) {
-      PrintError(logon_text::MatchNoPermission());
+      PrintError(texts::logon::MatchNoPermission());
     } else if (rc == SAR_PIN_INCORRECT || rc == FP_ERR_NO_MATCH) {
       PrintError(NoMatchReason(session));
     } else {

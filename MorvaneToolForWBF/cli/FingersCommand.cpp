@@ -11,7 +11,7 @@
 #include "MorvaneToolForWBF/cli/Commands.h"
 #include "MorvaneToolForWBF/cli/Interrupt.h"
 #include "MorvaneToolForWBF/core/EnrolSteps.h"
-#include "MorvaneToolForWBF/manage/ManageTexts.h"
+#include "MorvaneToolForWBF/core/Texts.h"
 #include "MorvaneToolForWBF/wbf/SensorControl.h"
 #include "common/Dev/DevErrorText.h"
 #include "common/Dev/device.h"
@@ -142,7 +142,7 @@ int Enrol(CFPDev& session, const Options& options) {
   const int32_t check =
       CFPDev::FP_CheckName(platform::Utf8ToWide(options.args[0]), &list.info, name);
   if (check != 0) {
-    PrintError(core_text::NameCheckRefusal(check));
+    PrintError(texts::NameCheckRefusal(check));
     return kExitRefused;
   }
   if (const int rc = Authenticate(session, options); rc != kExitDone) return rc;

@@ -8,8 +8,8 @@
 #include <atomic>
 #include <chrono>
 
+#include "MorvaneToolForWBF/core/Texts.h"
 #include "MorvaneToolForWBF/logon/DesktopSwitch.h"
-#include "MorvaneToolForWBF/logon/LogonTexts.h"
 #include "MorvaneToolForWBF/logon/LogonWin.h"
 #include "common/Dev/DevErrorText.h"
 #include "common/Dev/device.h"
@@ -102,20 +102,20 @@ bool CLogonWin::HandleMatchResult(std::uint32_t result, MatchOutput& out) {
     case FP_ERR_NO_FINGER:
       if (!m_matchRunning.load()) return false;
       if (std::chrono::steady_clock::now() < out.failureHeldUntil) return true;
-      PostMatchText(out, logon_text::PlaceFinger(), kPromptColor);
+      PostMatchText(out, texts::logon::PlaceFinger(), kPromptColor);
       return true;
     case SAR_PIN_LOCKED:
-      PostMatchText(out, logon_text::MatchLocked(), kErrorColor);
+      PostMatchText(out, texts::logon::MatchLocked(), kErrorColor);
       return true;
     case FP_ERR_NO_PERMISSION:
-      PostMatchText(out, logon_text::MatchNoPermission(), kErrorColor);
+      PostMatchText(out, texts::logon::MatchNoPermission(), kErrorColor);
       return true;
     case SAR_PIN_INCORRECT:
     case FP_ERR_NO_MATCH: {
       const int bound = HasCryptoFingerprint(*m_session);
-      const wchar_t* text = bound == -1  ? logon_text::NoFingerprints()
-                            : bound == 0 ? logon_text::NoneBound()
-                                         : logon_text::NoMatch();
+      const wchar_t* text = bound == -1  ? texts::logon::NoFingerprints()
+                            : bound == 0 ? texts::logon::NoneBound()
+                                         : texts::logon::NoMatch();
       PostMatchText(out, text, kErrorColor);
       return true;
     }
@@ -134,7 +134,7 @@ bool CLogonWin::HandleMatchResult(std::uint32_t result, MatchOutput& out) {
     }
   }
   if (!m_matchRunning.load()) return false;
-  PostMatchText(out, logon_text::PlaceFinger(), kPromptColor);
+  PostMatchText(out, texts::logon::PlaceFinger(), kPromptColor);
   return true;
 }
 

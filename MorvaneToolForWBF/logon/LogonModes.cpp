@@ -2,7 +2,7 @@
 // check of password mode.
 #include <cwchar>
 
-#include "MorvaneToolForWBF/logon/LogonTexts.h"
+#include "MorvaneToolForWBF/core/Texts.h"
 #include "MorvaneToolForWBF/logon/LogonWin.h"
 #include "common/Dev/DevErrorText.h"
 #include "common/Dev/device.h"
@@ -56,13 +56,13 @@ void CLogonWin::SwitchLogonMode() {
     modeBtn->SetEnabled(false);
     m_pVerifyBtn->SetEnabled(false);
     StopMatch();
-    modeBtn->SetText(logon_text::ToFingerprint());
+    modeBtn->SetText(texts::logon::ToFingerprint());
     modeBtn->SetFixedXY(SIZE{100, 200});
     modeBtn->SetEnabled(true);
     m_pVerifyBtn->SetEnabled(true);
   } else {
     modeBtn->SetEnabled(false);
-    modeBtn->SetText(logon_text::ToPassword());
+    modeBtn->SetText(texts::logon::ToPassword());
     modeBtn->SetFixedXY(SIZE{100, 210});
     m_pNoticeLabel->SetVisible(false);
     StartMatchWorker();
@@ -80,13 +80,13 @@ void CLogonWin::SwitchLogonMode() {
     m_pPinEdit->SetFocus();
   } else if (connectFailure != SAR_OK) {
     wchar_t text[kTextBufferChars];
-    std::swprintf(text, kTextBufferChars, logon_text::ConnectFailed(),
+    std::swprintf(text, kTextBufferChars, texts::logon::ConnectFailed(),
                   GetDevErrorText(connectFailure));
     msgText->SetTextColor(kErrorColor);
     msgText->SetText(text);
   } else {
     msgText->SetTextColor(kPromptColor);
-    msgText->SetText(logon_text::PlaceFinger());
+    msgText->SetText(texts::logon::PlaceFinger());
   }
 }
 
@@ -99,7 +99,7 @@ void CLogonWin::PinLogon() {
   if (m_pPinEdit == nullptr) return;
   const WipedWString pin(m_pPinEdit->GetText());
   if (pin.str().size() < kPinMinChars || pin.str().size() > kPinMaxChars) {
-    ShowNotice(logon_text::PinLength());
+    ShowNotice(texts::logon::PinLength());
     m_pPinEdit->SetText(L"");
     m_pPinEdit->SetFocus();
     return;
@@ -109,7 +109,7 @@ void CLogonWin::PinLogon() {
   if (!m_session->IsConnected()) {
     const ULONG rc = m_session->Connect();
     if (rc != SAR_OK) {
-      std::swprintf(text, kTextBufferChars, logon_text::ConnectFailed(), GetDevErrorText(rc));
+      std::swprintf(text, kTextBufferChars, texts::logon::ConnectFailed(), GetDevErrorText(rc));
       ShowNotice(text);
       m_session->Disconnect();
       return;
@@ -123,11 +123,11 @@ void CLogonWin::PinLogon() {
     return;
   }
   if (rc == SAR_PIN_INCORRECT) {
-    std::swprintf(text, kTextBufferChars, logon_text::WrongPin(), static_cast<int>(triesLeft));
+    std::swprintf(text, kTextBufferChars, texts::logon::WrongPin(), static_cast<int>(triesLeft));
   } else if (rc == SAR_PIN_LOCKED) {
-    std::swprintf(text, kTextBufferChars, L"%ls", logon_text::PinLocked());
+    std::swprintf(text, kTextBufferChars, L"%ls", texts::logon::PinLocked());
   } else {
-    std::swprintf(text, kTextBufferChars, logon_text::VerifyFailed(), GetDevErrorText(rc));
+    std::swprintf(text, kTextBufferChars, texts::logon::VerifyFailed(), GetDevErrorText(rc));
   }
   ShowNotice(text);
 }

@@ -8,7 +8,7 @@
 
 #include <gtest/gtest.h>
 
-#include "MorvaneToolForWBF/manage/ManageTexts.h"
+#include "MorvaneToolForWBF/core/Texts.h"
 #include "MorvaneToolForWBF/ui/MyRichEditUI.h"
 #include "MorvaneToolForWBF/ui/SecretClipboard.h"
 #include "platform/toolkit/TestHooks.h"
