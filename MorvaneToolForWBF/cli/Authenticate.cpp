@@ -7,6 +7,7 @@
 #include "MorvaneToolForWBF/cli/Commands.h"
 #include "MorvaneToolForWBF/cli/Interrupt.h"
 #include "MorvaneToolForWBF/cli/Terminal.h"
+#include "MorvaneToolForWBF/core/Authentication.h"
 #include "MorvaneToolForWBF/core/MnemonicRules.h"
 #include "MorvaneToolForWBF/core/Texts.h"
 #include "common/Dev/DevErrorText.h"
@@ -16,9 +17,6 @@ namespace cli {
 
 namespace {
 
-constexpr size_t kPinMinChars = 6;
-constexpr size_t kPinMaxChars = 16;
-
 int AuthenticateWithPin(CFPDev& session, const Options& options) {
   const SecretInput input(options.pinStdin);
   if (!input.Available()) {
@@ -27,7 +25,7 @@ int AuthenticateWithPin(CFPDev& session, const Options& options) {
   }
   std::optional<std::wstring> pin = input.Read(std::wstring(texts::logon::Prompt()) + L" ");
   if (!pin) return kExitRefused;
-  if (pin->size() < kPinMinChars || pin->size() > kPinMaxChars) {
+  if (!core::IsPinLengthAccepted(pin->size())) {
     core::WipeText(*pin);
     PrintError(texts::logon::PinLength());
     return kExitRefused;
@@ -36,27 +34,8 @@ int AuthenticateWithPin(CFPDev& session, const Options& options) {
   const ULONG rc = session.VerifyPIN(*pin, triesLeft);
   core::WipeText(*pin);
   if (rc == SAR_OK) return kExitDone;
-  if (rc == SAR_PIN_INCORRECT) {
-    PrintError(texts::Format(texts::logon::WrongPin(), static_cast<int>(triesLeft)));
-  } else if (rc == SAR_PIN_LOCKED) {
-    PrintError(texts::logon::PinLocked());
-  } else {
-    PrintError(texts::Format(texts::logon::VerifyFailed(), GetDevErrorText(rc)));
-  }
+  PrintError(core::PinVerifyFailureText(rc, triesLeft));
   return kExitRefused;
-}
-
-// Why a match failed, as the window explains it.
-const wchar_t* NoMatchReason(CFPDev& session) {
-  std::array<FP_RECORD, FP_MAX_RECORDS> records{};
-  FP_INFO info{};
-  info.pRecords = records.data();
-  if (session.FP_GetInfo(info) != SAR_OK || info.uCount == 0) return texts::logon::NoFingerprints();
-  const ULONG count = info.uCount < FP_MAX_RECORDS ? info.uCount : FP_MAX_RECORDS;
-  for (ULONG i = 0; i < count; ++i) {
-    if (records[i].uAttr & FP_ATTR_CRYPTO) return texts::logon::NoMatch();
-  }
-  return texts::logon::NoneBound();
 }
 
 int AuthenticateWithFinger(CFPDev& session, const Options& options) {
@@ -81,7 +60,7 @@ int AuthenticateWithFinger(CFPDev& session, const Options& options) {
     } else if (rc == FP_ERR_NO_PERMISSION) {
       PrintError(texts::logon::MatchNoPermission());
     } else if (rc == SAR_PIN_INCORRECT || rc == FP_ERR_NO_MATCH) {
-      PrintError(NoMatchReason(session));
+      PrintError(core::NoMatchReason(core::ScanBoundFingerprints(session)));
     } else {
       PrintError(GetDevErrorText(rc));
     }

@@ -42,7 +42,7 @@ std::string JsonString(const std::string& text) {
   return out + "\"";
 }
 
-// The first eight bytes of SHA-256 over the point's coordinates, in hex.
+// The key pair's short fingerprint, as the key's own status shows it.
 std::string PublicKeyFingerprint(const ECCPUBLICKEYBLOB& blob) {
   const size_t bytes = blob.BitLen / 8 <= 64 ? blob.BitLen / 8 : 64;
   std::string point;
@@ -52,7 +52,7 @@ std::string PublicKeyFingerprint(const ECCPUBLICKEYBLOB& blob) {
   SHA256(reinterpret_cast<const unsigned char*>(point.data()), point.size(), digest);
   std::string hex;
   char buffer[3];
-  for (int i = 0; i < 8; ++i) {
+  for (std::size_t i = 0; i < SKF_PUBKEY_DIGEST_BYTES; ++i) {
     std::snprintf(buffer, sizeof buffer, "%02x", digest[i]);
     hex += buffer;
   }

@@ -8,6 +8,7 @@
 #include <atomic>
 #include <chrono>
 
+#include "MorvaneToolForWBF/core/Authentication.h"
 #include "MorvaneToolForWBF/core/Texts.h"
 #include "MorvaneToolForWBF/logon/DesktopSwitch.h"
 #include "MorvaneToolForWBF/logon/LogonWin.h"
@@ -36,19 +37,9 @@ std::atomic<bool> g_boundFingerprintSeen{false};
 
 int CLogonWin::HasCryptoFingerprint(CFPDev& session) {
   if (g_boundFingerprintSeen.load()) return 1;
-  if (!session.IsConnected() && session.Connect() != SAR_OK) return -2;
-  std::array<FP_RECORD, FP_MAX_RECORDS> records{};
-  FP_INFO info{};
-  info.pRecords = records.data();
-  if (session.FP_GetInfo(info) != SAR_OK || info.uCount == 0) return -1;
-  const ULONG count = info.uCount < FP_MAX_RECORDS ? info.uCount : FP_MAX_RECORDS;
-  for (ULONG i = 0; i < count; ++i) {
-    if (records[i].uAttr & FP_ATTR_CRYPTO) {
-      g_boundFingerprintSeen.store(true);
-      return 1;
-    }
-  }
-  return 0;
+  const int scan = core::ScanBoundFingerprints(session);
+  if (scan == 1) g_boundFingerprintSeen.store(true);
+  return scan;
 }
 
 void CLogonWin::ForgetBoundFingerprintForTest() {
@@ -112,11 +103,7 @@ bool CLogonWin::HandleMatchResult(std::uint32_t result, MatchOutput& out) {
       return true;
     case SAR_PIN_INCORRECT:
     case FP_ERR_NO_MATCH: {
-      const int bound = HasCryptoFingerprint(*m_session);
-      const wchar_t* text = bound == -1  ? texts::logon::NoFingerprints()
-                            : bound == 0 ? texts::logon::NoneBound()
-                                         : texts::logon::NoMatch();
-      PostMatchText(out, text, kErrorColor);
+      PostMatchText(out, core::NoMatchReason(HasCryptoFingerprint(*m_session)), kErrorColor);
       return true;
     }
     case FP_ERR_STOPPED:

@@ -5,6 +5,7 @@
 
 #include <memory>
 
+#include "MorvaneToolForWBF/core/PinRules.h"
 #include "MorvaneToolForWBF/core/Texts.h"
 #include "MorvaneToolForWBF/logon/ProcessExit.h"
 #include "MorvaneToolForWBF/ui/LayoutChoice.h"
@@ -26,7 +27,6 @@ constexpr int kProgramIcon = 101;
 constexpr DWORD kDarkColor = 0xFF3C4652;
 constexpr DWORD kWhite = 0xFFFFFFFF;
 constexpr DWORD kFocusBorderColor = 0xFF7092BE;
-constexpr UINT kPinMaxChars = 16;
 
 void Place(CControlUI* control, int x, int y, int cx, int cy) {
   control->SetFloat(true);
@@ -69,7 +69,7 @@ void CLogonWin::CreateCodeControls() {
   pin->SetName(L"pinEdit");
   Place(pin, 100, 110, 150, 30);
   pin->SetPasswordMode(true);
-  pin->SetMaxChar(kPinMaxChars);
+  pin->SetMaxChar(static_cast<UINT>(core::kPinMaxChars));
   pin->SetBorderSize(1);
   pin->SetBorderColor(kDarkColor);
   pin->SetFocusBorderColor(kFocusBorderColor);
