@@ -25,6 +25,18 @@ namespace ui {
 class SecretClipboard;
 }
 
+// The pages of "mainTab", in the tab's order.
+enum ManagePage : int {
+  PAGE_WBF = 0,
+  PAGE_CRYPTO = 1,
+  PAGE_PIN = 2,
+  PAGE_KEY = 3,
+};
+
+// The codes the window closes with: its close button, and Escape with nothing focused.
+inline constexpr toolkit::UINT kCloseByButton = 7;
+inline constexpr toolkit::UINT kCloseByEscape = 8;
+
 // Modes of UpdateFPList.
 enum FPListMode : int {
   FPLIST_REMOVE = 0,
@@ -87,18 +99,17 @@ class CMorvaneWin : public CMyDlgWin {
 
   // --- PIN page (manage/PinPage.cpp) ---
   void ChangeUserPin();
-  static bool IsPinCharsValid(const std::wstring& text);
 
   // --- key-pair page (manage/KeyPairPage.cpp) ---
   void GenerateOrRecoverKeyPair(bool generate);
   void RecoverFollowUpCheck();
-  static bool IsMnemonicWellFormed(const std::wstring& text);
 
   // --- fingerprint lists (manage/FingerprintList.cpp) ---
-  void UpdateFPList(int mode, int uId);
+  void UpdateFPList(FPListMode mode, int uId);
   void AddFPListItem(FP_RECORD record);
   int FindFPRecord(int uId, FP_RECORD* out);
-  // The identifier shown by the row that tags `control`, or -1 without a row or label.
+  // Sets `id` to the identifier shown by the row that tags `control`; false without a
+  // row or label.
   static bool RowFingerprintId(toolkit::CControlUI* control, int& id);
 
   // --- enrolment (manage/CryptoEnrol.cpp) ---
@@ -118,9 +129,6 @@ class CMorvaneWin : public CMyDlgWin {
   // --- state shared with the enrolment workers ---
   std::atomic<bool>& EnrolRunning() { return enrolRunning; }
   std::atomic<WINBIO_SESSION_HANDLE>& WbfSession() { return wbfSession; }
-  const FP_RECORD& PendingRecord() const { return pendingRecord; }
-  // The poster a worker uses to reach this window; taken when the worker starts.
-  const toolkit::UiPoster& WorkerPoster() const { return workerPoster; }
   CFPDev* Session() { return session.get(); }
 
   // --- read by tests ---
@@ -155,7 +163,7 @@ class CMorvaneWin : public CMyDlgWin {
   // Starts `body` as the enrolment worker.
   void StartWorker(std::function<void()> body);
   // Row changes of UpdateFPList on the UI thread, from a snapshot read under the mutex.
-  void ApplyFPListChange(int mode, int uId, int pendingId, const FPListSnapshot& snapshot);
+  void ApplyFPListChange(FPListMode mode, int uId, int pendingId, const FPListSnapshot& snapshot);
   // Reads the key's list into fpInfo/fpRecords (mutex held); 0 or the connect failure.
   std::uint32_t ReadFPListLocked();
   // The list-row layout, read and parsed once; null when the skin lacks it.

@@ -61,7 +61,7 @@ std::uint32_t CMorvaneWin::ReadFPListLocked() {
   return 0;
 }
 
-void CMorvaneWin::UpdateFPList(int mode, int uId) {
+void CMorvaneWin::UpdateFPList(FPListMode mode, int uId) {
   const bool onUiThread = IsUiThread();
   FPListSnapshot snapshot;
   std::uint32_t rc = 0;
@@ -103,7 +103,7 @@ void CMorvaneWin::UpdateFPList(int mode, int uId) {
   });
 }
 
-void CMorvaneWin::ApplyFPListChange(int mode, int uId, int pendingId,
+void CMorvaneWin::ApplyFPListChange(FPListMode mode, int uId, int pendingId,
                                     const FPListSnapshot& snapshot) {
   const std::uint32_t count = ValidCount(snapshot);
   if (mode == FPLIST_RELOAD) {
@@ -120,7 +120,7 @@ void CMorvaneWin::ApplyFPListChange(int mode, int uId, int pendingId,
     return;
   }
   if (mode != FPLIST_REMOVE && mode != FPLIST_REPLACE) return;
-  CListUI* current = CurrentPage() == 0 ? wbfList : cryptoList;
+  CListUI* current = CurrentPage() == PAGE_WBF ? wbfList : cryptoList;
   if (current != nullptr) {
     for (int i = 0; i < current->GetCount(); ++i) {
       CControlUI* row = current->GetItemAt(i);

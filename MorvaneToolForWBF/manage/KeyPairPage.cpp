@@ -34,10 +34,6 @@ std::wstring MnemonicBoxText(const CRichEditUI* box) {
 
 }  // namespace
 
-bool CMorvaneWin::IsMnemonicWellFormed(const std::wstring& text) {
-  return core::IsMnemonicWellFormed(text);
-}
-
 void CMorvaneWin::GenerateOrRecoverKeyPair(bool generate) {
   if (keyPairPresent) {
     const UINT answer = ShowQuestionBox(

@@ -23,10 +23,6 @@ struct TypedPins {
 
 }  // namespace
 
-bool CMorvaneWin::IsPinCharsValid(const std::wstring& text) {
-  return core::IsPinCharsValid(text);
-}
-
 void CMorvaneWin::ChangeUserPin() {
   CControlUI* oldEdit = m_pm.FindControl(L"pinOldEdit");
   CControlUI* newEdit = m_pm.FindControl(L"pinNewEdit");
