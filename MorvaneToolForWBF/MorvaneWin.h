@@ -15,6 +15,7 @@
 #include <string>
 #include <thread>
 
+#include "MorvaneToolForWBF/manage/FPListState.h"
 #include "MorvaneToolForWBF/ui/KeyChordState.h"
 #include "MorvaneToolForWBF/ui/MyDlgWin.h"
 #include "MorvaneToolForWBF/wbf/WbfEnrol.h"
@@ -60,11 +61,7 @@ struct ManageServices {
 
 class CMorvaneWin : public CMyDlgWin {
  public:
-  // The list state as one read of the key left it.
-  struct FPListSnapshot {
-    FP_INFO info{};
-    std::array<FP_RECORD, FP_MAX_RECORDS> records{};
-  };
+  using FPListSnapshot = FPListState::Snapshot;
 
   /// `session` may be given by tests; without one InitWindow creates it.
   explicit CMorvaneWin(bool keyPairPresent, std::unique_ptr<CFPDev> session = nullptr);
@@ -162,10 +159,9 @@ class CMorvaneWin : public CMyDlgWin {
   void JoinWorker();
   // Starts `body` as the enrolment worker.
   void StartWorker(std::function<void()> body);
-  // Row changes of UpdateFPList on the UI thread, from a snapshot read under the mutex.
-  void ApplyFPListChange(FPListMode mode, int uId, int pendingId, const FPListSnapshot& snapshot);
-  // Reads the key's list into fpInfo/fpRecords (mutex held); 0 or the connect failure.
-  std::uint32_t ReadFPListLocked();
+  // Row changes of UpdateFPList on the UI thread, from a snapshot read under `lock`.
+  void ApplyFPListChange(FPListMode mode, int uId, int pendingId, const FPListSnapshot& snapshot,
+                         const FPListState::Lock& lock);
   // The list-row layout, read and parsed once; null when the skin lacks it.
   const toolkit::LayoutDocument* RowLayout();
   // Sets a page text now (UI thread) or posts it (worker).
@@ -182,11 +178,8 @@ class CMorvaneWin : public CMyDlgWin {
   bool pinIsDefault = false;
   std::unique_ptr<CFPDev> session;
 
-  // Guarded by fpListMutex: the list state of the last read.
-  std::mutex fpListMutex;
-  std::array<FP_RECORD, FP_MAX_RECORDS> fpRecords{};
-  FP_INFO fpInfo{};
-  int pendingBindId = -1;
+  // The list of the last read and the awaited bind, under fpListMutex.
+  FPListState fpList;
   FP_RECORD pendingRecord{};
 
   std::atomic<bool> enrolRunning{false};

@@ -45,12 +45,12 @@ void CMorvaneWin::StartFPEnrol(std::uint32_t attribute) {
   std::uint32_t count = 0, maxCount = 0, enrollCount = 0;
   bool unboundLoginFinger = false;
   {
-    std::lock_guard lock(fpListMutex);
-    count = fpInfo.uCount;
-    maxCount = fpInfo.uMaxCount;
-    enrollCount = fpInfo.uEnrollCount;
-    for (std::uint32_t i = 0; i < std::min<std::uint32_t>(count, FP_MAX_RECORDS); ++i)
-      unboundLoginFinger = unboundLoginFinger || fpRecords[i].uAttr == FP_ATTR_WBF;
+    const FPListState::Snapshot last = fpList.Copy(fpList.Acquire());
+    count = last.info.uCount;
+    maxCount = last.info.uMaxCount;
+    enrollCount = last.info.uEnrollCount;
+    for (std::uint32_t i = 0; i < last.ValidCount(); ++i)
+      unboundLoginFinger = unboundLoginFinger || last.records[i].uAttr == FP_ATTR_WBF;
   }
   if (count == maxCount && count != 0) {
     Info(texts::RegistrationFull());
@@ -73,15 +73,9 @@ void CMorvaneWin::StartFPEnrol(std::uint32_t attribute) {
 
   char name[32] = {};
   if (attribute == FP_ATTR_CRYPTO) {
-    FP_INFO shown{};
-    std::array<FP_RECORD, FP_MAX_RECORDS> records{};
-    {
-      std::lock_guard lock(fpListMutex);
-      shown = fpInfo;
-      records = fpRecords;
-    }
-    shown.pRecords = records.data();
-    if (RunCheckFPName(GetHWND(), &shown, name, 1) != 1) return giveUp();
+    FPListState::Snapshot shown = fpList.Copy(fpList.Acquire());
+    shown.info.pRecords = shown.records.data();
+    if (RunCheckFPName(GetHWND(), &shown.info, name, 1) != 1) return giveUp();
   }
 
   pendingRecord = FP_RECORD{};

@@ -14,7 +14,7 @@ void CMorvaneWin::OnFPDeleteClick(CControlUI* sender) {
 void CMorvaneWin::OnFPCryptCheckChanged(CControlUI* sender) {
   int id = -1;
   if (!RowFingerprintId(sender, id)) return;
-  pendingBindId = id;
+  fpList.ExpectBind(id);
   BindFingerprint(id);
 }
 
