@@ -15,6 +15,7 @@
 #include <string>
 #include <thread>
 
+#include "MorvaneToolForWBF/manage/EnrolmentWorker.h"
 #include "MorvaneToolForWBF/manage/FPListState.h"
 #include "MorvaneToolForWBF/ui/KeyChordState.h"
 #include "MorvaneToolForWBF/ui/MyDlgWin.h"
@@ -124,17 +125,17 @@ class CMorvaneWin : public CMyDlgWin {
   void OnFPWbfCheckChanged(toolkit::CControlUI* sender);
 
   // --- state shared with the enrolment workers ---
-  std::atomic<bool>& EnrolRunning() { return enrolRunning; }
-  std::atomic<WINBIO_SESSION_HANDLE>& WbfSession() { return wbfSession; }
+  std::atomic<bool>& EnrolRunning() { return worker.Running(); }
+  std::atomic<WINBIO_SESSION_HANDLE>& WbfSession() { return worker.WbfSession(); }
   CFPDev* Session() { return session.get(); }
 
   // --- read by tests ---
   bool KeyPairPresent() const { return keyPairPresent; }
   bool PinIsDefault() const { return pinIsDefault; }
-  bool IsWorkerActive() const { return workerActive.load(); }
+  bool IsWorkerActive() const { return worker.Active(); }
   ui::SecretClipboard& MnemonicClipboard() { return *mnemonicClipboard; }
   // Touches of the running encryption enrolment whose lift the worker has seen.
-  int LiftsSeen() const { return liftsSeen.load(); }
+  int LiftsSeen() const { return worker.LiftsSeen(); }
   toolkit::CControlUI* Find(const std::wstring& name) { return m_pm.FindControl(name); }
   int CurrentPage();
 
@@ -151,7 +152,7 @@ class CMorvaneWin : public CMyDlgWin {
   bool SessionFreeForUi();
   // Asks the running enrolment to stop (flag and framework cancel) and waits for it.
   void StopEnrolmentAndWait();
-  // Clears enrolRunning and cancels a waiting system-login capture.
+  // Clears enrolRunning and cancels a waiting system-login capture (the worker owner).
   void CancelEnrolment();
   // The authentication window over this window; false when refused.
   bool Authenticate();
@@ -182,12 +183,7 @@ class CMorvaneWin : public CMyDlgWin {
   FPListState fpList;
   FP_RECORD pendingRecord{};
 
-  std::atomic<bool> enrolRunning{false};
-  // True from a worker's start until its very last step.
-  std::atomic<bool> workerActive{false};
-  std::atomic<int> liftsSeen{0};
-  std::thread enrolThread;
-  std::atomic<WINBIO_SESSION_HANDLE> wbfSession{0};
+  EnrolmentWorker worker;
   bool wbfCheckClicked = false;
   // The page shown before SelectPage switched the tab, while its gating runs.
   int pageLeftBySelect = -1;

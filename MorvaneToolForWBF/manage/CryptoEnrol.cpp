@@ -121,7 +121,7 @@ class PageEnrolSink : public core::CryptoEnrolSink {
 
 void CMorvaneWin::CryptoEnrolThread(std::uint32_t enrollCount) {
   const auto timeout = std::chrono::milliseconds(g_touchTimeoutMs.load());
-  liftsSeen = 0;
+  worker.LiftsSeen() = 0;
   const auto firstAttemptStart = Clock::now();
   const FP_RECORD record = pendingRecord;  // written before the thread started
 
@@ -132,9 +132,10 @@ void CMorvaneWin::CryptoEnrolThread(std::uint32_t enrollCount) {
   }
 
   PageEnrolSink sink(
-      [this](const std::wstring& text) { SetPageText(L"fpCryptoEnrollMsgText", text); }, liftsSeen);
+      [this](const std::wstring& text) { SetPageText(L"fpCryptoEnrollMsgText", text); },
+      worker.LiftsSeen());
   const core::CryptoEnrolResult outcome = core::RunCryptoEnrolment(
-      *session, record, enrollCount, enrolRunning, timeout, firstAttemptStart, sink);
+      *session, record, enrollCount, worker.Running(), timeout, firstAttemptStart, sink);
   const bool timedOut = outcome.end == core::CryptoEnrolEnd::TimedOut;
   if (timedOut)
     SetPageText(L"fpCryptoEnrollMsgText",
@@ -154,6 +155,6 @@ void CMorvaneWin::CryptoEnrolThread(std::uint32_t enrollCount) {
       if (cryptoList != nullptr) cryptoList->NeedUpdate();
     });
   }
-  enrolRunning = false;
+  worker.Running() = false;
   session->Disconnect();
 }

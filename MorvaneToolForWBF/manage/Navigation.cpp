@@ -74,7 +74,7 @@ void CMorvaneWin::OnPageOptionSelected(CControlUI* sender) {
 
   // Leaving a fingerprint page stops its enrolment; the worker sends the key's stop
   // itself when it sees the flag, so the session stays on one thread.
-  if ((leaving == PAGE_WBF || leaving == PAGE_CRYPTO) && enrolRunning) CancelEnrolment();
+  if ((leaving == PAGE_WBF || leaving == PAGE_CRYPTO) && worker.Running()) CancelEnrolment();
 
   enum class Redirect { None, ToPin, ToKey } redirect = Redirect::None;
   int page = -1;
