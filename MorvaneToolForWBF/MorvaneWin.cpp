@@ -4,7 +4,7 @@
 #include <memory>
 
 #include "MorvaneToolForWBF/core/FactoryPin.h"
-#include "MorvaneToolForWBF/manage/ManageTexts.h"
+#include "MorvaneToolForWBF/core/Texts.h"
 #include "MorvaneToolForWBF/ui/LayoutChoice.h"
 #include "MorvaneToolForWBF/ui/MsgWin.h"
 #include "MorvaneToolForWBF/ui/SecretClipboard.h"
@@ -47,7 +47,7 @@ CMorvaneWin::CMorvaneWin(bool keyPairPresentAtStart, std::unique_ptr<CFPDev> giv
 CMorvaneWin::~CMorvaneWin() {
   // A window destroyed without its close routine still must not leave a worker behind;
   // a waiting login capture is cancelled so that the wait ends.
-  if (enrolThread.joinable()) StopEnrolmentAndWait();
+  if (worker.HasThread()) StopEnrolmentAndWait();
   // The member would do it too; said here so that the words never outlive the window.
   mnemonicClipboard->Withdraw();
 }
@@ -131,13 +131,13 @@ LRESULT CMorvaneWin::HandleMessage(UINT uMsg, WPARAM wParam, LPARAM lParam, bool
 }
 
 void CMorvaneWin::StopWorkersAndClose(UINT code) {
-  if (enrolThread.joinable()) StopEnrolmentAndWait();
+  if (worker.HasThread()) StopEnrolmentAndWait();
   session->Disconnect();
   Close(code);
 }
 
 void CMorvaneWin::ReleaseForExit() {
-  if (enrolThread.joinable()) StopEnrolmentAndWait();
+  if (worker.HasThread()) StopEnrolmentAndWait();
   if (session) session->Disconnect();
   mnemonicClipboard->Withdraw();
 }

@@ -15,6 +15,8 @@
 #include <string>
 #include <thread>
 
+#include "MorvaneToolForWBF/manage/EnrolmentWorker.h"
+#include "MorvaneToolForWBF/manage/FPListState.h"
 #include "MorvaneToolForWBF/ui/KeyChordState.h"
 #include "MorvaneToolForWBF/ui/MyDlgWin.h"
 #include "MorvaneToolForWBF/wbf/WbfEnrol.h"
@@ -24,6 +26,18 @@
 namespace ui {
 class SecretClipboard;
 }
+
+// The pages of "mainTab", in the tab's order.
+enum ManagePage : int {
+  PAGE_WBF = 0,
+  PAGE_CRYPTO = 1,
+  PAGE_PIN = 2,
+  PAGE_KEY = 3,
+};
+
+// The codes the window closes with: its close button, and Escape with nothing focused.
+inline constexpr toolkit::UINT kCloseByButton = 7;
+inline constexpr toolkit::UINT kCloseByEscape = 8;
 
 // Modes of UpdateFPList.
 enum FPListMode : int {
@@ -48,11 +62,7 @@ struct ManageServices {
 
 class CMorvaneWin : public CMyDlgWin {
  public:
-  // The list state as one read of the key left it.
-  struct FPListSnapshot {
-    FP_INFO info{};
-    std::array<FP_RECORD, FP_MAX_RECORDS> records{};
-  };
+  using FPListSnapshot = FPListState::Snapshot;
 
   /// `session` may be given by tests; without one InitWindow creates it.
   explicit CMorvaneWin(bool keyPairPresent, std::unique_ptr<CFPDev> session = nullptr);
@@ -87,18 +97,17 @@ class CMorvaneWin : public CMyDlgWin {
 
   // --- PIN page (manage/PinPage.cpp) ---
   void ChangeUserPin();
-  static bool IsPinCharsValid(const std::wstring& text);
 
   // --- key-pair page (manage/KeyPairPage.cpp) ---
   void GenerateOrRecoverKeyPair(bool generate);
   void RecoverFollowUpCheck();
-  static bool IsMnemonicWellFormed(const std::wstring& text);
 
   // --- fingerprint lists (manage/FingerprintList.cpp) ---
-  void UpdateFPList(int mode, int uId);
+  void UpdateFPList(FPListMode mode, int uId);
   void AddFPListItem(FP_RECORD record);
   int FindFPRecord(int uId, FP_RECORD* out);
-  // The identifier shown by the row that tags `control`, or -1 without a row or label.
+  // Sets `id` to the identifier shown by the row that tags `control`; false without a
+  // row or label.
   static bool RowFingerprintId(toolkit::CControlUI* control, int& id);
 
   // --- enrolment (manage/CryptoEnrol.cpp) ---
@@ -116,20 +125,17 @@ class CMorvaneWin : public CMyDlgWin {
   void OnFPWbfCheckChanged(toolkit::CControlUI* sender);
 
   // --- state shared with the enrolment workers ---
-  std::atomic<bool>& EnrolRunning() { return enrolRunning; }
-  std::atomic<WINBIO_SESSION_HANDLE>& WbfSession() { return wbfSession; }
-  const FP_RECORD& PendingRecord() const { return pendingRecord; }
-  // The poster a worker uses to reach this window; taken when the worker starts.
-  const toolkit::UiPoster& WorkerPoster() const { return workerPoster; }
+  std::atomic<bool>& EnrolRunning() { return worker.Running(); }
+  std::atomic<WINBIO_SESSION_HANDLE>& WbfSession() { return worker.WbfSession(); }
   CFPDev* Session() { return session.get(); }
 
   // --- read by tests ---
   bool KeyPairPresent() const { return keyPairPresent; }
   bool PinIsDefault() const { return pinIsDefault; }
-  bool IsWorkerActive() const { return workerActive.load(); }
+  bool IsWorkerActive() const { return worker.Active(); }
   ui::SecretClipboard& MnemonicClipboard() { return *mnemonicClipboard; }
   // Touches of the running encryption enrolment whose lift the worker has seen.
-  int LiftsSeen() const { return liftsSeen.load(); }
+  int LiftsSeen() const { return worker.LiftsSeen(); }
   toolkit::CControlUI* Find(const std::wstring& name) { return m_pm.FindControl(name); }
   int CurrentPage();
 
@@ -146,7 +152,7 @@ class CMorvaneWin : public CMyDlgWin {
   bool SessionFreeForUi();
   // Asks the running enrolment to stop (flag and framework cancel) and waits for it.
   void StopEnrolmentAndWait();
-  // Clears enrolRunning and cancels a waiting system-login capture.
+  // Clears enrolRunning and cancels a waiting system-login capture (the worker owner).
   void CancelEnrolment();
   // The authentication window over this window; false when refused.
   bool Authenticate();
@@ -154,10 +160,9 @@ class CMorvaneWin : public CMyDlgWin {
   void JoinWorker();
   // Starts `body` as the enrolment worker.
   void StartWorker(std::function<void()> body);
-  // Row changes of UpdateFPList on the UI thread, from a snapshot read under the mutex.
-  void ApplyFPListChange(int mode, int uId, int pendingId, const FPListSnapshot& snapshot);
-  // Reads the key's list into fpInfo/fpRecords (mutex held); 0 or the connect failure.
-  std::uint32_t ReadFPListLocked();
+  // Row changes of UpdateFPList on the UI thread, from a snapshot read under `lock`.
+  void ApplyFPListChange(FPListMode mode, int uId, int pendingId, const FPListSnapshot& snapshot,
+                         const FPListState::Lock& lock);
   // The list-row layout, read and parsed once; null when the skin lacks it.
   const toolkit::LayoutDocument* RowLayout();
   // Sets a page text now (UI thread) or posts it (worker).
@@ -174,19 +179,11 @@ class CMorvaneWin : public CMyDlgWin {
   bool pinIsDefault = false;
   std::unique_ptr<CFPDev> session;
 
-  // Guarded by fpListMutex: the list state of the last read.
-  std::mutex fpListMutex;
-  std::array<FP_RECORD, FP_MAX_RECORDS> fpRecords{};
-  FP_INFO fpInfo{};
-  int pendingBindId = -1;
+  // The list of the last read and the awaited bind, under fpListMutex.
+  FPListState fpList;
   FP_RECORD pendingRecord{};
 
-  std::atomic<bool> enrolRunning{false};
-  // True from a worker's start until its very last step.
-  std::atomic<bool> workerActive{false};
-  std::atomic<int> liftsSeen{0};
-  std::thread enrolThread;
-  std::atomic<WINBIO_SESSION_HANDLE> wbfSession{0};
+  EnrolmentWorker worker;
   bool wbfCheckClicked = false;
   // The page shown before SelectPage switched the tab, while its gating runs.
   int pageLeftBySelect = -1;

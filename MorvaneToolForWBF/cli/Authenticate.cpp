@@ -7,9 +7,9 @@
 #include "MorvaneToolForWBF/cli/Commands.h"
 #include "MorvaneToolForWBF/cli/Interrupt.h"
 #include "MorvaneToolForWBF/cli/Terminal.h"
+#include "MorvaneToolForWBF/core/Authentication.h"
 #include "MorvaneToolForWBF/core/MnemonicRules.h"
-#include "MorvaneToolForWBF/logon/LogonTexts.h"
-#include "MorvaneToolForWBF/manage/ManageTexts.h"
+#include "MorvaneToolForWBF/core/Texts.h"
 #include "common/Dev/DevErrorText.h"
 #include "common/Dev/device.h"
 
@@ -17,53 +17,31 @@ namespace cli {
 
 namespace {
 
-constexpr size_t kPinMinChars = 6;
-constexpr size_t kPinMaxChars = 16;
-
 int AuthenticateWithPin(CFPDev& session, const Options& options) {
   const SecretInput input(options.pinStdin);
   if (!input.Available()) {
     PrintError(L"morvane: the PIN needs a terminal, or --pin-stdin");
     return kExitUsage;
   }
-  std::optional<std::wstring> pin = input.Read(std::wstring(logon_text::Prompt()) + L" ");
+  std::optional<std::wstring> pin = input.Read(std::wstring(texts::logon::Prompt()) + L" ");
   if (!pin) return kExitRefused;
-  if (pin->size() < kPinMinChars || pin->size() > kPinMaxChars) {
+  if (!core::IsPinLengthAccepted(pin->size())) {
     core::WipeText(*pin);
-    PrintError(logon_text::PinLength());
+    PrintError(texts::logon::PinLength());
     return kExitRefused;
   }
   ULONG triesLeft = 0;
   const ULONG rc = session.VerifyPIN(*pin, triesLeft);
   core::WipeText(*pin);
   if (rc == SAR_OK) return kExitDone;
-  if (rc == SAR_PIN_INCORRECT) {
-    PrintError(texts::Format(logon_text::WrongPin(), static_cast<int>(triesLeft)));
-  } else if (rc == SAR_PIN_LOCKED) {
-    PrintError(logon_text::PinLocked());
-  } else {
-    PrintError(texts::Format(logon_text::VerifyFailed(), GetDevErrorText(rc)));
-  }
+  PrintError(core::PinVerifyFailureText(rc, triesLeft));
   return kExitRefused;
-}
-
-// Why a match failed, as the window explains it.
-const wchar_t* NoMatchReason(CFPDev& session) {
-  std::array<FP_RECORD, FP_MAX_RECORDS> records{};
-  FP_INFO info{};
-  info.pRecords = records.data();
-  if (session.FP_GetInfo(info) != SAR_OK || info.uCount == 0) return logon_text::NoFingerprints();
-  const ULONG count = info.uCount < FP_MAX_RECORDS ? info.uCount : FP_MAX_RECORDS;
-  for (ULONG i = 0; i < count; ++i) {
-    if (records[i].uAttr & FP_ATTR_CRYPTO) return logon_text::NoMatch();
-  }
-  return logon_text::NoneBound();
 }
 
 int AuthenticateWithFinger(CFPDev& session, const Options& options) {
   std::atomic<bool> running{true};
   const CancelAction cancel([&running] { running = false; });
-  PrintError(logon_text::PlaceFinger());
+  PrintError(texts::logon::PlaceFinger());
   const auto deadline =
       std::chrono::steady_clock::now() + std::chrono::seconds(options.timeoutSeconds);
   while (running) {
@@ -78,11 +56,11 @@ int AuthenticateWithFinger(CFPDev& session, const Options& options) {
       continue;  // the key waited for a touch before answering
     }
     if (rc == SAR_PIN_LOCKED) {
-      PrintError(logon_text::MatchLocked());
+      PrintError(texts::logon::MatchLocked());
     } else if (rc == FP_ERR_NO_PERMISSION) {
-      PrintError(logon_text::MatchNoPermission());
+      PrintError(texts::logon::MatchNoPermission());
     } else if (rc == SAR_PIN_INCORRECT || rc == FP_ERR_NO_MATCH) {
-      PrintError(NoMatchReason(session));
+      PrintError(core::NoMatchReason(core::ScanBoundFingerprints(session)));
     } else {
       PrintError(GetDevErrorText(rc));
     }

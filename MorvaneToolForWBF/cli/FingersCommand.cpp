@@ -10,8 +10,8 @@
 #include "MorvaneToolForWBF/cli/CliOutput.h"
 #include "MorvaneToolForWBF/cli/Commands.h"
 #include "MorvaneToolForWBF/cli/Interrupt.h"
-#include "MorvaneToolForWBF/core/EnrolSteps.h"
-#include "MorvaneToolForWBF/manage/ManageTexts.h"
+#include "MorvaneToolForWBF/core/CryptoEnrolLoop.h"
+#include "MorvaneToolForWBF/core/Texts.h"
 #include "MorvaneToolForWBF/wbf/SensorControl.h"
 #include "common/Dev/DevErrorText.h"
 #include "common/Dev/device.h"
@@ -22,9 +22,6 @@ namespace cli {
 void PrintRecords(const FP_RECORD* records, ULONG count);
 
 namespace {
-
-using Clock = std::chrono::steady_clock;
-constexpr ULONG kWaitAndRetry = 0x0A000002;
 
 struct FingerList {
   FingerList() { info.pRecords = records.data(); }
@@ -55,69 +52,48 @@ bool ParseId(const Options& options, ULONG& id) {
   return true;
 }
 
-// Waits until the finger leaves the sensor, the enrolment is cancelled or the touch's
-// time is up (0; the register call that follows then sees the limit), or answers the
-// status call's error: a key that is gone ends the enrolment instead of being asked
-// forever.
-ULONG WaitForLift(CFPDev& session, const std::atomic<bool>& running, Clock::time_point deadline) {
-  std::uint32_t failure = 0;
-  return core::WaitForLift(session, running, deadline, true, &failure) == core::LiftWait::Failed
-             ? failure
-             : 0;
-}
+// Prints the touches on the error stream. A poor image or a finger left on the sensor is
+// said once and the touch asked for again; any other refusal (a key pulled out) ends
+// the enrolment, since nobody at a terminal waits out a touch that cannot come.
+class TerminalEnrolSink : public core::CryptoEnrolSink {
+ public:
+  void TouchAccepted(std::uint32_t samples, std::uint32_t enrollCount) override {
+    lastRefusal_ = 0;
+    PrintErrorRaw("touch " + std::to_string(samples) + " of " + std::to_string(enrollCount) + "\n");
+  }
+  bool GoOnAfter(std::uint32_t rc) override {
+    const bool retry = rc == FP_ERR_IMAGE || rc == FP_ERR_NOT_LIFTED;
+    if (!retry || rc != lastRefusal_) PrintError(GetDevErrorText(rc));
+    lastRefusal_ = rc;
+    return retry;
+  }
 
-// Ends an enrolment the key cannot go on with: says why, stops it where possible.
-int EnrolFailed(CFPDev& session, const FP_RECORD& record, ULONG rc) {
-  PrintError(GetDevErrorText(rc));
-  session.FP_StopRegister(record.uId);
-  return kExitRefused;
-}
+ private:
+  std::uint32_t lastRefusal_ = 0;
+};
 
 int RegisterTouches(CFPDev& session, const FP_RECORD& record, ULONG enrollCount,
                     const Options& options) {
   std::atomic<bool> running{true};
   const CancelAction cancel([&running] { running = false; });
-  const auto timeout = std::chrono::seconds(options.timeoutSeconds);
-  auto attemptStart = Clock::now();
-  ULONG samples = 0;
   PrintError(texts::PressFinger(false));
-  while (running) {
-    FP_RECORD attempt = record;
-    const auto callStart = Clock::now();
-    const ULONG rc = session.FP_Register(attempt);
-    if (Clock::now() - attemptStart >= timeout) {
-      const ULONG stop = session.FP_StopRegister(record.uId);
-      PrintError(stop == 0 ? texts::TimedOut() : texts::TimedOutStopFailed());
-      return kExitRefused;
-    }
-    if (rc == kWaitAndRetry || rc == FP_ERR_WAIT_FINGER || rc == FP_ERR_NO_FINGER) {
-      core::PauseAfterQuickFailure(callStart);
-      continue;
-    }
-    if (rc == FP_ERR_IMAGE || rc == FP_ERR_NOT_LIFTED) {
-      // A poor image or a finger left on the sensor: the same step again after a lift.
-      PrintError(GetDevErrorText(rc));
-      if (const ULONG status = WaitForLift(session, running, attemptStart + timeout); status != 0)
-        return EnrolFailed(session, record, status);
-      continue;
-    }
-    if (rc != SAR_OK) return EnrolFailed(session, record, rc);
-    ++samples;
-    attemptStart = Clock::now();
-    PrintErrorRaw("touch " + std::to_string(samples) + " of " + std::to_string(enrollCount) + "\n");
-    if (samples == enrollCount) {
-      // Every touch counted, yet the key may not hold the record (its enrolment started
-      // over meanwhile, its touches lost): stopped and reported, as the window does.
-      if (core::KeyHoldsRecord(session, record.uId)) return kExitDone;
+  TerminalEnrolSink sink;
+  const core::CryptoEnrolResult outcome = core::RunCryptoEnrolment(
+      session, record, enrollCount, running, std::chrono::seconds(options.timeoutSeconds),
+      std::chrono::steady_clock::now(), sink);
+  switch (outcome.end) {
+    case core::CryptoEnrolEnd::Enrolled:
+      return kExitDone;
+    case core::CryptoEnrolEnd::TimedOut:
+      PrintError(outcome.code == 0 ? texts::TimedOut() : texts::TimedOutStopFailed());
+      break;
+    case core::CryptoEnrolEnd::Incomplete:
       PrintError(texts::RegistrationIncomplete());
-      session.FP_StopRegister(record.uId);
-      return kExitRefused;
-    }
-    if (const ULONG status = WaitForLift(session, running, attemptStart + timeout); status != 0)
-      return EnrolFailed(session, record, status);
+      break;
+    case core::CryptoEnrolEnd::Cancelled:
+    case core::CryptoEnrolEnd::Failed:  // the sink said why
+      break;
   }
-  // Cancelled: the key's enrolment is stopped from this thread, which holds the session.
-  session.FP_StopRegister(record.uId);
   return kExitRefused;
 }
 
@@ -142,7 +118,7 @@ int Enrol(CFPDev& session, const Options& options) {
   const int32_t check =
       CFPDev::FP_CheckName(platform::Utf8ToWide(options.args[0]), &list.info, name);
   if (check != 0) {
-    PrintError(core_text::NameCheckRefusal(check));
+    PrintError(texts::NameCheckRefusal(check));
     return kExitRefused;
   }
   if (const int rc = Authenticate(session, options); rc != kExitDone) return rc;

@@ -4,8 +4,8 @@
 #include "MorvaneToolForWBF/cli/CliOutput.h"
 #include "MorvaneToolForWBF/cli/Commands.h"
 #include "MorvaneToolForWBF/cli/Terminal.h"
-#include "MorvaneToolForWBF/core/CoreTexts.h"
 #include "MorvaneToolForWBF/core/MnemonicRules.h"
+#include "MorvaneToolForWBF/core/Texts.h"
 #include "common/Dev/DevErrorText.h"
 #include "common/Dev/device.h"
 
@@ -25,8 +25,7 @@ ECCPUBLICKEYBLOB FreshBlob() {
 int ConfirmReplacement(CFPDev& session, bool generate, const Options& options) {
   ECCPUBLICKEYBLOB blob{};
   if (session.ExportPublicKey(blob) == kNoKeyPair || options.yes) return kExitDone;
-  const wchar_t* question =
-      generate ? core_text::QuestionRegenerate() : core_text::QuestionRecover();
+  const wchar_t* question = generate ? texts::QuestionRegenerate() : texts::QuestionRecover();
   if (!StdinIsTerminal() || options.pinStdin) {
     PrintError(question);
     PrintError(L"morvane: not on a terminal; give --yes to replace the key pair");
@@ -41,13 +40,13 @@ int Generate(CFPDev& session, const Options& options) {
   std::wstring mnemonic;
   const ULONG rc = session.Mnemonic_GenECCKeyPair(mnemonic, blob);
   if (rc != SAR_OK) {
-    PrintError(core_text::Format(core_text::GenerateFailed(), GetDevErrorText(rc)));
+    PrintError(texts::Format(texts::GenerateFailed(), GetDevErrorText(rc)));
     return kExitRefused;
   }
   ECCPUBLICKEYBLOB exported{};
   if (session.ExportPublicKey(exported) == kNoKeyPair) {
     core::WipeText(mnemonic);
-    PrintError(core_text::Format(core_text::NoPublicKey(), GetDevErrorText(kNoKeyPair)));
+    PrintError(texts::Format(texts::NoPublicKey(), GetDevErrorText(kNoKeyPair)));
     return kExitRefused;
   }
   PrintOut(mnemonic);
@@ -71,10 +70,10 @@ int Recover(CFPDev& session, const Options& options) {
     ECCPUBLICKEYBLOB blob = FreshBlob();
     const ULONG rc = session.Mnemonic_RecoverECCKeyPair(words, blob);
     if (rc != SAR_OK) {
-      PrintError(core_text::Format(core_text::RecoverFailed(), GetDevErrorText(rc)));
+      PrintError(texts::Format(texts::RecoverFailed(), GetDevErrorText(rc)));
       result = kExitRefused;
     } else {
-      PrintError(core_text::RecoverSucceeded());
+      PrintError(texts::RecoverSucceeded());
     }
   }
   core::WipeText(words);

@@ -9,7 +9,7 @@
 #include "MorvaneToolForWBF/cli/CliOutput.h"
 #include "MorvaneToolForWBF/cli/Commands.h"
 #include "MorvaneToolForWBF/cli/Interrupt.h"
-#include "MorvaneToolForWBF/manage/ManageTexts.h"
+#include "MorvaneToolForWBF/core/Texts.h"
 #include "MorvaneToolForWBF/wbf/SensorControl.h"
 #include "MorvaneToolForWBF/wbf/UserIdentity.h"
 #include "MorvaneToolForWBF/wbf/WbfEnrol.h"

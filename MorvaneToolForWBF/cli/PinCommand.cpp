@@ -2,9 +2,9 @@
 #include "MorvaneToolForWBF/cli/CliOutput.h"
 #include "MorvaneToolForWBF/cli/Commands.h"
 #include "MorvaneToolForWBF/cli/Terminal.h"
-#include "MorvaneToolForWBF/core/CoreTexts.h"
 #include "MorvaneToolForWBF/core/MnemonicRules.h"
 #include "MorvaneToolForWBF/core/PinRules.h"
+#include "MorvaneToolForWBF/core/Texts.h"
 #include "common/Dev/device.h"
 
 namespace cli {
@@ -41,7 +41,7 @@ int RunPinChange(CFPDev& session, const Options& options) {
     PrintError(core::PinChangeFailureText(rc, retries));
     return kExitRefused;
   }
-  PrintError(core_text::PinUpdated());
+  PrintError(texts::PinUpdated());
   return kExitDone;
 }
 

@@ -9,7 +9,7 @@
 #include "MorvaneToolForWBF/cli/CliOutput.h"
 #include "MorvaneToolForWBF/cli/Commands.h"
 #include "MorvaneToolForWBF/core/AgeNames.h"
-#include "MorvaneToolForWBF/manage/ManageTexts.h"
+#include "MorvaneToolForWBF/core/Texts.h"
 #include "common/Dev/DevErrorText.h"
 #include "common/Dev/device.h"
 #include "platform/system/Utf8.h"
@@ -43,7 +43,7 @@ std::string JsonString(const std::string& text) {
   return out + "\"";
 }
 
-// The first eight bytes of SHA-256 over the point's coordinates, in hex.
+// The key pair's short fingerprint, as the key's own status shows it.
 std::string PublicKeyFingerprint(const ECCPUBLICKEYBLOB& blob) {
   const size_t bytes = blob.BitLen / 8 <= 64 ? blob.BitLen / 8 : 64;
   std::string point;
@@ -53,7 +53,7 @@ std::string PublicKeyFingerprint(const ECCPUBLICKEYBLOB& blob) {
   SHA256(reinterpret_cast<const unsigned char*>(point.data()), point.size(), digest);
   std::string hex;
   char buffer[3];
-  for (int i = 0; i < 8; ++i) {
+  for (std::size_t i = 0; i < SKF_PUBKEY_DIGEST_BYTES; ++i) {
     std::snprintf(buffer, sizeof buffer, "%02x", digest[i]);
     hex += buffer;
   }

@@ -36,21 +36,4 @@ void PauseAfterQuickFailure(EnrolClock::time_point callStart) {
   if (EnrolClock::now() - callStart < kQuickAnswer) std::this_thread::sleep_for(kFailedCallPause);
 }
 
-LiftWait WaitForLift(CFPDev& session, const std::atomic<bool>& running,
-                     EnrolClock::time_point deadline, bool endOnFailure, std::uint32_t* failure) {
-  while (running) {
-    if (EnrolClock::now() >= deadline) return LiftWait::OutOfTime;
-    const auto callStart = EnrolClock::now();
-    const std::uint32_t status = session.FP_GetStatus();
-    if (status == 0) return LiftWait::Lifted;
-    if (status == FPDEV_FINGER_ON_SENSOR) continue;
-    if (endOnFailure) {
-      if (failure != nullptr) *failure = status;
-      return LiftWait::Failed;
-    }
-    PauseAfterQuickFailure(callStart);
-  }
-  return LiftWait::Cancelled;
-}
-
 }  // namespace core

@@ -1,9 +1,8 @@
 // Steps of an encryption-fingerprint enrolment that the window's worker and the command
-// line share: the touch count and the record as the key reports them, the pause after a
-// call that failed at once, and the wait for the finger to leave the sensor.
+// line share: the touch count and the record as the key reports them, and the pause after
+// a call that failed at once.
 #pragma once
 
-#include <atomic>
 #include <chrono>
 #include <cstdint>
 
@@ -30,20 +29,5 @@ inline constexpr auto kFailedCallPause = std::chrono::milliseconds(100);
 /// Sleeps kFailedCallPause when a failed call that began at `callStart` answered
 /// quicker than kQuickAnswer.
 void PauseAfterQuickFailure(EnrolClock::time_point callStart);
-
-enum class LiftWait {
-  Lifted,     // the sensor reports no finger
-  Cancelled,  // `running` was cleared
-  OutOfTime,  // the deadline passed with the finger still there or no answer
-  Failed,     // the status call failed and `endOnFailure` was given
-};
-
-/// Asks the sensor until the finger is gone, `running` clears or `deadline` passes. The
-/// key's status call waits briefly while a finger rests. A failing status call ends
-/// the wait when `endOnFailure` (its code in `*failure`), else it is asked again after
-/// a pause.
-LiftWait WaitForLift(CFPDev& session, const std::atomic<bool>& running,
-                     EnrolClock::time_point deadline, bool endOnFailure,
-                     std::uint32_t* failure = nullptr);
 
 }  // namespace core

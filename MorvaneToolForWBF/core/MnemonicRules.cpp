@@ -1,6 +1,6 @@
 #include "MorvaneToolForWBF/core/MnemonicRules.h"
 
-#include "MorvaneToolForWBF/core/CoreTexts.h"
+#include "MorvaneToolForWBF/core/Texts.h"
 #include "platform/system/Utf8.h"
 
 namespace core {
@@ -26,8 +26,8 @@ std::wstring TrimTrailingReturns(std::wstring text) {
 }
 
 const wchar_t* CheckMnemonic(const std::wstring& words) {
-  if (words.empty()) return core_text::MnemonicEmpty();
-  if (!IsMnemonicWellFormed(words)) return core_text::MnemonicMalformed();
+  if (words.empty()) return texts::MnemonicEmpty();
+  if (!IsMnemonicWellFormed(words)) return texts::MnemonicMalformed();
   return nullptr;
 }
 

@@ -1,6 +1,6 @@
 #include "MorvaneToolForWBF/core/PinRules.h"
 
-#include "MorvaneToolForWBF/core/CoreTexts.h"
+#include "MorvaneToolForWBF/core/Texts.h"
 #include "common/Dev/DevErrorText.h"
 
 namespace core {
@@ -21,18 +21,17 @@ bool IsPinCharsValid(const std::wstring& text) {
 
 const wchar_t* CheckNewPin(const std::wstring& oldPin, const std::wstring& newPin,
                            const std::wstring& confirm) {
-  if (confirm != newPin) return core_text::PinMismatch();
-  if (newPin == oldPin) return core_text::PinSameAsOld();
-  if (!IsPinCharsValid(newPin)) return core_text::PinBadChars();
-  if (newPin.size() > kPinMaxChars) return core_text::NormalPinTip();
+  if (confirm != newPin) return texts::PinMismatch();
+  if (newPin == oldPin) return texts::PinSameAsOld();
+  if (!IsPinCharsValid(newPin)) return texts::PinBadChars();
+  if (newPin.size() > kPinMaxChars) return texts::NormalPinTip();
   return nullptr;
 }
 
 std::wstring PinChangeFailureText(std::uint32_t rc, unsigned retries) {
-  if (rc == kPinIncorrect)
-    return core_text::Format(core_text::PinIncorrect(), static_cast<int>(retries));
-  if (rc == kPinLocked) return core_text::PinLocked();
-  return core_text::Format(core_text::PinChangeFailed(), GetDevErrorText(rc));
+  if (rc == kPinIncorrect) return texts::Format(texts::PinIncorrect(), static_cast<int>(retries));
+  if (rc == kPinLocked) return texts::PinLocked();
+  return texts::Format(texts::PinChangeFailed(), GetDevErrorText(rc));
 }
 
 }  // namespace core

@@ -7,6 +7,7 @@
 
 namespace core {
 
+inline constexpr std::size_t kPinMinChars = 6;
 inline constexpr std::size_t kPinMaxChars = 16;
 
 /// True when every character is an ASCII letter or digit; the empty text is valid.

@@ -8,8 +8,9 @@
 #include <atomic>
 #include <chrono>
 
+#include "MorvaneToolForWBF/core/Authentication.h"
+#include "MorvaneToolForWBF/core/Texts.h"
 #include "MorvaneToolForWBF/logon/DesktopSwitch.h"
-#include "MorvaneToolForWBF/logon/LogonTexts.h"
 #include "MorvaneToolForWBF/logon/LogonWin.h"
 #include "common/Dev/DevErrorText.h"
 #include "common/Dev/device.h"
@@ -36,19 +37,9 @@ std::atomic<bool> g_boundFingerprintSeen{false};
 
 int CLogonWin::HasCryptoFingerprint(CFPDev& session) {
   if (g_boundFingerprintSeen.load()) return 1;
-  if (!session.IsConnected() && session.Connect() != SAR_OK) return -2;
-  std::array<FP_RECORD, FP_MAX_RECORDS> records{};
-  FP_INFO info{};
-  info.pRecords = records.data();
-  if (session.FP_GetInfo(info) != SAR_OK || info.uCount == 0) return -1;
-  const ULONG count = info.uCount < FP_MAX_RECORDS ? info.uCount : FP_MAX_RECORDS;
-  for (ULONG i = 0; i < count; ++i) {
-    if (records[i].uAttr & FP_ATTR_CRYPTO) {
-      g_boundFingerprintSeen.store(true);
-      return 1;
-    }
-  }
-  return 0;
+  const int scan = core::ScanBoundFingerprints(session);
+  if (scan == 1) g_boundFingerprintSeen.store(true);
+  return scan;
 }
 
 void CLogonWin::ForgetBoundFingerprintForTest() {
@@ -102,21 +93,17 @@ bool CLogonWin::HandleMatchResult(std::uint32_t result, MatchOutput& out) {
     case FP_ERR_NO_FINGER:
       if (!m_matchRunning.load()) return false;
       if (std::chrono::steady_clock::now() < out.failureHeldUntil) return true;
-      PostMatchText(out, logon_text::PlaceFinger(), kPromptColor);
+      PostMatchText(out, texts::logon::PlaceFinger(), kPromptColor);
       return true;
     case SAR_PIN_LOCKED:
-      PostMatchText(out, logon_text::MatchLocked(), kErrorColor);
+      PostMatchText(out, texts::logon::MatchLocked(), kErrorColor);
       return true;
     case FP_ERR_NO_PERMISSION:
-      PostMatchText(out, logon_text::MatchNoPermission(), kErrorColor);
+      PostMatchText(out, texts::logon::MatchNoPermission(), kErrorColor);
       return true;
     case SAR_PIN_INCORRECT:
     case FP_ERR_NO_MATCH: {
-      const int bound = HasCryptoFingerprint(*m_session);
-      const wchar_t* text = bound == -1  ? logon_text::NoFingerprints()
-                            : bound == 0 ? logon_text::NoneBound()
-                                         : logon_text::NoMatch();
-      PostMatchText(out, text, kErrorColor);
+      PostMatchText(out, core::NoMatchReason(HasCryptoFingerprint(*m_session)), kErrorColor);
       return true;
     }
     case FP_ERR_STOPPED:
@@ -134,7 +121,7 @@ bool CLogonWin::HandleMatchResult(std::uint32_t result, MatchOutput& out) {
     }
   }
   if (!m_matchRunning.load()) return false;
-  PostMatchText(out, logon_text::PlaceFinger(), kPromptColor);
+  PostMatchText(out, texts::logon::PlaceFinger(), kPromptColor);
   return true;
 }
 

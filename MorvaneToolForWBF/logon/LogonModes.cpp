@@ -2,7 +2,8 @@
 // check of password mode.
 #include <cwchar>
 
-#include "MorvaneToolForWBF/logon/LogonTexts.h"
+#include "MorvaneToolForWBF/core/Authentication.h"
+#include "MorvaneToolForWBF/core/Texts.h"
 #include "MorvaneToolForWBF/logon/LogonWin.h"
 #include "common/Dev/DevErrorText.h"
 #include "common/Dev/device.h"
@@ -12,10 +13,6 @@
 using namespace toolkit;
 
 namespace {
-
-constexpr size_t kTextBufferChars = 512;
-constexpr size_t kPinMinChars = 6;
-constexpr size_t kPinMaxChars = 16;
 
 // Overwrites a string's characters before it is released.
 class WipedWString {
@@ -56,13 +53,13 @@ void CLogonWin::SwitchLogonMode() {
     modeBtn->SetEnabled(false);
     m_pVerifyBtn->SetEnabled(false);
     StopMatch();
-    modeBtn->SetText(logon_text::ToFingerprint());
+    modeBtn->SetText(texts::logon::ToFingerprint());
     modeBtn->SetFixedXY(SIZE{100, 200});
     modeBtn->SetEnabled(true);
     m_pVerifyBtn->SetEnabled(true);
   } else {
     modeBtn->SetEnabled(false);
-    modeBtn->SetText(logon_text::ToPassword());
+    modeBtn->SetText(texts::logon::ToPassword());
     modeBtn->SetFixedXY(SIZE{100, 210});
     m_pNoticeLabel->SetVisible(false);
     StartMatchWorker();
@@ -79,14 +76,11 @@ void CLogonWin::SwitchLogonMode() {
   if (m_pPinEdit->GetOwnVisible()) {
     m_pPinEdit->SetFocus();
   } else if (connectFailure != SAR_OK) {
-    wchar_t text[kTextBufferChars];
-    std::swprintf(text, kTextBufferChars, logon_text::ConnectFailed(),
-                  GetDevErrorText(connectFailure));
     msgText->SetTextColor(kErrorColor);
-    msgText->SetText(text);
+    msgText->SetText(texts::Format(texts::logon::ConnectFailed(), GetDevErrorText(connectFailure)));
   } else {
     msgText->SetTextColor(kPromptColor);
-    msgText->SetText(logon_text::PlaceFinger());
+    msgText->SetText(texts::logon::PlaceFinger());
   }
 }
 
@@ -98,19 +92,17 @@ void CLogonWin::ShowNotice(const std::wstring& text) {
 void CLogonWin::PinLogon() {
   if (m_pPinEdit == nullptr) return;
   const WipedWString pin(m_pPinEdit->GetText());
-  if (pin.str().size() < kPinMinChars || pin.str().size() > kPinMaxChars) {
-    ShowNotice(logon_text::PinLength());
+  if (!core::IsPinLengthAccepted(pin.str().size())) {
+    ShowNotice(texts::logon::PinLength());
     m_pPinEdit->SetText(L"");
     m_pPinEdit->SetFocus();
     return;
   }
 
-  wchar_t text[kTextBufferChars];
   if (!m_session->IsConnected()) {
     const ULONG rc = m_session->Connect();
     if (rc != SAR_OK) {
-      std::swprintf(text, kTextBufferChars, logon_text::ConnectFailed(), GetDevErrorText(rc));
-      ShowNotice(text);
+      ShowNotice(texts::Format(texts::logon::ConnectFailed(), GetDevErrorText(rc)));
       m_session->Disconnect();
       return;
     }
@@ -122,12 +114,5 @@ void CLogonWin::PinLogon() {
     StopMatchAndClose(IDOK);
     return;
   }
-  if (rc == SAR_PIN_INCORRECT) {
-    std::swprintf(text, kTextBufferChars, logon_text::WrongPin(), static_cast<int>(triesLeft));
-  } else if (rc == SAR_PIN_LOCKED) {
-    std::swprintf(text, kTextBufferChars, L"%ls", logon_text::PinLocked());
-  } else {
-    std::swprintf(text, kTextBufferChars, logon_text::VerifyFailed(), GetDevErrorText(rc));
-  }
-  ShowNotice(text);
+  ShowNotice(core::PinVerifyFailureText(rc, triesLeft));
 }

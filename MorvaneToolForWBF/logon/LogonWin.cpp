@@ -5,7 +5,8 @@
 
 #include <memory>
 
-#include "MorvaneToolForWBF/logon/LogonTexts.h"
+#include "MorvaneToolForWBF/core/PinRules.h"
+#include "MorvaneToolForWBF/core/Texts.h"
 #include "MorvaneToolForWBF/logon/ProcessExit.h"
 #include "MorvaneToolForWBF/ui/LayoutChoice.h"
 #include "MorvaneToolForWBF/ui/MyButton.h"
@@ -26,7 +27,6 @@ constexpr int kProgramIcon = 101;
 constexpr DWORD kDarkColor = 0xFF3C4652;
 constexpr DWORD kWhite = 0xFFFFFFFF;
 constexpr DWORD kFocusBorderColor = 0xFF7092BE;
-constexpr UINT kPinMaxChars = 16;
 
 void Place(CControlUI* control, int x, int y, int cx, int cy) {
   control->SetFloat(true);
@@ -59,7 +59,7 @@ void CLogonWin::CreateCodeControls() {
   auto* prompt = new CLabelUI;
   prompt->SetName(L"logonPromptText");
   Place(prompt, 100, 75, 250, 20);
-  prompt->SetText(logon_text::Prompt());
+  prompt->SetText(texts::logon::Prompt());
   prompt->SetFont(buttonFont);
   prompt->SetTextColor(kDarkColor);
   prompt->SetVisible(false);
@@ -69,18 +69,18 @@ void CLogonWin::CreateCodeControls() {
   pin->SetName(L"pinEdit");
   Place(pin, 100, 110, 150, 30);
   pin->SetPasswordMode(true);
-  pin->SetMaxChar(kPinMaxChars);
+  pin->SetMaxChar(static_cast<UINT>(core::kPinMaxChars));
   pin->SetBorderSize(1);
   pin->SetBorderColor(kDarkColor);
   pin->SetFocusBorderColor(kFocusBorderColor);
-  pin->SetToolTip(logon_text::PinToolTip());
+  pin->SetToolTip(texts::logon::PinToolTip());
   pin->SetVisible(false);
   m_pPinEdit = pin;
 
   auto* verify = new CMyButton;
   verify->SetName(L"fpLogonBtn");
   Place(verify, 100, 200, 150, 30);
-  verify->SetText(logon_text::Verify());
+  verify->SetText(texts::logon::Verify());
   verify->SetFont(buttonFont);
   verify->SetBkColor(kDarkColor);
   verify->SetTextColor(kWhite);
@@ -128,7 +128,7 @@ void CLogonWin::InitWindow() {
   CControlUI* modeBtn = m_pm.FindControl(L"pinLogonMyBtn");
   CControlUI* msgText = m_pm.FindControl(L"logonMsgText");
   if (modeBtn != nullptr) {
-    modeBtn->SetText(logon_text::ToPassword());
+    modeBtn->SetText(texts::logon::ToPassword());
     if (g_isEnglish) modeBtn->SetFont(2);
     modeBtn->SetFixedXY(SIZE{100, 200});
     modeBtn->SetVisible(false);
@@ -249,7 +249,7 @@ void CLogonWin::LeaveProgram() {
 bool RunLogonWin(WindowImplBase* owner, CFPDev* session) {
   if (session == nullptr) return false;
   auto window = std::make_unique<CLogonWin>(session);
-  window->Create(owner != nullptr ? owner->GetHWND() : nullptr, logon_text::Title(), kDialogStyle,
+  window->Create(owner != nullptr ? owner->GetHWND() : nullptr, texts::logon::Title(), kDialogStyle,
                  kWindowEdge);
   window->CenterWindow();
   return window->ShowModal() == IDOK;

@@ -3,11 +3,13 @@
 // register loop of an encryption fingerprint on a worker thread.
 #include <chrono>
 #include <cstring>
+#include <functional>
 #include <thread>
 
 #include "MorvaneToolForWBF/MorvaneWin.h"
+#include "MorvaneToolForWBF/core/CryptoEnrolLoop.h"
 #include "MorvaneToolForWBF/core/EnrolSteps.h"
-#include "MorvaneToolForWBF/manage/ManageTexts.h"
+#include "MorvaneToolForWBF/core/Texts.h"
 #include "MorvaneToolForWBF/ui/CheckFPName.h"
 #include "MorvaneToolForWBF/ui/MsgWin.h"
 #include "common/Dev/DevErrorText.h"
@@ -20,7 +22,6 @@ bool wbfBindHintAccepted = false;
 
 namespace {
 
-constexpr std::uint32_t kWaitAndRetry = 0x0A000002;
 std::atomic<std::chrono::milliseconds::rep> g_touchTimeoutMs{60000};
 
 bool PlainTouchPrompts() {
@@ -44,12 +45,12 @@ void CMorvaneWin::StartFPEnrol(std::uint32_t attribute) {
   std::uint32_t count = 0, maxCount = 0, enrollCount = 0;
   bool unboundLoginFinger = false;
   {
-    std::lock_guard lock(fpListMutex);
-    count = fpInfo.uCount;
-    maxCount = fpInfo.uMaxCount;
-    enrollCount = fpInfo.uEnrollCount;
-    for (std::uint32_t i = 0; i < std::min<std::uint32_t>(count, FP_MAX_RECORDS); ++i)
-      unboundLoginFinger = unboundLoginFinger || fpRecords[i].uAttr == FP_ATTR_WBF;
+    const FPListState::Snapshot last = fpList.Copy(fpList.Acquire());
+    count = last.info.uCount;
+    maxCount = last.info.uMaxCount;
+    enrollCount = last.info.uEnrollCount;
+    for (std::uint32_t i = 0; i < last.ValidCount(); ++i)
+      unboundLoginFinger = unboundLoginFinger || last.records[i].uAttr == FP_ATTR_WBF;
   }
   if (count == maxCount && count != 0) {
     Info(texts::RegistrationFull());
@@ -72,15 +73,9 @@ void CMorvaneWin::StartFPEnrol(std::uint32_t attribute) {
 
   char name[32] = {};
   if (attribute == FP_ATTR_CRYPTO) {
-    FP_INFO shown{};
-    std::array<FP_RECORD, FP_MAX_RECORDS> records{};
-    {
-      std::lock_guard lock(fpListMutex);
-      shown = fpInfo;
-      records = fpRecords;
-    }
-    shown.pRecords = records.data();
-    if (RunCheckFPName(GetHWND(), &shown, name, 1) != 1) return giveUp();
+    FPListState::Snapshot shown = fpList.Copy(fpList.Acquire());
+    shown.info.pRecords = shown.records.data();
+    if (RunCheckFPName(GetHWND(), &shown.info, name, 1) != 1) return giveUp();
   }
 
   pendingRecord = FP_RECORD{};
@@ -104,15 +99,31 @@ void CMorvaneWin::StartFPEnrol(std::uint32_t attribute) {
   }
 }
 
+namespace {
+
+// The page's message text follows the touches; the lifts are counted for tests.
+class PageEnrolSink : public core::CryptoEnrolSink {
+ public:
+  PageEnrolSink(std::function<void(const std::wstring&)> showMessage, std::atomic<int>& lifts)
+      : showMessage_(std::move(showMessage)), lifts_(lifts) {}
+  void TouchAccepted(std::uint32_t samples, std::uint32_t enrollCount) override {
+    showMessage_(texts::Format(texts::PressAgain(PlainTouchPrompts()), static_cast<int>(samples),
+                               static_cast<int>(enrollCount)));
+  }
+  void FingerLifted() override { ++lifts_; }
+
+ private:
+  std::function<void(const std::wstring&)> showMessage_;
+  std::atomic<int>& lifts_;
+};
+
+}  // namespace
+
 void CMorvaneWin::CryptoEnrolThread(std::uint32_t enrollCount) {
   const auto timeout = std::chrono::milliseconds(g_touchTimeoutMs.load());
-  liftsSeen = 0;
-  auto attemptStart = Clock::now();
+  worker.LiftsSeen() = 0;
+  const auto firstAttemptStart = Clock::now();
   const FP_RECORD record = pendingRecord;  // written before the thread started
-  const bool plain = PlainTouchPrompts();
-  std::uint32_t samples = 0;
-  std::int64_t result = -1;
-  bool timedOut = false;
 
   std::this_thread::sleep_for(std::chrono::milliseconds(500));
   if (!session->IsConnected() && session->Connect() != 0) {
@@ -120,64 +131,30 @@ void CMorvaneWin::CryptoEnrolThread(std::uint32_t enrollCount) {
     return;
   }
 
-  while (enrolRunning) {
-    FP_RECORD attempt = record;
-    const auto callStart = Clock::now();
-    const std::uint32_t rc = session->FP_Register(attempt);
-    if (Clock::now() - attemptStart >= timeout) {
-      const std::uint32_t stop = session->FP_StopRegister(record.uId);
-      SetPageText(L"fpCryptoEnrollMsgText",
-                  stop == 0 ? texts::TimedOut() : texts::TimedOutStopFailed());
-      result = stop;
-      timedOut = true;
-      break;
-    }
-    if (rc == kWaitAndRetry) {
-      std::this_thread::sleep_for(std::chrono::milliseconds(50));
-    } else if (rc == 0) {
-      ++samples;
-      attemptStart = Clock::now();
-      SetPageText(L"fpCryptoEnrollMsgText",
-                  texts::Format(texts::PressAgain(plain), static_cast<int>(samples),
-                                static_cast<int>(enrollCount)));
-      if (samples == enrollCount) {
-        result = 0;
-        break;
-      }
-      // Until the finger leaves the sensor, within this touch's time limit: the next
-      // register call then sees the limit passed.
-      if (core::WaitForLift(*session, enrolRunning, attemptStart + timeout, false) ==
-          core::LiftWait::Lifted)
-        ++liftsSeen;
-    } else {
-      // A key that is gone answers at once: not asked again back to back.
-      core::PauseAfterQuickFailure(callStart);
-    }
-  }
-  // Every touch counted, yet the key may not have stored the record: a key that
-  // restarted in between lost the touches it had taken and still waits for more. Its
-  // enrolment is stopped and the person asked to enrol again, instead of a silent end.
-  bool incomplete = false;
-  if (result == 0 && !timedOut && !core::KeyHoldsRecord(*session, record.uId)) {
-    incomplete = true;
-    result = -1;
-  }
-  // A cancelled enrolment is stopped on the key from this thread, which holds the
-  // session, instead of from the thread that cancelled it.
-  if (result != 0 && !timedOut) session->FP_StopRegister(record.uId);
+  PageEnrolSink sink(
+      [this](const std::wstring& text) { SetPageText(L"fpCryptoEnrollMsgText", text); },
+      worker.LiftsSeen());
+  const core::CryptoEnrolResult outcome = core::RunCryptoEnrolment(
+      *session, record, enrollCount, worker.Running(), timeout, firstAttemptStart, sink);
+  const bool timedOut = outcome.end == core::CryptoEnrolEnd::TimedOut;
+  if (timedOut)
+    SetPageText(L"fpCryptoEnrollMsgText",
+                outcome.code == 0 ? texts::TimedOut() : texts::TimedOutStopFailed());
 
   SetPageText(L"fpCryptoEnrollTimeText", L"");
-  if (incomplete)
+  if (outcome.end == core::CryptoEnrolEnd::Incomplete)
     SetPageText(L"fpCryptoEnrollMsgText", texts::RegistrationIncomplete());
   else if (!timedOut)
     SetPageText(L"fpCryptoEnrollMsgText", L"");
-  if (result == 0) {
+  // A timeout whose stop succeeded counts as an end too: the list shows the record only
+  // if the key holds it.
+  if (outcome.end == core::CryptoEnrolEnd::Enrolled || (timedOut && outcome.code == 0)) {
     UpdateFPList(FPLIST_ADD_PENDING, static_cast<int>(record.uId));
     std::this_thread::sleep_for(std::chrono::milliseconds(200));
     workerPoster.Post([this] {
       if (cryptoList != nullptr) cryptoList->NeedUpdate();
     });
   }
-  enrolRunning = false;
+  worker.Running() = false;
   session->Disconnect();
 }

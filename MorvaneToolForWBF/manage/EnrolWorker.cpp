@@ -2,33 +2,22 @@
 // on one thread: while a worker holds the session, the UI thread either waits for a
 // worker that was asked to stop (it ends within one sensor wait) or refuses.
 #include "MorvaneToolForWBF/MorvaneWin.h"
-#include "MorvaneToolForWBF/manage/ManageTexts.h"
+#include "MorvaneToolForWBF/core/Texts.h"
 
 using namespace toolkit;
 
 void CMorvaneWin::StartWorker(std::function<void()> body) {
-  JoinWorker();
+  worker.Join();
   workerPoster = UiPoster(*this);
-  enrolRunning = true;
-  workerActive = true;
-  enrolThread = std::thread([this, body = std::move(body)] {
-    body();
-    enrolRunning = false;
-    workerActive = false;
-  });
+  worker.Start(std::move(body));
 }
 
 void CMorvaneWin::JoinWorker() {
-  if (enrolThread.joinable()) enrolThread.join();
+  worker.Join();
 }
 
 void CMorvaneWin::CancelEnrolment() {
-  const auto& cancel = Services().cancelWbfEnrol;
-  if (cancel) {
-    cancel(enrolRunning, wbfSession);
-  } else {
-    enrolRunning = false;
-  }
+  worker.Cancel(Services().cancelWbfEnrol);
 }
 
 void CMorvaneWin::StopEnrolmentAndWait() {
@@ -37,11 +26,11 @@ void CMorvaneWin::StopEnrolmentAndWait() {
 }
 
 bool CMorvaneWin::SessionFreeForUi() {
-  if (!workerActive) {
+  if (!worker.Active()) {
     JoinWorker();
     return true;
   }
-  if (!enrolRunning) {
+  if (!worker.Running()) {
     JoinWorker();
     return true;
   }

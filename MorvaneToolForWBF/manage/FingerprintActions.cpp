@@ -1,7 +1,7 @@
 // Row actions that change the key: deleting one encryption fingerprint (through the
 // sensor's vendor command) and flipping whether a fingerprint is bound for encryption.
 #include "MorvaneToolForWBF/MorvaneWin.h"
-#include "MorvaneToolForWBF/manage/ManageTexts.h"
+#include "MorvaneToolForWBF/core/Texts.h"
 #include "common/Dev/DevErrorText.h"
 
 using namespace toolkit;
@@ -14,7 +14,7 @@ void CMorvaneWin::OnFPDeleteClick(CControlUI* sender) {
 void CMorvaneWin::OnFPCryptCheckChanged(CControlUI* sender) {
   int id = -1;
   if (!RowFingerprintId(sender, id)) return;
-  pendingBindId = id;
+  fpList.ExpectBind(id);
   BindFingerprint(id);
 }
 

@@ -1,11 +1,11 @@
 // The two fingerprint lists: system-login records in fpWBFList, the others in
-// fpCryptoList. UpdateFPList reads the key under fpListMutex and changes the rows on
+// fpCryptoList. UpdateFPList reads the key under the list lock and changes the rows on
 // the UI thread; called from a worker, it reads on the worker and posts the row
 // changes, so the worker never waits for the UI thread.
 #include <cwchar>
 
 #include "MorvaneToolForWBF/MorvaneWin.h"
-#include "MorvaneToolForWBF/manage/ManageTexts.h"
+#include "MorvaneToolForWBF/core/Texts.h"
 #include "MorvaneToolForWBF/ui/LayoutChoice.h"
 #include "MorvaneToolForWBF/ui/MsgWin.h"
 #include "common/Dev/DevErrorText.h"
@@ -13,11 +13,6 @@
 using namespace toolkit;
 
 namespace {
-
-// The records of `snapshot` that the key reported.
-std::uint32_t ValidCount(const CMorvaneWin::FPListSnapshot& snapshot) {
-  return std::min<std::uint32_t>(snapshot.info.uCount, FP_MAX_RECORDS);
-}
 
 CControlUI* InRow(CControlUI* row, const wchar_t* name) {
   auto* container = dynamic_cast<CContainerUI*>(row);
@@ -36,50 +31,25 @@ bool CMorvaneWin::RowFingerprintId(CControlUI* control, int& id) {
 
 int CMorvaneWin::FindFPRecord(int uId, FP_RECORD* out) {
   if (out == nullptr) return -1;
-  std::lock_guard lock(fpListMutex);
-  // Only the slots the last read filled: a zeroed slot must not pass for record 0.
-  const std::uint32_t count = std::min<std::uint32_t>(fpInfo.uCount, FP_MAX_RECORDS);
-  for (std::uint32_t i = 0; i < count; ++i) {
-    if (static_cast<int>(fpRecords[i].uId) == uId) {
-      *out = fpRecords[i];
-      return 0;
-    }
-  }
-  return -1;
+  return fpList.Find(uId, out) ? 0 : -1;
 }
 
-std::uint32_t CMorvaneWin::ReadFPListLocked() {
-  if (!session->IsConnected()) {
-    const std::uint32_t rc = session->Connect();
-    if (rc != 0) return rc;
-  }
-  fpRecords.fill(FP_RECORD{});
-  fpInfo = FP_INFO{};
-  fpInfo.pRecords = fpRecords.data();
-  session->FP_GetInfo(fpInfo);  // a failed read leaves what it leaves; no message
-  session->Disconnect();
-  return 0;
-}
-
-void CMorvaneWin::UpdateFPList(int mode, int uId) {
+void CMorvaneWin::UpdateFPList(FPListMode mode, int uId) {
   const bool onUiThread = IsUiThread();
   FPListSnapshot snapshot;
   std::uint32_t rc = 0;
   int pendingId = 0;
   {
-    std::lock_guard lock(fpListMutex);
+    const FPListState::Lock lock = fpList.Acquire();
     if (mode == FPLIST_RELOAD && onUiThread) {
       if (wbfList != nullptr) wbfList->RemoveAll();
       if (cryptoList != nullptr) cryptoList->RemoveAll();
     }
-    rc = ReadFPListLocked();
-    if (rc == 0) {
-      snapshot.info = fpInfo;
-      snapshot.records = fpRecords;
-    }
+    rc = fpList.ReadFromKey(*session, lock);
+    if (rc == 0) snapshot = fpList.Copy(lock);
     pendingId = static_cast<int>(pendingRecord.uId);
     // Row changes of the UI thread stay inside the lock, as the read they show.
-    if (onUiThread && rc == 0) ApplyFPListChange(mode, uId, pendingId, snapshot);
+    if (onUiThread && rc == 0) ApplyFPListChange(mode, uId, pendingId, snapshot, lock);
   }
   if (onUiThread) {
     if (rc != 0) ConnectFailBox(rc);
@@ -94,18 +64,18 @@ void CMorvaneWin::UpdateFPList(int mode, int uId) {
       ConnectFailBox(rc);
       return;
     }
-    std::lock_guard lock(fpListMutex);
+    const FPListState::Lock lock = fpList.Acquire();
     if (mode == FPLIST_RELOAD) {
       if (wbfList != nullptr) wbfList->RemoveAll();
       if (cryptoList != nullptr) cryptoList->RemoveAll();
     }
-    ApplyFPListChange(mode, uId, pendingId, snapshot);
+    ApplyFPListChange(mode, uId, pendingId, snapshot, lock);
   });
 }
 
-void CMorvaneWin::ApplyFPListChange(int mode, int uId, int pendingId,
-                                    const FPListSnapshot& snapshot) {
-  const std::uint32_t count = ValidCount(snapshot);
+void CMorvaneWin::ApplyFPListChange(FPListMode mode, int uId, int pendingId,
+                                    const FPListSnapshot& snapshot, const FPListState::Lock& lock) {
+  const std::uint32_t count = snapshot.ValidCount();
   if (mode == FPLIST_RELOAD) {
     for (std::uint32_t i = 0; i < count; ++i) AddFPListItem(snapshot.records[i]);
     return;
@@ -120,7 +90,7 @@ void CMorvaneWin::ApplyFPListChange(int mode, int uId, int pendingId,
     return;
   }
   if (mode != FPLIST_REMOVE && mode != FPLIST_REPLACE) return;
-  CListUI* current = CurrentPage() == 0 ? wbfList : cryptoList;
+  CListUI* current = CurrentPage() == PAGE_WBF ? wbfList : cryptoList;
   if (current != nullptr) {
     for (int i = 0; i < current->GetCount(); ++i) {
       CControlUI* row = current->GetItemAt(i);
@@ -133,9 +103,8 @@ void CMorvaneWin::ApplyFPListChange(int mode, int uId, int pendingId,
   }
   if (mode == FPLIST_REPLACE) {
     for (std::uint32_t i = 0; i < count; ++i) {
-      if (static_cast<int>(snapshot.records[i].uId) == pendingBindId) {
+      if (fpList.TakeBind(static_cast<int>(snapshot.records[i].uId), lock)) {
         AddFPListItem(snapshot.records[i]);
-        pendingBindId = -1;
         break;
       }
     }

@@ -4,7 +4,7 @@
 // right before acting.
 #include "MorvaneToolForWBF/MorvaneWin.h"
 #include "MorvaneToolForWBF/core/MnemonicRules.h"
-#include "MorvaneToolForWBF/manage/ManageTexts.h"
+#include "MorvaneToolForWBF/core/Texts.h"
 #include "MorvaneToolForWBF/ui/MsgWin.h"
 #include "MorvaneToolForWBF/ui/MyRichEditUI.h"
 #include "MorvaneToolForWBF/ui/SecretClipboard.h"
@@ -33,10 +33,6 @@ std::wstring MnemonicBoxText(const CRichEditUI* box) {
 }
 
 }  // namespace
-
-bool CMorvaneWin::IsMnemonicWellFormed(const std::wstring& text) {
-  return core::IsMnemonicWellFormed(text);
-}
 
 void CMorvaneWin::GenerateOrRecoverKeyPair(bool generate) {
   if (keyPairPresent) {

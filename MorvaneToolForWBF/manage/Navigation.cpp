@@ -2,7 +2,7 @@
 // set-up order (PIN, then key pair, then fingerprints), page selection, the F-keys and
 // Ctrl+Shift chords, and Enter and Escape.
 #include "MorvaneToolForWBF/MorvaneWin.h"
-#include "MorvaneToolForWBF/manage/ManageTexts.h"
+#include "MorvaneToolForWBF/core/Texts.h"
 #include "MorvaneToolForWBF/ui/MenuUI.h"
 
 using namespace toolkit;
@@ -38,7 +38,7 @@ void CMorvaneWin::Notify(TNotifyUI& msg) {
     if (name == L"fpWbfAddBtn") return StartFPEnrol(FP_ATTR_WBF);
     if (name == L"fpWbfClearBtn") return ClearAllWbfFingerprints();
     if (name == L"closebtn") {
-      StopWorkersAndClose(7);
+      StopWorkersAndClose(kCloseByButton);
     } else if (name == L"fpItemDeleteBtn") {
       return OnFPDeleteClick(sender);
     } else if (name == L"fpItemWBFCheckBox") {
@@ -74,20 +74,20 @@ void CMorvaneWin::OnPageOptionSelected(CControlUI* sender) {
 
   // Leaving a fingerprint page stops its enrolment; the worker sends the key's stop
   // itself when it sees the flag, so the session stays on one thread.
-  if ((leaving == 0 || leaving == 1) && enrolRunning) CancelEnrolment();
+  if ((leaving == PAGE_WBF || leaving == PAGE_CRYPTO) && worker.Running()) CancelEnrolment();
 
   enum class Redirect { None, ToPin, ToKey } redirect = Redirect::None;
   int page = -1;
   if (SameNameNoCase(name, L"pinOption")) {
-    page = 2;
+    page = PAGE_PIN;
   } else if (pinIsDefault) {
     redirect = Redirect::ToPin;
   } else if (SameNameNoCase(name, L"keyOption")) {
-    page = 3;
+    page = PAGE_KEY;
   } else if (!keyPairPresent) {
     redirect = Redirect::ToKey;
   } else {
-    page = SameNameNoCase(name, L"fpCryptoOption") ? 1 : 0;
+    page = SameNameNoCase(name, L"fpCryptoOption") ? PAGE_CRYPTO : PAGE_WBF;
   }
 
   if (page >= 0) {
@@ -105,7 +105,7 @@ void CMorvaneWin::OnPageOptionSelected(CControlUI* sender) {
 
 void CMorvaneWin::SelectPage(int index) {
   auto* tab = dynamic_cast<CTabLayoutUI*>(m_pm.FindControl(L"mainTab"));
-  if (tab == nullptr || index < 0 || index > 3) return;
+  if (tab == nullptr || index < PAGE_WBF || index > PAGE_KEY) return;
   auto* option = dynamic_cast<COptionUI*>(m_pm.FindControl(kPageOptions[index]));
   if (option == nullptr) return;
   pageLeftBySelect = tab->GetCurSel();
@@ -155,9 +155,9 @@ void CMorvaneWin::OnChordKey(WPARAM key) {
 
 LRESULT CMorvaneWin::ResponseDefaultKeyEvent(WPARAM wParam) {
   if (wParam == VK_ESCAPE) {
-    if (m_pm.GetFocus() == nullptr) StopWorkersAndClose(8);
+    if (m_pm.GetFocus() == nullptr) StopWorkersAndClose(kCloseByEscape);
     return 1;
   }
-  if (wParam == VK_RETURN && CurrentPage() == 2) ChangeUserPin();
+  if (wParam == VK_RETURN && CurrentPage() == PAGE_PIN) ChangeUserPin();
   return CMyDlgWin::ResponseDefaultKeyEvent(wParam);
 }

@@ -3,7 +3,7 @@
 #include "MorvaneToolForWBF/MorvaneWin.h"
 #include "MorvaneToolForWBF/core/MnemonicRules.h"
 #include "MorvaneToolForWBF/core/PinRules.h"
-#include "MorvaneToolForWBF/manage/ManageTexts.h"
+#include "MorvaneToolForWBF/core/Texts.h"
 
 using namespace toolkit;
 
@@ -22,10 +22,6 @@ struct TypedPins {
 };
 
 }  // namespace
-
-bool CMorvaneWin::IsPinCharsValid(const std::wstring& text) {
-  return core::IsPinCharsValid(text);
-}
 
 void CMorvaneWin::ChangeUserPin() {
   CControlUI* oldEdit = m_pm.FindControl(L"pinOldEdit");

@@ -1,7 +1,7 @@
 // The system-login page: the login-fingerprint enrolment worker tied to the page's
 // texts and list, clear-all, and the refusal of the system-login check box.
 #include "MorvaneToolForWBF/MorvaneWin.h"
-#include "MorvaneToolForWBF/manage/ManageTexts.h"
+#include "MorvaneToolForWBF/core/Texts.h"
 
 using namespace toolkit;
 
@@ -40,12 +40,12 @@ void CMorvaneWin::RunWbfEnrolment(bool textsFound) {
       [this] { UpdateFPList(FPLIST_ADD_PENDING, static_cast<int>(pendingRecord.uId)); });
   const auto& enrol = Services().wbfEnrol;
   if (enrol) enrol(sink);
-  enrolRunning = false;
+  worker.Running() = false;
 }
 
 void CMorvaneWin::ClearAllWbfFingerprints() {
   // A running enrolment is cancelled and awaited; it ends at once after the cancel.
-  if (enrolRunning || workerActive) StopEnrolmentAndWait();
+  if (worker.Running() || worker.Active()) StopEnrolmentAndWait();
   if (!Authenticate()) return;
   if (const auto& deleteTemplates = Services().deleteUserWbfTemplates) deleteTemplates();
   if (const auto& clear = Services().clearSensorFingerprints) clear();

@@ -8,6 +8,7 @@
 #include <cstdlib>
 #include <memory>
 
+#include "MorvaneToolForWBF/core/Texts.h"
 #include "MorvaneToolForWBF/ui/LayoutChoice.h"
 #include "platform/system/CommandLine.h"
 #include "platform/system/Language.h"
@@ -76,8 +77,7 @@ int RunTool(int argc, char** argv) {
     std::_Exit(code);
   });
 #endif
-  window->Create(nullptr, ui::Tr(L"Management tool - Tarnic", L"管理工具 - Tarnic"),
-                 kMainWindowStyle, kMainWindowExStyle);
+  window->Create(nullptr, texts::ManagementTitle(), kMainWindowStyle, kMainWindowExStyle);
   window->CenterWindow();
   window->ShowModal();
   window.reset();

@@ -1,6 +1,6 @@
 #include "MorvaneToolForWBF/ui/CheckFPName.h"
 
-#include "MorvaneToolForWBF/core/CoreTexts.h"
+#include "MorvaneToolForWBF/core/Texts.h"
 #include "MorvaneToolForWBF/ui/LayoutChoice.h"
 #include "MorvaneToolForWBF/ui/MsgWin.h"
 #include "common/Dev/device.h"
@@ -41,8 +41,7 @@ void CheckFPName::InitWindow() {
   }
   m_worker = std::thread(&CheckFPName::NamePlaceholderThread, this, UiPoster(*this));
   if (m_pTitle != nullptr) {
-    m_pTitle->SetText(m_kind == 1 ? ui::Tr(L"Enroll crypto fingerprint", L"注册加解密指纹")
-                                  : ui::Tr(L"Enroll wbf fingerprint", L"注册系统指纹"));
+    m_pTitle->SetText(texts::EnrolNameTitle(m_kind));
   }
 }
 
@@ -88,7 +87,7 @@ void CheckFPName::ConfirmFPName() {
     return;
   }
   if (result < -4 || result > -1) return;
-  ShowInfoBox(GetHWND(), ui::Tr(L"Info", L"提示"), core_text::NameCheckRefusal(result));
+  ShowInfoBox(GetHWND(), texts::InfoCaption(), texts::NameCheckRefusal(result));
 }
 
 void CheckFPName::GiveUp() {
@@ -147,7 +146,7 @@ LRESULT CheckFPName::HandleMessage(UINT uMsg, WPARAM wParam, LPARAM lParam, bool
 
 UINT RunCheckFPName(HWND parent, const FP_INFO* info, char* nameOut, std::int32_t kind) {
   CheckFPName dialog(info, nameOut, kind);
-  dialog.Create(parent, ui::Tr(L"Authentication", L"身份验证"), 0x96C80000, 0x00000100);
+  dialog.Create(parent, texts::AuthenticationTitle(), 0x96C80000, 0x00000100);
   dialog.CenterWindow();
   return dialog.ShowModal();
 }

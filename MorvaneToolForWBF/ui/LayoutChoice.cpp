@@ -10,8 +10,4 @@ std::wstring LanguageLayout(std::wstring_view stem) {
   return name;
 }
 
-const wchar_t* Tr(const wchar_t* english, const wchar_t* chinese) {
-  return g_isEnglish ? english : chinese;
-}
-
 }  // namespace ui

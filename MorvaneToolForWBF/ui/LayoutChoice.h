@@ -9,7 +9,4 @@ namespace ui {
 
 std::wstring LanguageLayout(std::wstring_view stem);
 
-/// Picks the English or the Chinese text by the language of the run.
-const wchar_t* Tr(const wchar_t* english, const wchar_t* chinese);
-
 }  // namespace ui

@@ -1,5 +1,6 @@
 #include "MorvaneToolForWBF/ui/MsgWin.h"
 
+#include "MorvaneToolForWBF/core/Texts.h"
 #include "MorvaneToolForWBF/ui/LayoutChoice.h"
 #include "platform/system/Language.h"
 
@@ -48,7 +49,7 @@ void CMsgWin::InitWindow() {
       confirm->SetFixedXY(SIZE{200, g_isEnglish ? 165 : 110});
       confirm->SetFixedWidth(80);
       confirm->SetFixedHeight(30);
-      confirm->SetText(ui::Tr(L"Confirm", L"是"));
+      confirm->SetText(texts::ConfirmButton());
     }
     if (CControlUI* cancel = m_pm.FindControl(L"cancelBtn")) cancel->SetVisible(true);
   }
@@ -107,7 +108,7 @@ UINT ShowInfoBox(HWND parent, const std::wstring& caption, const std::wstring& m
 }
 
 UINT ShowQuestionBox(HWND parent, const std::wstring& question) {
-  CMsgWin box(ui::Tr(L"Ask", L"提问"), question);
+  CMsgWin box(texts::AskCaption(), question);
   box.SetStyle(CMsgWin::MSG_TWO_BUTTONS | CMsgWin::MSG_ICON_ASK);
   box.SetAlert(true);
   return RunBox(box, parent, L"MsgQuestion");

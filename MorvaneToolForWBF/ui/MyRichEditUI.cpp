@@ -1,14 +1,11 @@
 #include "MorvaneToolForWBF/ui/MyRichEditUI.h"
 
-#include "MorvaneToolForWBF/ui/LayoutChoice.h"
+#include "MorvaneToolForWBF/core/Texts.h"
 
 using namespace toolkit;
 
 const wchar_t* MnemonicPlaceholder() {
-  return ui::Tr(
-      L"When recovering the encryption key pair, please enter here the mnemonic words to be "
-      L"remembered when generating the encryption key pair, separated by spaces!",
-      L"恢复加密密钥对时,请在此处输入产生加密密钥对时要求记住的助记词,助记词之间用空格隔开!");
+  return texts::MnemonicBoxPrompt();
 }
 
 void CMyRichEditUI::DoEvent(TEventUI& event) {

@@ -25,6 +25,10 @@ typedef HANDLE HCONTAINER;
 #define SKF_EXPORT __attribute__((visibility("default")))
 
 /* ---- Result codes of the smart-key standard ---------------------------------- */
+/* A key pair's short fingerprint, as both the key's and the tool's status show it: the
+   first bytes of SHA-256 over the public point's X || Y, in lower-case hex. */
+#define SKF_PUBKEY_DIGEST_BYTES 8u
+
 #define SAR_OK 0x00000000u
 #define SAR_FAIL 0x0A000001u
 #define SAR_UNKNOWNERR 0x0A000002u

@@ -3,7 +3,7 @@
 // binding, the system-login box refusal, and one enrolment at a time.
 #include <gtest/gtest.h>
 
-#include "MorvaneToolForWBF/manage/ManageTexts.h"
+#include "MorvaneToolForWBF/core/Texts.h"
 #include "platform/system/OsVersion.h"
 #include "platform/toolkit/TestHooks.h"
 #include "tests/app/MorvaneTestSupport.h"

@@ -8,7 +8,8 @@
 
 #include <gtest/gtest.h>
 
-#include "MorvaneToolForWBF/manage/ManageTexts.h"
+#include "MorvaneToolForWBF/core/MnemonicRules.h"
+#include "MorvaneToolForWBF/core/Texts.h"
 #include "MorvaneToolForWBF/ui/MyRichEditUI.h"
 #include "MorvaneToolForWBF/ui/SecretClipboard.h"
 #include "platform/toolkit/TestHooks.h"
@@ -51,7 +52,7 @@ TEST(MorvaneMnemonicFormat, WellFormedByLengthAndCharacters) {
       {L"   ABC   def   ", true},    // spaces anywhere, capitals
   };
   for (const auto& c : cases)
-    EXPECT_EQ(CMorvaneWin::IsMnemonicWellFormed(c.text), c.wellFormed) << c.wellFormed;
+    EXPECT_EQ(core::IsMnemonicWellFormed(c.text), c.wellFormed) << c.wellFormed;
 }
 
 TEST_F(MorvaneKeyPair, GenerateShowsCopiesAndTheWordsRecoverTheSameKeyElsewhere) {

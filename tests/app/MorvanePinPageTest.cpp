@@ -2,7 +2,7 @@
 // that ends first use.
 #include <gtest/gtest.h>
 
-#include "MorvaneToolForWBF/manage/ManageTexts.h"
+#include "MorvaneToolForWBF/core/Texts.h"
 #include "platform/toolkit/TestHooks.h"
 #include "tests/app/MorvaneTestSupport.h"
 

@@ -10,7 +10,7 @@
 #include <filesystem>
 #include <fstream>
 
-#include "MorvaneToolForWBF/manage/ManageTexts.h"
+#include "MorvaneToolForWBF/core/Texts.h"
 #include "MorvaneToolForWBF/ui/MyRichEditUI.h"
 #include "common/Dev/DevErrorText.h"
 #include "platform/system/Language.h"

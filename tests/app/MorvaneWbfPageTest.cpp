@@ -5,7 +5,7 @@
 
 #include <filesystem>
 
-#include "MorvaneToolForWBF/manage/ManageTexts.h"
+#include "MorvaneToolForWBF/core/Texts.h"
 #include "MorvaneToolForWBF/startup/Startup.h"
 #include "platform/toolkit/TestHooks.h"
 #include "tests/app/MorvaneTestSupport.h"

@@ -11,9 +11,8 @@
 #include <string>
 #include <vector>
 
-#include "MorvaneToolForWBF/logon/LogonTexts.h"
+#include "MorvaneToolForWBF/core/Texts.h"
 #include "MorvaneToolForWBF/logon/LogonWin.h"
-#include "MorvaneToolForWBF/manage/ManageTexts.h"
 #include "MorvaneToolForWBF/wbf/WbfEnrol.h"
 #include "common/Dev/DevErrorText.h"
 #include "common/Dev/device.h"
@@ -157,7 +156,7 @@ std::vector<RunTimeText> ManagementTexts() {
 }
 
 std::vector<RunTimeText> LogonTexts() {
-  namespace t = logon_text;
+  namespace t = texts::logon;
   const std::wstring deviceError = GetDevErrorText(FPDEV_NOT_CONNECTED);
   std::vector<RunTimeText> list = {
       {L"pinLogonMyBtn", t::ToPassword()},

@@ -5,10 +5,10 @@
 #include <filesystem>
 #include <fstream>
 
-#include "MorvaneToolForWBF/core/CoreTexts.h"
 #include "MorvaneToolForWBF/core/FactoryPin.h"
 #include "MorvaneToolForWBF/core/MnemonicRules.h"
 #include "MorvaneToolForWBF/core/PinRules.h"
+#include "MorvaneToolForWBF/core/Texts.h"
 #include "platform/system/Language.h"
 
 namespace {
@@ -29,12 +29,12 @@ TEST(CoreRules, NewPinChecksInTheWindowsOrder) {
   const PinCase cases[] = {
       {L"740352", L"Abc123", L"Abc123", Accepted},
       // the confirmation is checked before anything else
-      {L"740352", L"740352", L"x", core_text::PinMismatch},
-      {L"740352", L"740352", L"740352", core_text::PinSameAsOld},
-      {L"740352", L"abc 12", L"abc 12", core_text::PinBadChars},
-      {L"740352", L"ab\u00e912", L"ab\u00e912", core_text::PinBadChars},
+      {L"740352", L"740352", L"x", texts::PinMismatch},
+      {L"740352", L"740352", L"740352", texts::PinSameAsOld},
+      {L"740352", L"abc 12", L"abc 12", texts::PinBadChars},
+      {L"740352", L"ab\u00e912", L"ab\u00e912", texts::PinBadChars},
       {L"740352", L"a234567890123456", L"a234567890123456", Accepted},
-      {L"740352", L"a2345678901234567", L"a2345678901234567", core_text::NormalPinTip},
+      {L"740352", L"a2345678901234567", L"a2345678901234567", texts::NormalPinTip},
       // the minimum is the key's to refuse
       {L"740352", L"", L"", Accepted},
   };
@@ -63,10 +63,10 @@ TEST(CoreRules, KeyAnswersToAPinChange) {
 
 TEST(CoreRules, MnemonicChecks) {
   g_isEnglish = true;
-  EXPECT_STREQ(core::CheckMnemonic(L""), core_text::MnemonicEmpty());
+  EXPECT_STREQ(core::CheckMnemonic(L""), texts::MnemonicEmpty());
   for (const wchar_t* bad : {L"abcdefghij", L"abandon ability1 able", L"abandon,ability able",
                              L"abandon ability \u00e9ble"}) {
-    EXPECT_STREQ(core::CheckMnemonic(bad), core_text::MnemonicMalformed()) << bad;
+    EXPECT_STREQ(core::CheckMnemonic(bad), texts::MnemonicMalformed()) << bad;
   }
   EXPECT_EQ(core::CheckMnemonic(L"abandon ability\rable"), nullptr);
   EXPECT_EQ(core::TrimTrailingReturns(L"abc\r\r"), L"abc");

@@ -213,8 +213,12 @@ KeyStatus VirtualKey::GetKeyStatus() const {
     std::copy(s.publicY.begin(), s.publicY.end(), xy.begin() + 32);
     std::array<uint8_t, SHA256_DIGEST_LENGTH> digest{};
     SHA256(xy.data(), xy.size(), digest.data());
-    char hex[9];
-    std::snprintf(hex, sizeof hex, "%02x%02x%02x%02x", digest[0], digest[1], digest[2], digest[3]);
+    std::string hex;
+    char pair[3];
+    for (std::size_t i = 0; i < SKF_PUBKEY_DIGEST_BYTES; ++i) {
+      std::snprintf(pair, sizeof pair, "%02x", digest[i]);
+      hex += pair;
+    }
     status.publicKeyFingerprint = hex;
   }
   status.enrollCount = s.enrollCount;

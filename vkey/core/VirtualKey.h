@@ -109,7 +109,7 @@ struct KeyStatus {
   uint32_t pinMaxRetries = kPinMaxRetries;
   uint32_t matchFailures = 0;
   bool hasKeyPair = false;
-  std::string publicKeyFingerprint;  // first 8 hex digits of SHA-256(x || y), or empty
+  std::string publicKeyFingerprint;  // SKF_PUBKEY_DIGEST_BYTES of SHA-256(x || y) in hex, or empty
   uint32_t enrollCount = 0;
   uint32_t maxCount = kMaxRecordCount;
   uint32_t captureCount = 0;

@@ -170,7 +170,10 @@ extern "C" SKF_EXPORT ULONG V_FP_SetAttr(DEVHANDLE device, ULONG id, ULONG attr)
 extern "C" SKF_EXPORT ULONG V_FP_Register(HAPPLICATION app, FP_RECORD* record) {
   Log("V_FP_Register " + HandleText(app) + " " + std::to_string(record->uId) + " " +
       std::string(record->name) + " " + std::to_string(record->uAttr));
-  return g_script.registerRc;
+  if (g_script.registerRcs.empty()) return g_script.registerRc;
+  const ULONG rc = g_script.registerRcs.front();
+  g_script.registerRcs.pop_front();
+  return rc;
 }
 
 extern "C" SKF_EXPORT ULONG V_FP_StopRegister(HAPPLICATION app, ULONG id) {
@@ -181,6 +184,10 @@ extern "C" SKF_EXPORT ULONG V_FP_StopRegister(HAPPLICATION app, ULONG id) {
 extern "C" SKF_EXPORT ULONG V_FP_GetStatus(HAPPLICATION app, ULONG* status) {
   Log("V_FP_GetStatus " + HandleText(app) + " " + std::to_string(*status));
   *status = g_script.statusOut;
+  if (!g_script.statusOuts.empty()) {
+    *status = g_script.statusOuts.front();
+    g_script.statusOuts.pop_front();
+  }
   return g_script.getStatusRc;
 }
 

@@ -1,6 +1,7 @@
 // What a test scripts into the fake device library, and what the fake records.
 #pragma once
 
+#include <deque>
 #include <string>
 #include <vector>
 
@@ -33,6 +34,10 @@ struct FakeSkfScript {
 
   ULONG setAttrRc = SAR_OK;
   ULONG registerRc = SAR_OK;
+  // Results of the next register calls and the next sensor states, each taken once
+  // before registerRc and statusOut apply.
+  std::deque<ULONG> registerRcs;
+  std::deque<ULONG> statusOuts;
   ULONG stopRc = SAR_OK;
   ULONG getStatusRc = SAR_OK;
   ULONG statusOut = 0;
