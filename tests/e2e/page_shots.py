@@ -326,7 +326,16 @@ def shoot(args):
     return 0
 
 
+def image_size(path):
+    return subprocess.run(["identify", "-format", "%wx%h", path], capture_output=True, text=True,
+                          check=True).stdout.strip()
+
+
 def pixels_differing(first, second, diff_path):
+    # compare looks for a smaller image inside a larger one: sizes are told apart first.
+    sizes = image_size(first), image_size(second)
+    if sizes[0] != sizes[1]:
+        return None, f"sizes differ, {sizes[0]} and {sizes[1]}"
     result = subprocess.run(["compare", "-metric", "AE", first, second, diff_path or "null:"],
                             capture_output=True, text=True)
     # compare prints the count on stderr; exit 2 means it could not compare (other sizes).
