@@ -23,6 +23,11 @@ Two runs of the same build give the same pixels:
   last stretch, the one whose pixel hash sorts first. The animation's shots wait until
   every frame was seen.
 
+Clicks land where this tree's layout files (MorvaneToolForWBF/res) place the controls,
+so an older build is shot correctly only while its layouts are the same. Both languages
+take about three minutes, and the result means something only against a reference set,
+hence no CTest entry.
+
 Needs Xvfb, xdotool, xclip, dbus-daemon, ImageMagick and a C compiler (for the library).
 """
 
