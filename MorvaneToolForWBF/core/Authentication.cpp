@@ -1,7 +1,6 @@
 #include "MorvaneToolForWBF/core/Authentication.h"
 
-#include <array>
-
+#include "MorvaneToolForWBF/core/FingerprintRecords.h"
 #include "MorvaneToolForWBF/core/PinRules.h"
 #include "MorvaneToolForWBF/core/Texts.h"
 #include "common/Dev/DevErrorText.h"
@@ -22,15 +21,9 @@ std::wstring PinVerifyFailureText(std::uint32_t rc, unsigned triesLeft) {
 
 int ScanBoundFingerprints(CFPDev& session) {
   if (!session.IsConnected() && session.Connect() != SAR_OK) return -2;
-  std::array<FP_RECORD, FP_MAX_RECORDS> records{};
-  FP_INFO info{};
-  info.pRecords = records.data();
-  if (session.FP_GetInfo(info) != SAR_OK || info.uCount == 0) return -1;
-  const ULONG count = info.uCount < FP_MAX_RECORDS ? info.uCount : FP_MAX_RECORDS;
-  for (ULONG i = 0; i < count; ++i) {
-    if (records[i].uAttr & FP_ATTR_CRYPTO) return 1;
-  }
-  return 0;
+  FingerprintRecords list;
+  if (ReadFingerprintRecords(session, list) != SAR_OK || list.info.uCount == 0) return -1;
+  return list.AnyBound() ? 1 : 0;
 }
 
 const wchar_t* NoMatchReason(int boundScan) {
