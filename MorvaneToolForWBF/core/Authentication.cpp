@@ -32,4 +32,11 @@ const wchar_t* NoMatchReason(int boundScan) {
   return texts::logon::NoMatch();
 }
 
+const wchar_t* MatchRefusalText(std::uint32_t rc, const std::function<int()>& boundScan) {
+  if (rc == SAR_PIN_LOCKED) return texts::logon::MatchLocked();
+  if (rc == FP_ERR_NO_PERMISSION) return texts::logon::MatchNoPermission();
+  if (rc == SAR_PIN_INCORRECT || rc == FP_ERR_NO_MATCH) return NoMatchReason(boundScan());
+  return nullptr;
+}
+
 }  // namespace core
