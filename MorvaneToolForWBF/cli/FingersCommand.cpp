@@ -97,8 +97,7 @@ int Enrol(CFPDev& session, const Options& options) {
   }
   FP_RECORD record{};
   char name[32] = {};
-  FP_INFO shown = list.info;
-  shown.pRecords = list.records.data();
+  FP_INFO shown = list.InfoWithRecords();
   const int32_t check = CFPDev::FP_CheckName(platform::Utf8ToWide(options.args[0]), &shown, name);
   if (check != 0) {
     PrintError(texts::NameCheckRefusal(check));

@@ -21,6 +21,13 @@ struct FingerprintRecords {
   const FP_RECORD* Find(std::uint32_t id) const;
   /// Whether any filled slot is bound for encryption.
   bool AnyBound() const;
+  /// The list's header pointing into these records, for calls that take an FP_INFO; valid
+  /// while this object lives and stays in place.
+  FP_INFO InfoWithRecords() {
+    FP_INFO view = info;
+    view.pRecords = records.data();
+    return view;
+  }
   /// Whether the key has no room for another record.
   bool Full() const { return info.uCount == info.uMaxCount && info.uCount != 0; }
 };

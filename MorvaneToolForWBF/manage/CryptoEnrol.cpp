@@ -65,8 +65,8 @@ void CMorvaneWin::StartFPEnrol(std::uint32_t attribute) {
   char name[32] = {};
   if (attribute == FP_ATTR_CRYPTO) {
     FPListState::Snapshot shown = fpList.Copy(fpList.Acquire());
-    shown.info.pRecords = shown.records.data();
-    if (RunCheckFPName(GetHWND(), &shown.info, name, 1) != 1) return giveUp();
+    FP_INFO shownInfo = shown.InfoWithRecords();
+    if (RunCheckFPName(GetHWND(), &shownInfo, name, 1) != 1) return giveUp();
   }
 
   pendingRecord = FP_RECORD{};
