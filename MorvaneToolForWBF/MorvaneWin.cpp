@@ -4,6 +4,7 @@
 #include <memory>
 
 #include "MorvaneToolForWBF/core/FactoryPin.h"
+#include "MorvaneToolForWBF/core/KeyPairTasks.h"
 #include "MorvaneToolForWBF/core/Texts.h"
 #include "MorvaneToolForWBF/ui/LayoutChoice.h"
 #include "MorvaneToolForWBF/ui/MsgWin.h"
@@ -17,7 +18,6 @@ using namespace toolkit;
 namespace {
 
 constexpr int kIconResourceId = 101;
-constexpr std::uint32_t kNoKeyPair = 0x0A00001B;  // SAR_KEYNOTFOUNTERR
 
 ManageServices& ServicesSlot() {
   static ManageServices services;
@@ -98,8 +98,7 @@ void CMorvaneWin::InitWindow() {
 }
 
 void CMorvaneWin::CheckKeyPair() {
-  ECCPUBLICKEYBLOB blob{};
-  if (session->ExportPublicKey(blob) == kNoKeyPair) keyPairPresent = false;
+  if (!core::HasKeyPair(*session)) keyPairPresent = false;
   session->Disconnect();
   if (!keyPairPresent && mnemonicBox != nullptr) {
     mnemonicBox->SetText(texts::FirstTimeKeyText());

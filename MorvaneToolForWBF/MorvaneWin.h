@@ -140,6 +140,9 @@ class CMorvaneWin : public CMyDlgWin {
   int CurrentPage();
 
  private:
+  // What the core's tasks ask of the pages (manage/PageFrontEnd.h).
+  class PageFrontEnd;
+
   // Shows an information box "Info" / "提示" owned by this window.
   void Info(const std::wstring& text);
   // Shows the connection failure for `code`.

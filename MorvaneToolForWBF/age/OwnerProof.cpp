@@ -1,9 +1,8 @@
 #include "MorvaneToolForWBF/age/OwnerProof.h"
 
-#include <array>
-
 #include "MorvaneToolForWBF/age/KeyDirectory.h"
 #include "MorvaneToolForWBF/age/PluginTexts.h"
+#include "MorvaneToolForWBF/core/FingerprintRecords.h"
 #include "MorvaneToolForWBF/core/MnemonicRules.h"
 #include "common/Dev/DevErrorText.h"
 #include "platform/system/Utf8.h"
@@ -28,15 +27,8 @@ std::string OwnerProof::Unexpected(ULONG rc) const {
 }
 
 bool OwnerProof::HasBoundFinger() {
-  std::array<FP_RECORD, FP_MAX_RECORDS> records{};
-  FP_INFO info{};
-  info.pRecords = records.data();
-  if (session_.FP_GetInfo(info) != SAR_OK) return false;
-  const ULONG count = info.uCount < FP_MAX_RECORDS ? info.uCount : FP_MAX_RECORDS;
-  for (ULONG i = 0; i < count; ++i) {
-    if (records[i].uAttr & FP_ATTR_CRYPTO) return true;
-  }
-  return false;
+  core::FingerprintRecords list;
+  return core::ReadFingerprintRecords(session_, list) == SAR_OK && list.AnyBound();
 }
 
 OwnerProof::Finger OwnerProof::TryFinger() {

@@ -55,15 +55,9 @@ int AuthenticateWithFinger(CFPDev& session, const Options& options) {
       }
       continue;  // the key waited for a touch before answering
     }
-    if (rc == SAR_PIN_LOCKED) {
-      PrintError(texts::logon::MatchLocked());
-    } else if (rc == FP_ERR_NO_PERMISSION) {
-      PrintError(texts::logon::MatchNoPermission());
-    } else if (rc == SAR_PIN_INCORRECT || rc == FP_ERR_NO_MATCH) {
-      PrintError(core::NoMatchReason(core::ScanBoundFingerprints(session)));
-    } else {
-      PrintError(GetDevErrorText(rc));
-    }
+    const wchar_t* refusal =
+        core::MatchRefusalText(rc, [&session] { return core::ScanBoundFingerprints(session); });
+    PrintError(refusal != nullptr ? std::wstring(refusal) : GetDevErrorText(rc));
     return kExitRefused;
   }
   return kExitRefused;

@@ -8,6 +8,10 @@
 
 class CFPDev;
 
+namespace core {
+struct FingerprintRecords;
+}
+
 namespace cli {
 
 struct Options {
@@ -26,6 +30,9 @@ int EnsureConnected(CFPDev& session);
 /// Proves the user is the key's owner: the PIN (prompted, or a line of standard input
 /// with --pin-stdin) or, with --finger, a match of a bound fingerprint.
 int Authenticate(CFPDev& session, const Options& options);
+
+/// Prints one line per record: identifier, name, bound state, and WBF for a login one.
+void PrintRecords(const core::FingerprintRecords& list);
 
 int RunStatus(CFPDev& session, const Options& options);
 int RunPinChange(CFPDev& session, const Options& options);

@@ -1,16 +1,16 @@
 // `morvane fingers`: the encryption fingerprints stored in the key. Enrolment registers
 // touch by touch like the window's worker, on this thread; Ctrl+C ends it and stops the
 // key's enrolment before the session is released.
-#include <array>
 #include <atomic>
 #include <chrono>
 #include <cstring>
 #include <thread>
 
-#include "MorvaneToolForWBF/cli/CliOutput.h"
-#include "MorvaneToolForWBF/cli/Commands.h"
+#include "MorvaneToolForWBF/cli/CliFrontEnd.h"
 #include "MorvaneToolForWBF/cli/Interrupt.h"
 #include "MorvaneToolForWBF/core/CryptoEnrolLoop.h"
+#include "MorvaneToolForWBF/core/FingerprintChanges.h"
+#include "MorvaneToolForWBF/core/FingerprintRecords.h"
 #include "MorvaneToolForWBF/core/Texts.h"
 #include "MorvaneToolForWBF/wbf/SensorControl.h"
 #include "common/Dev/DevErrorText.h"
@@ -19,25 +19,11 @@
 
 namespace cli {
 
-void PrintRecords(const FP_RECORD* records, ULONG count);
-
 namespace {
 
-struct FingerList {
-  FingerList() { info.pRecords = records.data(); }
-  FP_INFO info{};
-  std::array<FP_RECORD, FP_MAX_RECORDS> records{};
-  ULONG Count() const { return info.uCount < FP_MAX_RECORDS ? info.uCount : FP_MAX_RECORDS; }
-  const FP_RECORD* Find(ULONG id) const {
-    for (ULONG i = 0; i < Count(); ++i)
-      if (records[i].uId == id) return &records[i];
-    return nullptr;
-  }
-};
-
-int ReadList(CFPDev& session, FingerList& list) {
+int ReadList(CFPDev& session, core::FingerprintRecords& list) {
   if (const int rc = EnsureConnected(session); rc != kExitDone) return rc;
-  const ULONG rc = session.FP_GetInfo(list.info);
+  const ULONG rc = core::ReadFingerprintRecords(session, list);
   if (rc == SAR_OK) return kExitDone;
   PrintError(GetDevErrorText(rc));
   return kExitRefused;
@@ -102,21 +88,17 @@ int Enrol(CFPDev& session, const Options& options) {
     PrintError(L"morvane: fingers enrol takes one NAME");
     return kExitUsage;
   }
-  FingerList list;
+  core::FingerprintRecords list;
   if (const int rc = ReadList(session, list); rc != kExitDone) return rc;
-  if (list.info.uCount == list.info.uMaxCount && list.info.uCount != 0) {
-    PrintError(texts::RegistrationFull());
-    return kExitRefused;
-  }
-  const int32_t freeId = session.FP_GetFreeId();
-  if (static_cast<uint32_t>(freeId) > 9) {
-    PrintError(texts::NoFreeId());
+  int32_t freeId = -1;
+  if (const wchar_t* refusal = core::CheckEnrolmentRoom(session, list, freeId)) {
+    PrintError(refusal);
     return kExitRefused;
   }
   FP_RECORD record{};
   char name[32] = {};
-  const int32_t check =
-      CFPDev::FP_CheckName(platform::Utf8ToWide(options.args[0]), &list.info, name);
+  FP_INFO shown = list.InfoWithRecords();
+  const int32_t check = CFPDev::FP_CheckName(platform::Utf8ToWide(options.args[0]), &shown, name);
   if (check != 0) {
     PrintError(texts::NameCheckRefusal(check));
     return kExitRefused;
@@ -137,27 +119,30 @@ int ChangeOne(CFPDev& session, const std::string& action, const Options& options
     PrintError(texts::InvalidFid());
     return options.args.size() == 1 ? kExitRefused : kExitUsage;
   }
-  FingerList list;
+  core::FingerprintRecords list;
   if (const int rc = ReadList(session, list); rc != kExitDone) return rc;
-  const FP_RECORD* record = list.Find(id);
-  if (record == nullptr) {
-    PrintError(action == "delete" ? texts::DeleteNoRecord() : texts::BindNoRecord());
-    return kExitRefused;
-  }
-  const bool bound = (record->uAttr & FP_ATTR_CRYPTO) != 0;
-  if ((action == "bind" && bound) || (action == "unbind" && !bound)) return kExitDone;
-  if (const int rc = Authenticate(session, options); rc != kExitDone) return rc;
-  if (action == "delete") {
-    const HRESULT rc = DeleteSensorFingerprint(static_cast<int>(id));
-    session.Disconnect();
-    if (rc == S_OK) return kExitDone;
-    PrintError(texts::Format(texts::DeleteFailed(), GetDevErrorText(static_cast<uint32_t>(rc))));
-    return kExitRefused;
-  }
-  const ULONG rc = session.FP_ToggleBind(id, record->uAttr);
+  CliFrontEnd frontEnd(session, options);
+  frontEnd.UseRecords(list);
+  const core::FingerprintChangeResult result =
+      action == "delete"
+          ? core::DeleteFingerprint(session, frontEnd, static_cast<int>(id),
+                                    DeleteSensorFingerprint)
+          : core::ChangeFingerprintBinding(
+                session, frontEnd, static_cast<int>(id),
+                action == "bind" ? core::BindChange::Bind : core::BindChange::Unbind);
   session.Disconnect();
-  if (rc == SAR_OK) return kExitDone;
-  PrintError(GetDevErrorText(rc));
+  switch (result.end) {
+    case core::FingerprintChangeEnd::Changed:
+    case core::FingerprintChangeEnd::Unchanged:
+      return kExitDone;
+    case core::FingerprintChangeEnd::Busy:
+    case core::FingerprintChangeEnd::NotStarted:
+      return frontEnd.ExitCode();
+    case core::FingerprintChangeEnd::RefusedHere:
+    case core::FingerprintChangeEnd::KeyRefused:
+      break;
+  }
+  PrintError(result.text);
   return kExitRefused;
 }
 
@@ -165,10 +150,10 @@ int ChangeOne(CFPDev& session, const std::string& action, const Options& options
 
 int RunFingers(CFPDev& session, const std::string& action, const Options& options) {
   if (action == "list") {
-    FingerList list;
+    core::FingerprintRecords list;
     if (const int rc = ReadList(session, list); rc != kExitDone) return rc;
     session.Disconnect();
-    PrintRecords(list.records.data(), list.Count());
+    PrintRecords(list);
     return kExitDone;
   }
   if (action == "enrol") return Enrol(session, options);

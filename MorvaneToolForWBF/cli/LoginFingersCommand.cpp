@@ -1,6 +1,5 @@
 // `morvane login-fingers enrol | clear`: the operating-system login fingerprints on the
 // key's sensor, through the same operations the window's page runs.
-#include <array>
 #include <atomic>
 #include <cstdio>
 
@@ -9,7 +8,7 @@
 #include "MorvaneToolForWBF/cli/CliOutput.h"
 #include "MorvaneToolForWBF/cli/Commands.h"
 #include "MorvaneToolForWBF/cli/Interrupt.h"
-#include "MorvaneToolForWBF/core/Texts.h"
+#include "MorvaneToolForWBF/core/FingerprintRecords.h"
 #include "MorvaneToolForWBF/wbf/SensorControl.h"
 #include "MorvaneToolForWBF/wbf/UserIdentity.h"
 #include "MorvaneToolForWBF/wbf/WbfEnrol.h"
@@ -69,15 +68,11 @@ int RunLoginFingers(CFPDev& session, const std::string& action, const Options& o
   if (action == "enrol") {
     // The window's refusals before a login enrolment: a full store, no free identifier.
     if (const int rc = EnsureConnected(session); rc != kExitDone) return rc;
-    std::array<FP_RECORD, FP_MAX_RECORDS> records{};
-    FP_INFO info{};
-    info.pRecords = records.data();
-    if (session.FP_GetInfo(info) == SAR_OK && info.uCount == info.uMaxCount && info.uCount != 0) {
-      PrintError(texts::RegistrationFull());
-      return kExitRefused;
-    }
-    if (static_cast<uint32_t>(session.FP_GetFreeId()) > 9) {
-      PrintError(texts::NoFreeId());
+    core::FingerprintRecords list;
+    core::ReadFingerprintRecords(session, list);  // an unread list leaves the free slot to decide
+    std::int32_t freeId = -1;
+    if (const wchar_t* refusal = core::CheckEnrolmentRoom(session, list, freeId)) {
+      PrintError(refusal);
       return kExitRefused;
     }
   }

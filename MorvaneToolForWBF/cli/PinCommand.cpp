@@ -1,10 +1,8 @@
 // `morvane pin change`: the window's local checks, then the key decides.
-#include "MorvaneToolForWBF/cli/CliOutput.h"
-#include "MorvaneToolForWBF/cli/Commands.h"
+#include "MorvaneToolForWBF/cli/CliFrontEnd.h"
 #include "MorvaneToolForWBF/cli/Terminal.h"
 #include "MorvaneToolForWBF/core/MnemonicRules.h"
-#include "MorvaneToolForWBF/core/PinRules.h"
-#include "MorvaneToolForWBF/core/Texts.h"
+#include "MorvaneToolForWBF/core/PinChange.h"
 #include "common/Dev/device.h"
 
 namespace cli {
@@ -29,20 +27,13 @@ int RunPinChange(CFPDev& session, const Options& options) {
     PrintError(L"morvane: three PINs are needed: old, new, new again");
     return kExitUsage;
   }
-  if (const wchar_t* refusal = core::CheckNewPin(*oldPin, *newPin, *confirm)) {
-    PrintError(refusal);
-    return kExitRefused;
-  }
-  if (const int rc = EnsureConnected(session); rc != kExitDone) return rc;
-  ULONG retries = 0;
-  const ULONG rc = session.ChangePIN(*oldPin, *newPin, retries);
+  CliFrontEnd frontEnd(session, options);
+  const core::PinChangeResult result =
+      core::ChangePin(session, frontEnd, *oldPin, *newPin, *confirm);
+  if (result.end == core::PinChangeEnd::NotStarted) return frontEnd.ExitCode();
   session.Disconnect();
-  if (rc != 0) {
-    PrintError(core::PinChangeFailureText(rc, retries));
-    return kExitRefused;
-  }
-  PrintError(texts::PinUpdated());
-  return kExitDone;
+  PrintError(result.text);
+  return result.end == core::PinChangeEnd::Changed ? kExitDone : kExitRefused;
 }
 
 }  // namespace cli

@@ -2,13 +2,13 @@
 // text or as one JSON object.
 #include <openssl/sha.h>
 
-#include <array>
 #include <cstdio>
 #include <string>
 
 #include "MorvaneToolForWBF/cli/CliOutput.h"
 #include "MorvaneToolForWBF/cli/Commands.h"
 #include "MorvaneToolForWBF/core/AgeNames.h"
+#include "MorvaneToolForWBF/core/FingerprintRecords.h"
 #include "MorvaneToolForWBF/core/Texts.h"
 #include "common/Dev/DevErrorText.h"
 #include "common/Dev/device.h"
@@ -67,9 +67,7 @@ struct KeyState {
   bool keyPair = false;
   std::string publicKey;
   std::string ageRecipient;  // what age encrypts to, see age-plugin-morvane
-  FP_INFO info{};
-  std::array<FP_RECORD, FP_MAX_RECORDS> records{};
-  ULONG RecordCount() const { return info.uCount < FP_MAX_RECORDS ? info.uCount : FP_MAX_RECORDS; }
+  core::FingerprintRecords records;
 };
 
 ULONG ReadKeyState(CFPDev& session, KeyState& state) {
@@ -85,8 +83,7 @@ ULONG ReadKeyState(CFPDev& session, KeyState& state) {
       state.ageRecipient = core::EncodeAgeRecipient(*point);
     }
   }
-  state.info.pRecords = state.records.data();
-  return session.FP_GetInfo(state.info);
+  return core::ReadFingerprintRecords(session, state.records);
 }
 
 void PrintJson(bool present, const std::string& error, const KeyState& state) {
@@ -105,8 +102,8 @@ void PrintJson(bool present, const std::string& error, const KeyState& state) {
   out += ",\"ageRecipient\":" +
          (state.ageRecipient.empty() ? std::string("null") : JsonString(state.ageRecipient));
   out += ",\"records\":[";
-  for (ULONG i = 0; i < state.RecordCount(); ++i) {
-    const FP_RECORD& r = state.records[i];
+  for (ULONG i = 0; i < state.records.ValidCount(); ++i) {
+    const FP_RECORD& r = state.records.records[i];
     if (i != 0) out += ",";
     out += "{\"id\":" + std::to_string(r.uId);
     out += ",\"name\":" + JsonString(platform::WideToUtf8(FP_RecordName(r)));
@@ -119,9 +116,9 @@ void PrintJson(bool present, const std::string& error, const KeyState& state) {
 
 }  // namespace
 
-void PrintRecords(const FP_RECORD* records, ULONG count) {
-  for (ULONG i = 0; i < count; ++i) {
-    const FP_RECORD& r = records[i];
+void PrintRecords(const core::FingerprintRecords& list) {
+  for (ULONG i = 0; i < list.ValidCount(); ++i) {
+    const FP_RECORD& r = list.records[i];
     std::wstring line = std::to_wstring(r.uId) + L"\t" + EscapeControls(FP_RecordName(r)) + L"\t";
     line += (r.uAttr & FP_ATTR_CRYPTO) ? texts::Bound() : texts::Unbound();
     if (r.uAttr & FP_ATTR_WBF) line += L"\tWBF";
@@ -152,9 +149,9 @@ int RunStatus(CFPDev& session, const Options& options) {
       state.pinDefault ? "factory default" : "changed", static_cast<unsigned>(state.pinRetriesLeft),
       static_cast<unsigned>(state.pinMaxRetries), state.keyPair ? state.publicKey.c_str() : "none",
       state.ageRecipient.empty() ? "none" : state.ageRecipient.c_str(),
-      static_cast<unsigned>(state.RecordCount()));
+      static_cast<unsigned>(state.records.ValidCount()));
   std::fflush(stdout);
-  PrintRecords(state.records.data(), state.RecordCount());
+  PrintRecords(state.records);
   return kExitDone;
 }
 

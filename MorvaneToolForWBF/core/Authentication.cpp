@@ -1,7 +1,6 @@
 #include "MorvaneToolForWBF/core/Authentication.h"
 
-#include <array>
-
+#include "MorvaneToolForWBF/core/FingerprintRecords.h"
 #include "MorvaneToolForWBF/core/PinRules.h"
 #include "MorvaneToolForWBF/core/Texts.h"
 #include "common/Dev/DevErrorText.h"
@@ -22,21 +21,22 @@ std::wstring PinVerifyFailureText(std::uint32_t rc, unsigned triesLeft) {
 
 int ScanBoundFingerprints(CFPDev& session) {
   if (!session.IsConnected() && session.Connect() != SAR_OK) return -2;
-  std::array<FP_RECORD, FP_MAX_RECORDS> records{};
-  FP_INFO info{};
-  info.pRecords = records.data();
-  if (session.FP_GetInfo(info) != SAR_OK || info.uCount == 0) return -1;
-  const ULONG count = info.uCount < FP_MAX_RECORDS ? info.uCount : FP_MAX_RECORDS;
-  for (ULONG i = 0; i < count; ++i) {
-    if (records[i].uAttr & FP_ATTR_CRYPTO) return 1;
-  }
-  return 0;
+  FingerprintRecords list;
+  if (ReadFingerprintRecords(session, list) != SAR_OK || list.info.uCount == 0) return -1;
+  return list.AnyBound() ? 1 : 0;
 }
 
 const wchar_t* NoMatchReason(int boundScan) {
   if (boundScan == -1) return texts::logon::NoFingerprints();
   if (boundScan == 0) return texts::logon::NoneBound();
   return texts::logon::NoMatch();
+}
+
+const wchar_t* MatchRefusalText(std::uint32_t rc, const std::function<int()>& boundScan) {
+  if (rc == SAR_PIN_LOCKED) return texts::logon::MatchLocked();
+  if (rc == FP_ERR_NO_PERMISSION) return texts::logon::MatchNoPermission();
+  if (rc == SAR_PIN_INCORRECT || rc == FP_ERR_NO_MATCH) return NoMatchReason(boundScan());
+  return nullptr;
 }
 
 }  // namespace core

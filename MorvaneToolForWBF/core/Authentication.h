@@ -5,6 +5,7 @@
 
 #include <cstddef>
 #include <cstdint>
+#include <functional>
 #include <string>
 
 class CFPDev;
@@ -24,5 +25,10 @@ int ScanBoundFingerprints(CFPDev& session);
 
 /// Why a finger did not match, by ScanBoundFingerprints's answer.
 const wchar_t* NoMatchReason(int boundScan);
+
+/// The text of a refused match: locked, matched but not bound, or no match with its
+/// reason (`boundScan` is asked only then, as ScanBoundFingerprints answers). Null for
+/// any other answer of the key.
+const wchar_t* MatchRefusalText(std::uint32_t rc, const std::function<int()>& boundScan);
 
 }  // namespace core

@@ -214,6 +214,18 @@ inline const wchar_t* PressAgain(bool plainTouch) {
                     : Tr(L"Please press your finger again for 3 seconds.(%d / %d)\n",
                          L"请按手指3秒后抬起！（%d/%d）\n");
 }
+// The login enrolment's prompts after a touch; they carry the touch and the count.
+inline const wchar_t* WbfPressAgain(bool plainTouch) {
+  return plainTouch ? Tr(L"Press finger again! (%d / %d)\n", L"请再按手指！（%d/%d）\n")
+                    : Tr(L"Press finger again for 3 seconds! (%d / %d)\n",
+                         L"请再按手指3秒后抬起！（%d/%d）\n");
+}
+inline const wchar_t* WbfBadCapture(bool plainTouch) {
+  return plainTouch ? Tr(L"Bad capture, press finger again. (%d / %d)\n",
+                         L"异常图像，请再按手指。（%d/%d）\n")
+                    : Tr(L"Bad capture, press finger again for 3 seconds. (%d / %d)\n",
+                         L"异常图像，请再按手指3秒后抬起。（%d/%d）\n");
+}
 inline const wchar_t* ThreadConnectFailed() {
   return Tr(L"Failed to connect to the device!", L"连接到设备失败！");
 }

@@ -96,16 +96,13 @@ bool CLogonWin::HandleMatchResult(std::uint32_t result, MatchOutput& out) {
       PostMatchText(out, texts::logon::PlaceFinger(), kPromptColor);
       return true;
     case SAR_PIN_LOCKED:
-      PostMatchText(out, texts::logon::MatchLocked(), kErrorColor);
-      return true;
     case FP_ERR_NO_PERMISSION:
-      PostMatchText(out, texts::logon::MatchNoPermission(), kErrorColor);
-      return true;
     case SAR_PIN_INCORRECT:
-    case FP_ERR_NO_MATCH: {
-      PostMatchText(out, core::NoMatchReason(HasCryptoFingerprint(*m_session)), kErrorColor);
+    case FP_ERR_NO_MATCH:
+      PostMatchText(
+          out, core::MatchRefusalText(result, [this] { return HasCryptoFingerprint(*m_session); }),
+          kErrorColor);
       return true;
-    }
     case FP_ERR_STOPPED:
       return false;
     case SAR_NOTSUPPORTYETERR:

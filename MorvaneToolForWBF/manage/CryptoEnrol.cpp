@@ -42,23 +42,14 @@ void CMorvaneWin::StartFPEnrol(std::uint32_t attribute) {
   // Every refusal below leaves the key alone, so the connection is not kept.
   auto giveUp = [this] { session->Disconnect(); };
 
-  std::uint32_t count = 0, maxCount = 0, enrollCount = 0;
+  const FPListState::Snapshot lastRead = fpList.Copy(fpList.Acquire());
+  std::uint32_t enrollCount = lastRead.info.uEnrollCount;
   bool unboundLoginFinger = false;
-  {
-    const FPListState::Snapshot last = fpList.Copy(fpList.Acquire());
-    count = last.info.uCount;
-    maxCount = last.info.uMaxCount;
-    enrollCount = last.info.uEnrollCount;
-    for (std::uint32_t i = 0; i < last.ValidCount(); ++i)
-      unboundLoginFinger = unboundLoginFinger || last.records[i].uAttr == FP_ATTR_WBF;
-  }
-  if (count == maxCount && count != 0) {
-    Info(texts::RegistrationFull());
-    return giveUp();
-  }
-  const std::int32_t freeId = session->FP_GetFreeId();
-  if (static_cast<std::uint32_t>(freeId) > 9) {
-    Info(texts::NoFreeId());
+  for (std::uint32_t i = 0; i < lastRead.ValidCount(); ++i)
+    unboundLoginFinger = unboundLoginFinger || lastRead.records[i].uAttr == FP_ATTR_WBF;
+  std::int32_t freeId = -1;
+  if (const wchar_t* refusal = core::CheckEnrolmentRoom(*session, lastRead, freeId)) {
+    Info(refusal);
     return giveUp();
   }
   // The key says how many touches it needs: the last list read may predate the key
@@ -74,8 +65,8 @@ void CMorvaneWin::StartFPEnrol(std::uint32_t attribute) {
   char name[32] = {};
   if (attribute == FP_ATTR_CRYPTO) {
     FPListState::Snapshot shown = fpList.Copy(fpList.Acquire());
-    shown.info.pRecords = shown.records.data();
-    if (RunCheckFPName(GetHWND(), &shown.info, name, 1) != 1) return giveUp();
+    FP_INFO shownInfo = shown.InfoWithRecords();
+    if (RunCheckFPName(GetHWND(), &shownInfo, name, 1) != 1) return giveUp();
   }
 
   pendingRecord = FP_RECORD{};

@@ -5,32 +5,22 @@ std::uint32_t FPListState::ReadFromKey(CFPDev& session, const Lock& /*held*/) {
     const std::uint32_t rc = session.Connect();
     if (rc != 0) return rc;
   }
-  fpRecords.fill(FP_RECORD{});
-  fpInfo = FP_INFO{};
-  fpInfo.pRecords = fpRecords.data();
-  session.FP_GetInfo(fpInfo);  // a failed read leaves what it leaves; no message
+  core::ReadFingerprintRecords(session,
+                               lastRead);  // a failed read leaves what it leaves; no message
   session.Disconnect();
   return 0;
 }
 
 FPListState::Snapshot FPListState::Copy(const Lock& /*held*/) const {
-  Snapshot snapshot;
-  snapshot.info = fpInfo;
-  snapshot.records = fpRecords;
-  snapshot.info.pRecords = nullptr;
-  return snapshot;
+  return lastRead;
 }
 
 bool FPListState::Find(int uId, FP_RECORD* out) {
   const Lock held = Acquire();
-  const std::uint32_t count = std::min<std::uint32_t>(fpInfo.uCount, FP_MAX_RECORDS);
-  for (std::uint32_t i = 0; i < count; ++i) {
-    if (static_cast<int>(fpRecords[i].uId) == uId) {
-      *out = fpRecords[i];
-      return true;
-    }
-  }
-  return false;
+  const FP_RECORD* found = uId < 0 ? nullptr : lastRead.Find(static_cast<std::uint32_t>(uId));
+  if (found == nullptr) return false;
+  *out = *found;
+  return true;
 }
 
 void FPListState::ExpectBind(int uId) {

@@ -3,23 +3,15 @@
 // and the rows the UI thread shows always come from one read.
 #pragma once
 
-#include <algorithm>
-#include <array>
 #include <cstdint>
 #include <mutex>
 
-#include "common/Dev/device.h"
+#include "MorvaneToolForWBF/core/FingerprintRecords.h"
 
 class FPListState {
  public:
-  // One read of the key's list; `info.pRecords` is null, for the holder to point.
-  struct Snapshot {
-    FP_INFO info{};
-    std::array<FP_RECORD, FP_MAX_RECORDS> records{};
-    std::uint32_t ValidCount() const {
-      return std::min<std::uint32_t>(info.uCount, FP_MAX_RECORDS);
-    }
-  };
+  // One read of the key's list.
+  using Snapshot = core::FingerprintRecords;
   using Lock = std::unique_lock<std::mutex>;
 
   Lock Acquire() { return Lock(fpListMutex); }
@@ -28,7 +20,7 @@ class FPListState {
   /// disconnecting after; a failed list read leaves what it leaves. 0 or the connection
   /// failure.
   std::uint32_t ReadFromKey(CFPDev& session, const Lock& held);
-  /// The last read, with `pRecords` pointing into the copy's own records.
+  /// The last read.
   Snapshot Copy(const Lock& held) const;
   /// The record with `uId` among the slots the last read filled (a zeroed slot must not
   /// pass for record 0).
@@ -41,7 +33,6 @@ class FPListState {
 
  private:
   std::mutex fpListMutex;
-  std::array<FP_RECORD, FP_MAX_RECORDS> fpRecords{};
-  FP_INFO fpInfo{};
+  Snapshot lastRead;
   int pendingBindId = -1;
 };

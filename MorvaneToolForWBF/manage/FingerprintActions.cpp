@@ -1,8 +1,7 @@
 // Row actions that change the key: deleting one encryption fingerprint (through the
 // sensor's vendor command) and flipping whether a fingerprint is bound for encryption.
-#include "MorvaneToolForWBF/MorvaneWin.h"
-#include "MorvaneToolForWBF/core/Texts.h"
-#include "common/Dev/DevErrorText.h"
+#include "MorvaneToolForWBF/core/FingerprintChanges.h"
+#include "MorvaneToolForWBF/manage/PageFrontEnd.h"
 
 using namespace toolkit;
 
@@ -19,32 +18,20 @@ void CMorvaneWin::OnFPCryptCheckChanged(CControlUI* sender) {
 }
 
 void CMorvaneWin::DeleteFingerprint(int uId) {
-  if (static_cast<unsigned>(uId) > 9) return Info(texts::InvalidFid());
-  FP_RECORD record{};
-  if (FindFPRecord(uId, &record) != 0) return Info(texts::DeleteNoRecord());
-  if (!SessionFreeForUi()) return;
-  if (!Authenticate()) return;
-  if (!ConnectOrTellUser()) return;
-  const auto& deleteOne = Services().deleteSensorFingerprint;
-  const HRESULT rc = deleteOne ? deleteOne(uId) : E_FAIL;
-  if (rc == S_OK) {
-    session->Disconnect();
-    UpdateFPList(FPLIST_REMOVE, uId);
-    return;
-  }
-  Info(texts::Format(texts::DeleteFailed(), GetDevErrorText(static_cast<std::uint32_t>(rc))));
-  // Nothing else of the action needs the key any more.
-  session->Disconnect();
+  PageFrontEnd frontEnd(*this);
+  const core::FingerprintChangeResult result =
+      core::DeleteFingerprint(*session, frontEnd, uId, Services().deleteSensorFingerprint);
+  if (result.end == core::FingerprintChangeEnd::Changed) return UpdateFPList(FPLIST_REMOVE, uId);
+  if (!result.text.empty()) Info(result.text);
 }
 
 void CMorvaneWin::BindFingerprint(int uId) {
-  if (uId < 0) return Info(texts::InvalidFid());
-  FP_RECORD record{};
-  if (FindFPRecord(uId, &record) != 0) return Info(texts::BindNoRecord());
-  if (!SessionFreeForUi()) return;
-  if (!Authenticate()) return;
-  if (!ConnectOrTellUser()) return;
-  session->FP_ToggleBind(static_cast<ULONG>(uId), record.uAttr);
-  session->Disconnect();
-  UpdateFPList(FPLIST_REPLACE, uId);
+  PageFrontEnd frontEnd(*this);
+  const core::FingerprintChangeResult result =
+      core::ChangeFingerprintBinding(*session, frontEnd, uId, core::BindChange::Toggle);
+  if (!result.text.empty()) Info(result.text);
+  // A refused change is shown too: the row's box returns to what the key holds.
+  if (result.end == core::FingerprintChangeEnd::Changed ||
+      result.end == core::FingerprintChangeEnd::KeyRefused)
+    UpdateFPList(FPLIST_REPLACE, uId);
 }

@@ -1,9 +1,9 @@
 // The PIN page: local checks first (confirmation, difference, characters), then the
 // key decides; the first successful change ends first use and runs the key-pair check.
-#include "MorvaneToolForWBF/MorvaneWin.h"
 #include "MorvaneToolForWBF/core/MnemonicRules.h"
-#include "MorvaneToolForWBF/core/PinRules.h"
+#include "MorvaneToolForWBF/core/PinChange.h"
 #include "MorvaneToolForWBF/core/Texts.h"
+#include "MorvaneToolForWBF/manage/PageFrontEnd.h"
 
 using namespace toolkit;
 
@@ -29,28 +29,22 @@ void CMorvaneWin::ChangeUserPin() {
   CControlUI* confirmEdit = m_pm.FindControl(L"pinConfirmEdit");
   if (oldEdit == nullptr || newEdit == nullptr || confirmEdit == nullptr) return;
   TypedPins typed{oldEdit->GetText(), newEdit->GetText(), confirmEdit->GetText()};
-  const std::wstring& oldPin = typed.oldPin;
-  const std::wstring& newPin = typed.newPin;
 
-  const wchar_t* refusal = core::CheckNewPin(oldPin, newPin, typed.confirm);
-  if (refusal != nullptr) {
-    Info(refusal);
+  PageFrontEnd frontEnd(*this);
+  const core::PinChangeResult result =
+      core::ChangePin(*session, frontEnd, typed.oldPin, typed.newPin, typed.confirm);
+  if (result.end == core::PinChangeEnd::RefusedHere) {
+    Info(result.text);
     newEdit->SetText(L"");
     confirmEdit->SetText(L"");
     return;
   }
-  if (!SessionFreeForUi()) return;
-
-  if (!ConnectOrTellUser()) return;
-  ULONG retries = 0;
-  const std::uint32_t rc = session->ChangePIN(oldPin, newPin, retries);
-  if (rc != 0) {
-    Info(core::PinChangeFailureText(rc, retries));
-    session->Disconnect();
+  if (result.end != core::PinChangeEnd::Changed) {
+    if (!result.text.empty()) Info(result.text);
     return;
   }
 
-  Info(texts::PinUpdated());
+  Info(result.text);
   // The box ran a nested loop: look the fields up again before touching them.
   for (const wchar_t* field : {L"pinOldEdit", L"pinNewEdit", L"pinConfirmEdit"}) {
     if (CControlUI* edit = m_pm.FindControl(field)) edit->SetText(L"");

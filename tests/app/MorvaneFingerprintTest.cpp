@@ -4,6 +4,7 @@
 #include <gtest/gtest.h>
 
 #include "MorvaneToolForWBF/core/Texts.h"
+#include "common/Dev/DevErrorText.h"
 #include "platform/system/OsVersion.h"
 #include "platform/toolkit/TestHooks.h"
 #include "tests/app/MorvaneTestSupport.h"
@@ -278,6 +279,20 @@ TEST_F(MorvaneFingerprints, BindingFlipsTheKeyAndMovesTheRowToTheBottom) {
   EXPECT_FALSE(login[0].crypt);
   EXPECT_TRUE(login[0].wbf);
   EXPECT_TRUE(boxes.empty());
+}
+
+TEST_F(MorvaneFingerprints, ABindTheKeyRefusesIsToldAndTheRowFollowsTheKey) {
+  ReadyKey();
+  SeedCryptoFinger(0, "index");
+  Open();
+  window->SelectPage(1);
+  ASSERT_EQ(Ids(L"fpCryptoList"), std::vector<std::wstring>{L"0"});
+  // The key loses the record behind the window's back: it refuses the change.
+  ASSERT_EQ(client.reset(serial), 0u);
+  Click(InRow(L"fpCryptoList", 0, L"fpItemCryptCheckBox"));
+  EXPECT_EQ(authCount, 1);
+  EXPECT_EQ(TakeBoxTexts(), std::vector<std::wstring>{GetDevErrorText(FP_ERR_ID)});
+  EXPECT_TRUE(Rows(L"fpCryptoList").empty());
 }
 
 TEST_F(MorvaneFingerprints, LoginCheckBoxRefusesEveryClick) {

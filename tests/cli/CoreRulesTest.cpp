@@ -5,10 +5,12 @@
 #include <filesystem>
 #include <fstream>
 
+#include "MorvaneToolForWBF/core/Authentication.h"
 #include "MorvaneToolForWBF/core/FactoryPin.h"
 #include "MorvaneToolForWBF/core/MnemonicRules.h"
 #include "MorvaneToolForWBF/core/PinRules.h"
 #include "MorvaneToolForWBF/core/Texts.h"
+#include "common/Dev/SkfApi.h"
 #include "platform/system/Language.h"
 
 namespace {
@@ -102,6 +104,41 @@ TEST(CoreRules, FactoryPinSettingWithItsFallbacks) {
   }
   ::unsetenv("MORVANE_CONFIG_DIR");
   std::filesystem::remove_all(folder);
+}
+
+// The logon window's match worker and the command line word a refused match alike; the
+// list is scanned only when no finger matched.
+TEST(CoreRules, RefusedMatchTexts) {
+  g_isEnglish = true;
+  struct Case {
+    std::uint32_t rc;
+    int boundScan;
+    const wchar_t* (*expected)();
+    int scans;
+  };
+  const Case cases[] = {
+      {SAR_PIN_LOCKED, 1, texts::logon::MatchLocked, 0},
+      {FP_ERR_NO_PERMISSION, 1, texts::logon::MatchNoPermission, 0},
+      {FP_ERR_NO_MATCH, 1, texts::logon::NoMatch, 1},
+      {SAR_PIN_INCORRECT, 0, texts::logon::NoneBound, 1},
+      {FP_ERR_NO_MATCH, -1, texts::logon::NoFingerprints, 1},
+      {FP_ERR_IMAGE, 1, Accepted, 0},
+  };
+  for (const Case& c : cases) {
+    int scans = 0;
+    const wchar_t* text = core::MatchRefusalText(c.rc, [&] {
+      ++scans;
+      return c.boundScan;
+    });
+    const wchar_t* expected = c.expected();
+    if (expected == nullptr) {
+      EXPECT_EQ(text, nullptr) << std::hex << c.rc;
+    } else {
+      EXPECT_STREQ(text, expected) << std::hex << c.rc;
+    }
+    EXPECT_EQ(scans, c.scans) << std::hex << c.rc;
+  }
+  g_isEnglish = false;
 }
 
 }  // namespace

@@ -1,0 +1,52 @@
+#include "MorvaneToolForWBF/cli/CliFrontEnd.h"
+
+#include "MorvaneToolForWBF/cli/Terminal.h"
+#include "MorvaneToolForWBF/core/MnemonicRules.h"
+
+namespace cli {
+
+bool CliFrontEnd::Connect() {
+  exitCode_ = EnsureConnected(session_);
+  return exitCode_ == kExitDone;
+}
+
+bool CliFrontEnd::Authenticate() {
+  exitCode_ = ::cli::Authenticate(session_, options_);
+  return exitCode_ == kExitDone;
+}
+
+bool CliFrontEnd::KeyPairPresent() {
+  return Connect() && core::HasKeyPair(session_);
+}
+
+bool CliFrontEnd::ConfirmReplacement(const wchar_t* question) {
+  exitCode_ = kExitRefused;
+  if (options_.yes) {
+    exitCode_ = kExitDone;
+  } else if (!StdinIsTerminal() || options_.pinStdin) {
+    PrintError(question);
+    PrintError(L"morvane: not on a terminal; give --yes to replace the key pair");
+  } else if (AskYesNo(question)) {
+    exitCode_ = kExitDone;
+  }
+  return exitCode_ == kExitDone;
+}
+
+std::wstring CliFrontEnd::ReadMnemonic() {
+  // Without --pin-stdin the words come from a prompt on a terminal, or a line of a pipe.
+  const SecretInput wordsInput(options_.pinStdin || !StdinIsTerminal());
+  std::optional<std::wstring> read = wordsInput.Read(L"Mnemonic words: ");
+  std::wstring words = read ? *read : L"";
+  if (read) core::WipeText(*read);
+  return words;
+}
+
+bool CliFrontEnd::FindRecord(int id, FP_RECORD& record) {
+  const FP_RECORD* found =
+      records_ != nullptr && id >= 0 ? records_->Find(static_cast<std::uint32_t>(id)) : nullptr;
+  if (found == nullptr) return false;
+  record = *found;
+  return true;
+}
+
+}  // namespace cli
