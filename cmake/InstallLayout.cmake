@@ -58,11 +58,11 @@ install(CODE "
   message(STATUS \"Installing: \${out}\")")
 
 # Desktop entry, AppStream metainfo and the icon in the hicolor sizes.
-install(FILES ${MORVANE_PACKAGING_DIR}/desktop/MorvaneToolForWBF.desktop
-        DESTINATION ${CMAKE_INSTALL_DATADIR}/applications)
-install(FILES ${MORVANE_PACKAGING_DIR}/desktop/MorvaneToolForWBF.metainfo.xml
-        DESTINATION ${CMAKE_INSTALL_DATADIR}/metainfo)
-if(TARGET skin_pictures)
+if(TARGET MorvaneToolForWBF)
+  install(FILES ${MORVANE_PACKAGING_DIR}/desktop/MorvaneToolForWBF.desktop
+          DESTINATION ${CMAKE_INSTALL_DATADIR}/applications)
+  install(FILES ${MORVANE_PACKAGING_DIR}/desktop/MorvaneToolForWBF.metainfo.xml
+          DESTINATION ${CMAKE_INSTALL_DATADIR}/metainfo)
   set(icon_dir ${CMAKE_BINARY_DIR}/icons)
   add_executable(render-icons ${MORVANE_PACKAGING_DIR}/icons/render_icons.cpp)
   target_link_libraries(render-icons PRIVATE skin_pictures)
