@@ -58,20 +58,11 @@ install(CODE "
   message(STATUS \"Installing: \${out}\")")
 
 # Desktop entry, AppStream metainfo and the icon in the hicolor sizes.
-install(FILES ${MORVANE_PACKAGING_DIR}/desktop/MorvaneToolForWBF.desktop
-        DESTINATION ${CMAKE_INSTALL_DATADIR}/applications)
-install(FILES ${MORVANE_PACKAGING_DIR}/desktop/MorvaneToolForWBF.metainfo.xml
-        DESTINATION ${CMAKE_INSTALL_DATADIR}/metainfo)
-if(TARGET skin_pictures)
-  set(icon_dir ${CMAKE_BINARY_DIR}/icons)
-  add_executable(render-icons ${MORVANE_PACKAGING_DIR}/icons/render_icons.cpp)
-  target_link_libraries(render-icons PRIVATE skin_pictures)
-  set_target_properties(render-icons PROPERTIES RUNTIME_OUTPUT_DIRECTORY ${CMAKE_BINARY_DIR}/tools-bin)
-  add_custom_command(
-    OUTPUT ${icon_dir}/256x256/apps/MorvaneToolForWBF.png
-    COMMAND render-icons ${icon_dir}
-    DEPENDS render-icons
-    COMMENT "Rendering the program's icons")
-  add_custom_target(program_icons ALL DEPENDS ${icon_dir}/256x256/apps/MorvaneToolForWBF.png)
-  install(DIRECTORY ${icon_dir}/ DESTINATION ${CMAKE_INSTALL_DATADIR}/icons/hicolor)
+if(TARGET MorvaneToolForWBF)
+  install(FILES ${MORVANE_PACKAGING_DIR}/desktop/MorvaneToolForWBF.desktop
+          DESTINATION ${CMAKE_INSTALL_DATADIR}/applications)
+  install(FILES ${MORVANE_PACKAGING_DIR}/desktop/MorvaneToolForWBF.metainfo.xml
+          DESTINATION ${CMAKE_INSTALL_DATADIR}/metainfo)
+  # packaging/icons renders them into the build.
+  install(DIRECTORY ${MORVANE_ICON_DIR}/ DESTINATION ${CMAKE_INSTALL_DATADIR}/icons/hicolor)
 endif()

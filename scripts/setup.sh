@@ -8,7 +8,7 @@ PACKAGES=(
   build-essential cmake ninja-build pkg-config clang libclang-rt-dev
   libgtest-dev libgmock-dev libbenchmark-dev
   ccache
-  libssl-dev libzip-dev libminizip-dev libsystemd-dev nlohmann-json3-dev libgif-dev
+  libssl-dev libminizip-dev libsystemd-dev nlohmann-json3-dev libgif-dev
   dbus-daemon python3-dbusmock
   qt6-base-dev libgl-dev libegl-dev
   python3-mnemonic

@@ -9,22 +9,15 @@
 #include <memory>
 
 #include "MorvaneToolForWBF/core/Texts.h"
-#include "MorvaneToolForWBF/ui/LayoutChoice.h"
-#include "platform/system/CommandLine.h"
-#include "platform/system/Language.h"
-
-#ifdef MORVANE_HAVE_LOGON
 #include "MorvaneToolForWBF/logon/LogonWin.h"
 #include "MorvaneToolForWBF/logon/ProcessExit.h"
-#endif
-#ifdef MORVANE_HAVE_WBF
+#include "MorvaneToolForWBF/startup/ServiceRestart.h"
+#include "MorvaneToolForWBF/ui/LayoutChoice.h"
 #include "MorvaneToolForWBF/wbf/SensorControl.h"
 #include "MorvaneToolForWBF/wbf/UserIdentity.h"
 #include "MorvaneToolForWBF/wbf/WbfEnrol.h"
-#endif
-#ifdef MORVANE_HAVE_SERVICE_RESTART
-#include "MorvaneToolForWBF/startup/ServiceRestart.h"
-#endif
+#include "platform/system/CommandLine.h"
+#include "platform/system/Language.h"
 
 namespace {
 
@@ -36,12 +29,9 @@ constexpr toolkit::DWORD kMainWindowExStyle = 0x00000100;  // WS_EX_WINDOWEDGE
 
 ManageServices ProgramServices() {
   ManageServices services;
-#ifdef MORVANE_HAVE_LOGON
   services.authenticate = [](toolkit::WindowImplBase* owner, CFPDev* session) {
     return RunLogonWin(owner, session);
   };
-#endif
-#ifdef MORVANE_HAVE_WBF
   services.wbfEnrol = [](IWbfEnrolSink& sink) { WbfEnrolThread(sink); };
   services.cancelWbfEnrol = [](std::atomic<bool>& running,
                                std::atomic<WINBIO_SESSION_HANDLE>& session) {
@@ -50,7 +40,6 @@ ManageServices ProgramServices() {
   services.deleteSensorFingerprint = [](int id) { return DeleteSensorFingerprint(id); };
   services.clearSensorFingerprints = [] { ClearSensorFingerprints(); };
   services.deleteUserWbfTemplates = [] { return DeleteUserWbfTemplates(); };
-#endif
   return services;
 }
 
@@ -61,14 +50,11 @@ int RunTool(int argc, char** argv) {
   g_isEnglish = ReadLanguageSetting();
   // The toolkit: one application object for every window of the run.
   QApplication application(argc, argv);
-#ifdef MORVANE_HAVE_SERVICE_RESTART
   RestartBiometricService();  // its result does not matter to the start
-#endif
   const bool noKey = platform::HasNoKeyOption(platform::JoinCommandLine(argc, argv));
   CMorvaneWin::SetServices(ProgramServices());
 
   auto window = std::make_unique<CMorvaneWin>(!noKey);
-#ifdef MORVANE_HAVE_LOGON
   // Leaving the authentication window by Escape ends the program at once: the key is
   // left without a running enrolment or an open connection.
   logon::SetProcessEnding([&window](int code) {
@@ -76,7 +62,6 @@ int RunTool(int argc, char** argv) {
     std::fflush(nullptr);
     std::_Exit(code);
   });
-#endif
   window->Create(nullptr, texts::ManagementTitle(), kMainWindowStyle, kMainWindowExStyle);
   window->CenterWindow();
   window->ShowModal();

@@ -1,23 +1,13 @@
 #include "BenchSupport.h"
 
 #include <dlfcn.h>
-#include <signal.h>
-#include <spawn.h>
-#include <sys/wait.h>
 #include <unistd.h>
 
 #include <chrono>
 #include <cstdlib>
 #include <ctime>
 #include <filesystem>
-#include <fstream>
-#include <sstream>
-#include <thread>
 #include <vector>
-
-#include "vkey/client/Connection.h"
-
-extern char** environ;
 
 namespace vkey::bench {
 
@@ -30,40 +20,22 @@ std::string programFolder() {
 }  // namespace
 
 BenchDaemon::BenchDaemon() {
-  char tmpl[] = "/tmp/vkey-bench-XXXXXX";
-  if (!::mkdtemp(tmpl)) return;
-  root_ = tmpl;
-  socket_ = root_ + "/run/vkeyd.sock";
+  if (root_.path().empty()) return;
+  socket_ = root_.path() + "/run/vkeyd.sock";
+  const std::string stateDir = root_.path() + "/state";
   ::setenv("VKEY_SOCKET", socket_.c_str(), 1);
-  ::setenv("VKEY_STATE_DIR", (root_ + "/state").c_str(), 1);
-  std::vector<std::string> args = {programFolder() + "/vkeyd", "--socket", socket_, "--state-dir",
-                                   root_ + "/state"};
-  std::vector<char*> argv;
-  for (std::string& a : args) argv.push_back(a.data());
-  argv.push_back(nullptr);
-  if (::posix_spawn(&pid_, argv[0], nullptr, nullptr, argv.data(), environ) != 0) {
-    pid_ = -1;
-    return;
-  }
-  for (int i = 0; i < 500; ++i) {
-    client::ConnectError err;
-    if (client::Connection::open(socket_, err).valid()) return;
-    std::this_thread::sleep_for(std::chrono::milliseconds(10));
-  }
-  ::kill(pid_, SIGKILL);
-  ::waitpid(pid_, nullptr, 0);
-  pid_ = -1;
+  ::setenv("VKEY_STATE_DIR", stateDir.c_str(), 1);
+  harness::DaemonOptions options;
+  options.program = programFolder() + "/vkeyd";
+  options.socketPath = socket_;
+  options.stateDir = stateDir;
+  options.startLimit = std::chrono::seconds(5);
+  daemon_.start(options);
 }
 
+// The daemon stops before its folder goes.
 BenchDaemon::~BenchDaemon() {
-  if (pid_ > 0) {
-    ::kill(pid_, SIGTERM);
-    ::waitpid(pid_, nullptr, 0);
-  }
-  if (!root_.empty()) {
-    std::error_code ec;
-    std::filesystem::remove_all(root_, ec);
-  }
+  daemon_.stop();
 }
 
 Library loadLibrary() {
@@ -123,23 +95,6 @@ void fillWithRecords(vkey::client::Client& client, const std::string& serial) {
       client.lift(serial);
     }
   }
-}
-
-double processCpuSeconds(pid_t pid) {
-  std::ifstream in("/proc/" + std::to_string(pid) + "/stat");
-  std::string line;
-  std::getline(in, line);
-  const size_t close = line.rfind(')');
-  if (close == std::string::npos) return 0;
-  std::istringstream fields(line.substr(close + 2));
-  std::string field;
-  unsigned long long utime = 0, stime = 0;
-  // Fields after the name start at 3 (state); utime and stime are 14 and 15.
-  for (int i = 3; i <= 15 && fields >> field; ++i) {
-    if (i == 14) utime = std::stoull(field);
-    if (i == 15) stime = std::stoull(field);
-  }
-  return static_cast<double>(utime + stime) / static_cast<double>(::sysconf(_SC_CLK_TCK));
 }
 
 double threadCpuSeconds() {

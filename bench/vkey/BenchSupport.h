@@ -8,6 +8,7 @@
 
 #include "common/Dev/SkfApi.h"
 #include "vkey/client/Client.h"
+#include "vkey/harness/DaemonHarness.h"
 
 namespace vkey::bench {
 
@@ -28,14 +29,14 @@ class BenchDaemon {
   BenchDaemon(const BenchDaemon&) = delete;
   BenchDaemon& operator=(const BenchDaemon&) = delete;
 
-  bool ok() const { return pid_ > 0; }
-  pid_t pid() const { return pid_; }
+  bool ok() const { return daemon_.running(); }
+  pid_t pid() const { return daemon_.pid(); }
   const std::string& socketPath() const { return socket_; }
 
  private:
-  std::string root_;
+  harness::TempFolder root_{"vkey-bench"};
   std::string socket_;
-  pid_t pid_ = -1;
+  harness::Daemon daemon_;
 };
 
 // Loads libSKF.so from this program's folder; list is null on failure.
@@ -59,7 +60,7 @@ ULONG refreshFingerprintList(const Library& lib);
 void fillWithRecords(vkey::client::Client& client, const std::string& serial);
 
 // CPU seconds (user + system) the process has used, from /proc/PID/stat.
-double processCpuSeconds(pid_t pid);
+using harness::processCpuSeconds;
 double threadCpuSeconds();
 
 }  // namespace vkey::bench

@@ -1,7 +1,9 @@
-// Access to the test hooks from inside the toolkit.
+// The hooks that tests install into the toolkit, as the toolkit reads them. The
+// setters live in the test-only library (TestHooks.h); the product only reads.
 #pragma once
 
 #include <functional>
+#include <mutex>
 #include <string>
 
 #include "WinTypes.h"
@@ -9,6 +11,16 @@
 class QObject;
 
 namespace toolkit {
+
+struct HookSlots {
+  std::mutex mutex;
+  std::function<void(WindowImplBase&)> modal;
+  std::function<void(const std::wstring&, const std::wstring&)> errorBox;
+  std::function<void(QObject*, int)> accessibilityEvent;
+};
+
+// The one set of slots of the process; every access holds its mutex.
+HookSlots& Hooks();
 
 std::function<void(WindowImplBase&)> CurrentModalHook();
 std::function<void(QObject*, int)> CurrentAccessibilityEventHook();

@@ -1,12 +1,7 @@
 #include "TestHooks.h"
 
-#include <cstdio>
-#include <cstdlib>
-#include <mutex>
-
 #include <QApplication>
 #include <QKeyEvent>
-#include <QMessageBox>
 #include <QMouseEvent>
 #include <QPointer>
 
@@ -17,66 +12,21 @@
 #include "WindowImplBase.h"
 
 namespace toolkit {
-namespace {
-
-struct Hooks {
-  std::mutex mutex;
-  std::function<void(WindowImplBase&)> modal;
-  std::function<void(const std::wstring&, const std::wstring&)> errorBox;
-  std::function<void(QObject*, int)> accessibilityEvent;
-};
-
-Hooks& GetHooks() {
-  static Hooks hooks;
-  return hooks;
-}
-
-}  // namespace
 
 void SetModalHook(std::function<void(WindowImplBase&)> hook) {
-  std::lock_guard lock(GetHooks().mutex);
-  GetHooks().modal = std::move(hook);
+  std::lock_guard lock(Hooks().mutex);
+  Hooks().modal = std::move(hook);
 }
 
 void SetErrorBoxHook(
     std::function<void(const std::wstring& text, const std::wstring& caption)> hook) {
-  std::lock_guard lock(GetHooks().mutex);
-  GetHooks().errorBox = std::move(hook);
+  std::lock_guard lock(Hooks().mutex);
+  Hooks().errorBox = std::move(hook);
 }
 
 void SetAccessibilityEventHook(std::function<void(QObject* object, int event)> hook) {
-  std::lock_guard lock(GetHooks().mutex);
-  GetHooks().accessibilityEvent = std::move(hook);
-}
-
-std::function<void(QObject*, int)> CurrentAccessibilityEventHook() {
-  std::lock_guard lock(GetHooks().mutex);
-  return GetHooks().accessibilityEvent;
-}
-
-std::function<void(WindowImplBase&)> CurrentModalHook() {
-  std::lock_guard lock(GetHooks().mutex);
-  return GetHooks().modal;
-}
-
-void FailLayoutAndExit() {
-  const std::wstring text = L"加载资源文件失败";
-  const std::wstring caption = L"Duilib";
-  std::function<void(const std::wstring&, const std::wstring&)> hook;
-  {
-    std::lock_guard lock(GetHooks().mutex);
-    hook = GetHooks().errorBox;
-  }
-  if (hook) {
-    hook(text, caption);
-  } else {
-    QMessageBox box(QMessageBox::Critical, QString::fromStdWString(caption),
-                    QString::fromStdWString(text), QMessageBox::Ok);
-    box.exec();
-  }
-  std::fflush(nullptr);
-  // Other threads and half-built windows may still exist; skip static destructors.
-  std::_Exit(1);
+  std::lock_guard lock(Hooks().mutex);
+  Hooks().accessibilityEvent = std::move(hook);
 }
 
 namespace testing {

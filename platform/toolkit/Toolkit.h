@@ -14,7 +14,6 @@
 #include "PaintManager.h"
 #include "Resource.h"
 #include "RichEdit.h"
-#include "TestHooks.h"
 #include "UiPoster.h"
 #include "UiThread.h"
 #include "WinTypes.h"

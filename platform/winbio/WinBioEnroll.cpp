@@ -9,7 +9,7 @@
 #include "platform/winbio/SessionTable.h"
 #include "platform/winbio/UnitRegistry.h"
 #include "platform/winbio/WinBio.h"
-#include "vkey/protocol/WinBioCodes.h"
+#include "vkey/core/WinBioCodes.h"
 
 namespace winbio {
 namespace {

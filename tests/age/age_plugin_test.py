@@ -17,9 +17,12 @@ import termios
 import time
 import unittest
 
-sys.path.insert(0, os.path.join(os.path.dirname(os.path.abspath(__file__)), "..", "cli"))
-import morvane_test  # noqa: E402  (the vkeyd harness the command-line tests use)
-from morvane_test import FACTORY_PIN, PIN, TIME_FACTOR, wait_for_sensor_waiter  # noqa: E402
+_here = os.path.dirname(os.path.abspath(__file__))
+sys.path.insert(0, os.path.join(_here, "..", "harness"))
+sys.path.insert(0, os.path.join(_here, "..", "cli"))
+import morvane_test  # noqa: E402  (the command-line tests' world: vkeyd, vkey, morvane)
+from morvane_test import FACTORY_PIN, PIN, wait_for_sensor_waiter  # noqa: E402
+from vkeyd_harness import TIME_FACTOR  # noqa: E402
 
 BIN = None
 

@@ -10,7 +10,7 @@
 #include "MorvaneToolForWBF/ui/MsgWin.h"
 #include "platform/system/Language.h"
 #include "platform/toolkit/TestHooks.h"
-#include "vkey/protocol/WinBioCodes.h"
+#include "vkey/core/WinBioCodes.h"
 
 namespace managetest {
 

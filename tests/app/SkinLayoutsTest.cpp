@@ -15,8 +15,8 @@
 #include "platform/toolkit/GifAnim.h"
 #include "platform/toolkit/List.h"
 #include "platform/toolkit/Resource.h"
+#include "platform/toolkit/SkinArchive.h"
 #include "tests/app/AppTestSupport.h"
-#include "tools/skin-preview/SkinEntries.h"
 
 namespace {
 
@@ -24,7 +24,9 @@ using namespace toolkit;
 using apptest::TestDialog;
 
 std::set<std::string> ArchiveEntries() {
-  const auto names = skin::ListZipEntries(FindResource("ZIPRES", kSkinResourceId));
+  const std::shared_ptr<SkinArchive> archive = OpenResourceArchive(kSkinResourceId);
+  if (!archive) return {};
+  const std::vector<std::string> names = archive->EntryNames();
   return {names.begin(), names.end()};
 }
 

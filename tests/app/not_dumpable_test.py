@@ -16,6 +16,9 @@ import tempfile
 import time
 import unittest
 
+sys.path.insert(0, os.path.join(os.path.dirname(os.path.abspath(__file__)), "..", "harness"))
+from vkeyd_harness import start_vkeyd  # noqa: E402
+
 BIN = None
 
 
@@ -55,15 +58,11 @@ class NotDumpable(unittest.TestCase):
                         MORVANE_CONFIG_DIR=os.path.join(root, "cfg"),
                         QT_QPA_PLATFORM="offscreen")
         os.makedirs(self.env["MORVANE_CONFIG_DIR"])
-        self.daemon = subprocess.Popen(
-            [os.path.join(BIN, "vkeyd"), "--socket", self.env["VKEY_SOCKET"], "--state-dir",
-             self.env["VKEY_STATE_DIR"]], env=self.env, stdout=subprocess.DEVNULL,
-            stderr=subprocess.DEVNULL)
-        wait_until(lambda: os.path.exists(self.env["VKEY_SOCKET"]), "vkeyd")
+        self.daemon = start_vkeyd(BIN, self.env["VKEY_SOCKET"], self.env["VKEY_STATE_DIR"],
+                                  self.env, limit=20)
 
     def tearDown(self):
-        self.daemon.terminate()
-        self.daemon.wait(10)
+        self.daemon.stop()
         self.root.cleanup()
 
     def dumps_core(self, argv, ready):

@@ -13,9 +13,10 @@ import tempfile
 import time
 import unittest
 
+sys.path.insert(0, os.path.join(os.path.dirname(os.path.abspath(__file__)), "..", "harness"))
+from vkeyd_harness import TIME_FACTOR, start_vkeyd  # noqa: E402
+
 BIN = None
-# A sanitizer build runs several times slower; the build sets the factor.
-TIME_FACTOR = float(os.environ.get("MORVANE_TIME_FACTOR", "1") or "1")
 FACTORY_PIN = "740352"
 PIN = "Abc123"
 
@@ -34,15 +35,7 @@ class Daemon:
                         VKEY_STATE_DIR=self.state, MORVANE_CONFIG_DIR=self.config,
                         XDG_CONFIG_HOME=self.config, XDG_STATE_HOME=os.path.join(root, "xdg"))
         self.children = []
-        self.proc = subprocess.Popen([os.path.join(BIN, "vkeyd"), "--socket",
-                                      self.env["VKEY_SOCKET"], "--state-dir", self.state],
-                                     env=self.env, stdout=subprocess.DEVNULL,
-                                     stderr=subprocess.DEVNULL)
-        deadline = time.monotonic() + 10 * TIME_FACTOR
-        while not os.path.exists(self.env["VKEY_SOCKET"]):
-            if time.monotonic() > deadline or self.proc.poll() is not None:
-                raise RuntimeError("vkeyd did not start")
-            time.sleep(0.02)
+        self.daemon = start_vkeyd(BIN, self.env["VKEY_SOCKET"], self.state, self.env)
 
     def stop(self):
         # A command still running would start a daemon of its own once this one goes.
@@ -50,8 +43,7 @@ class Daemon:
             if child.poll() is None:
                 child.kill()
                 child.wait(10 * TIME_FACTOR)
-        self.proc.terminate()
-        self.proc.wait(10 * TIME_FACTOR)
+        self.daemon.stop()
         self.root.cleanup()
 
     def vkey(self, *args):

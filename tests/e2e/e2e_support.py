@@ -8,18 +8,20 @@ output and the daemon's log and saves a screenshot whose path it prints."""
 import json
 import os
 import shutil
-import signal
+import sys
 import subprocess
 import tempfile
 import time
 import unittest
 from xml.etree import ElementTree
 
+sys.path.insert(0, os.path.join(os.path.dirname(os.path.abspath(__file__)), "..", "harness"))
+from vkeyd_harness import TIME_FACTOR, Vkeyd, stop_daemons_of, stop_process  # noqa: E402
+
 BIN_DIR = os.environ.get("MORVANE_BIN_DIR", "")
 
 # Deadlines are generous: the machine may be loaded by parallel builds and tests, and a
-# sanitizer build runs several times slower (the build sets the factor).
-TIME_FACTOR = float(os.environ.get("MORVANE_TIME_FACTOR", "1") or "1")
+# sanitizer build runs several times slower (TIME_FACTOR, which the build sets).
 STEP_TIMEOUT = 40.0 * TIME_FACTOR
 POLL = 0.1
 
@@ -84,36 +86,6 @@ def control_centre(skin, name, language):
 
 class StepFailed(AssertionError):
     pass
-
-
-def stop_process(proc):
-    """Ends a process started by a test: politely, then by force."""
-    if proc is None or proc.poll() is not None:
-        return
-    proc.terminate()
-    try:
-        proc.wait(timeout=10 * TIME_FACTOR)
-    except subprocess.TimeoutExpired:
-        proc.kill()
-        proc.wait(timeout=10 * TIME_FACTOR)
-
-
-def stop_daemons_of(socket):
-    """Stops every vkeyd serving `socket`, also one that the tool's library started by
-    itself while the test's own daemon was down."""
-    for entry in os.listdir("/proc"):
-        if not entry.isdigit():
-            continue
-        try:
-            with open(f"/proc/{entry}/cmdline", "rb") as f:
-                argv = f.read().split(b"\0")
-        except OSError:
-            continue
-        if os.path.basename(argv[0]) == b"vkeyd" and socket.encode() in argv:
-            try:
-                os.kill(int(entry), signal.SIGTERM)
-            except OSError:
-                pass
 
 
 def run(args, env=None, timeout=30, check=True):
@@ -201,17 +173,12 @@ class World:
         return env
 
     def start_daemon(self):
-        log = open(self.daemon_log, "a", encoding="utf-8")
-        self.daemon = subprocess.Popen(
-            [os.path.join(BIN_DIR, "vkeyd"), "--socket", self.socket, "--state-dir", self.state],
-            env=self.env(), stdout=log, stderr=log)
-        log.close()
-        self.wait(lambda: os.path.exists(self.socket) and self.vkey("status", check=False).returncode == 0,
+        self.daemon = Vkeyd(BIN_DIR, self.socket, self.state, self.env(), self.daemon_log)
+        self.wait(lambda: self.daemon.serving() and self.vkey("status", check=False).returncode == 0,
                   "vkeyd answers on its socket")
 
     def kill_daemon(self):
-        self.daemon.send_signal(signal.SIGKILL)
-        self.daemon.wait(timeout=20 * TIME_FACTOR)
+        self.daemon.kill()
         self.daemon = None
 
     def start_tool(self, *args):
@@ -229,7 +196,7 @@ class World:
             self.tool.wait(timeout=10 * TIME_FACTOR)
 
     def close(self):
-        for proc in (self.tool, self.daemon, self.bus, self.xvfb):
+        for proc in (self.tool, self.daemon and self.daemon.proc, self.bus, self.xvfb):
             stop_process(proc)
         stop_daemons_of(self.socket)
         if self.bus is not None and self.bus.stdout:

@@ -1,6 +1,6 @@
 #include "SkinFixture.h"
 
-#include <zip.h>
+#include <unistd.h>
 
 #include <deque>
 #include <fstream>
@@ -9,20 +9,25 @@
 #include <QBuffer>
 #include <QDir>
 
+#include "tools/skin/ZipWriter.h"
+
 namespace toolkit::test {
 
 std::vector<unsigned char> MakeZip(const std::map<std::string, std::string>& entries, bool stored) {
   std::string path = QDir::tempPath().toStdString() + "/toolkit_test_" +
+                     std::to_string(::getpid()) + "_" +
                      std::to_string(reinterpret_cast<uintptr_t>(&entries)) + ".zip";
-  int error = 0;
-  zip_t* archive = zip_open(path.c_str(), ZIP_CREATE | ZIP_TRUNCATE, &error);
-  if (!archive) return {};
-  for (const auto& [name, data] : entries) {
-    zip_source_t* source = zip_source_buffer(archive, data.data(), data.size(), 0);
-    zip_int64_t index = zip_file_add(archive, name.c_str(), source, ZIP_FL_OVERWRITE);
-    if (stored && index >= 0) zip_set_file_compression(archive, index, ZIP_CM_STORE, 0);
+  {
+    std::unique_ptr<skin::ZipWriter> archive = skin::ZipWriter::Create(path);
+    if (!archive) return {};
+    const auto method =
+        stored ? skin::ZipWriter::Method::kStored : skin::ZipWriter::Method::kDeflated;
+    for (const auto& [name, data] : entries) {
+      const auto* bytes = reinterpret_cast<const unsigned char*>(data.data());
+      if (!archive->Add(name, {bytes, data.size()}, method)) return {};
+    }
+    if (!archive->Close()) return {};
   }
-  zip_close(archive);
   std::ifstream in(path, std::ios::binary);
   std::vector<unsigned char> bytes((std::istreambuf_iterator<char>(in)),
                                    std::istreambuf_iterator<char>());

@@ -9,6 +9,7 @@
 
 #include <QImage>
 
+#include "TestHooks.h"
 #include "Toolkit.h"
 
 namespace toolkit::test {

@@ -6,13 +6,15 @@
 #include <QWidget>
 
 #include <cstdio>
+#include <memory>
 #include <string>
+#include <vector>
 
 #include "MorvaneToolForWBF/ui/MyDlgWin.h"
 #include "platform/toolkit/Resource.h"
+#include "platform/toolkit/SkinArchive.h"
 #include "platform/toolkit/TestHooks.h"
 #include "platform/toolkit/WindowHost.h"
-#include "tools/skin-preview/SkinEntries.h"
 
 namespace {
 
@@ -28,7 +30,10 @@ class PreviewWindow : public CMyDlgWin {
 };
 
 int ListEntries() {
-  const auto names = skin::ListZipEntries(toolkit::FindResource("ZIPRES", kSkinResourceId));
+  const std::shared_ptr<toolkit::SkinArchive> archive =
+      toolkit::OpenResourceArchive(kSkinResourceId);
+  const std::vector<std::string> names =
+      archive ? archive->EntryNames() : std::vector<std::string>{};
   if (names.empty()) {
     std::fprintf(stderr, "skin-preview: no skin archive in this program\n");
     return 1;

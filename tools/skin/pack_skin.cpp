@@ -1,31 +1,24 @@
 // skin-pack OUT.zip FILE...: packs the files into a new zip archive, each under its
 // plain file name in the archive's root.
-#include <zip.h>
-
 #include <cstdio>
 #include <filesystem>
+#include <fstream>
+#include <iterator>
 #include <memory>
 #include <set>
 #include <string>
+#include <vector>
 
-namespace {
-
-struct ZipDiscard {
-  void operator()(zip_t* archive) const { zip_discard(archive); }
-};
-using ZipHandle = std::unique_ptr<zip_t, ZipDiscard>;
-
-}  // namespace
+#include "tools/skin/ZipWriter.h"
 
 int main(int argc, char** argv) {
   if (argc < 3) {
     std::fprintf(stderr, "usage: skin-pack OUT.zip FILE...\n");
     return 2;
   }
-  int error = 0;
-  ZipHandle archive(zip_open(argv[1], ZIP_CREATE | ZIP_TRUNCATE, &error));
+  std::unique_ptr<skin::ZipWriter> archive = skin::ZipWriter::Create(argv[1]);
   if (!archive) {
-    std::fprintf(stderr, "skin-pack: cannot create %s (libzip error %d)\n", argv[1], error);
+    std::fprintf(stderr, "skin-pack: cannot create %s\n", argv[1]);
     return 1;
   }
   std::set<std::string> names;
@@ -35,23 +28,21 @@ int main(int argc, char** argv) {
       std::fprintf(stderr, "skin-pack: %s given twice\n", name.c_str());
       return 1;
     }
-    zip_source_t* source = zip_source_file(archive.get(), argv[i], 0, -1);  // -1: to the end
-    if (source == nullptr) {
+    std::ifstream in(argv[i], std::ios::binary);
+    if (!in) {
       std::fprintf(stderr, "skin-pack: cannot read %s\n", argv[i]);
       return 1;
     }
-    // On success the archive owns the source; on failure it stays ours to free.
-    if (zip_file_add(archive.get(), name.c_str(), source, ZIP_FL_ENC_UTF_8) < 0) {
-      zip_source_free(source);
-      std::fprintf(stderr, "skin-pack: cannot add %s: %s\n", name.c_str(),
-                   zip_strerror(archive.get()));
+    const std::vector<unsigned char> bytes((std::istreambuf_iterator<char>(in)),
+                                           std::istreambuf_iterator<char>());
+    if (in.bad() || !archive->Add(name, bytes)) {
+      std::fprintf(stderr, "skin-pack: cannot add %s\n", name.c_str());
       return 1;
     }
   }
-  if (zip_close(archive.get()) != 0) {
-    std::fprintf(stderr, "skin-pack: cannot write %s: %s\n", argv[1], zip_strerror(archive.get()));
+  if (!archive->Close()) {
+    std::fprintf(stderr, "skin-pack: cannot write %s\n", argv[1]);
     return 1;
   }
-  (void)archive.release();  // zip_close freed it
   return 0;
 }

@@ -1,12 +1,12 @@
 // Result codes the software key answers beyond those of the binary interface
-// header. The biometric-framework codes are part of the protocol (WinBioCodes.h).
+// header. The biometric-framework codes sit beside them (WinBioCodes.h).
 #ifndef VKEY_CORE_KEYCODES_H
 #define VKEY_CORE_KEYCODES_H
 
 #include <cstdint>
 
 #include "common/Dev/SkfApi.h"
-#include "vkey/protocol/WinBioCodes.h"
+#include "vkey/core/WinBioCodes.h"
 
 namespace vkey {
 

@@ -7,7 +7,7 @@
 #include <cstring>
 
 #include "DaemonFixture.h"
-#include "vkey/protocol/WinBioCodes.h"
+#include "vkey/core/WinBioCodes.h"
 
 namespace vkey::test {
 namespace {

@@ -2,7 +2,6 @@
 
 #include <dlfcn.h>
 #include <fcntl.h>
-#include <signal.h>
 #include <spawn.h>
 #include <sys/wait.h>
 #include <unistd.h>
@@ -14,8 +13,6 @@
 #include <cstdlib>
 #include <cstring>
 #include <thread>
-
-#include "vkey/client/Connection.h"
 
 extern char** environ;
 
@@ -68,39 +65,12 @@ pid_t spawn(const std::vector<std::string>& args, int stdoutFd) {
 }  // namespace
 
 bool DaemonProcess::start(const fs::path& stateDir, const std::vector<std::string>& extra) {
-  std::vector<std::string> args = {binDir() + "/vkeyd", "--socket", socketPath(), "--state-dir",
-                                   stateDir.string()};
-  args.insert(args.end(), extra.begin(), extra.end());
-  pid_ = spawn(args, -1);
-  if (pid_ < 0) return false;
-  const auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(10);
-  while (std::chrono::steady_clock::now() < deadline) {
-    client::ConnectError err;
-    if (client::Connection::open(socketPath(), err).valid()) return true;
-    int status = 0;
-    if (::waitpid(pid_, &status, WNOHANG) == pid_) {
-      pid_ = -1;
-      return false;
-    }
-    std::this_thread::sleep_for(std::chrono::milliseconds(10));
-  }
-  return false;
-}
-
-void DaemonProcess::stop() {
-  if (pid_ <= 0) return;
-  ::kill(pid_, SIGTERM);
-  int status = 0;
-  ::waitpid(pid_, &status, 0);
-  pid_ = -1;
-}
-
-void DaemonProcess::crash() {
-  if (pid_ <= 0) return;
-  ::kill(pid_, SIGKILL);
-  int status = 0;
-  ::waitpid(pid_, &status, 0);
-  pid_ = -1;
+  harness::DaemonOptions options;
+  options.program = binDir() + "/vkeyd";
+  options.socketPath = socketPath();
+  options.stateDir = stateDir.string();
+  options.extraArgs = extra;
+  return daemon_.start(options);
 }
 
 const Skf& skf() {

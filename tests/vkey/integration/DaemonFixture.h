@@ -13,6 +13,7 @@
 
 #include "common/Dev/SkfApi.h"
 #include "vkey/client/Client.h"
+#include "vkey/harness/DaemonHarness.h"
 
 namespace vkey::test {
 
@@ -24,22 +25,17 @@ std::string binDir();
 const std::filesystem::path& processRoot();
 std::string socketPath();
 
-// One vkeyd child process in the foreground.
+// One vkeyd child process on the process's socket, its output beside the test's.
 class DaemonProcess {
  public:
-  DaemonProcess() = default;
-  ~DaemonProcess() { stop(); }
-  DaemonProcess(const DaemonProcess&) = delete;
-  DaemonProcess& operator=(const DaemonProcess&) = delete;
-
   // Starts vkeyd and waits until its socket answers.
   bool start(const std::filesystem::path& stateDir, const std::vector<std::string>& extra = {});
-  void stop();   // SIGTERM, then wait
-  void crash();  // SIGKILL, then wait
-  pid_t pid() const { return pid_; }
+  void stop() { daemon_.stop(); }   // SIGTERM, then wait
+  void crash() { daemon_.kill(); }  // SIGKILL, then wait
+  pid_t pid() const { return daemon_.pid(); }
 
  private:
-  pid_t pid_ = -1;
+  harness::Daemon daemon_;
 };
 
 // The device library, loaded once per process.

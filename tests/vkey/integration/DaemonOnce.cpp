@@ -3,16 +3,12 @@
 #include <fcntl.h>
 #include <poll.h>
 #include <signal.h>
-#include <sys/resource.h>
-#include <sys/stat.h>
 #include <sys/wait.h>
 #include <unistd.h>
 
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
-#include <fstream>
-#include <sstream>
 #include <thread>
 
 #include "DaemonFixture.h"
@@ -92,60 +88,16 @@ RunResult runOnce(const std::vector<std::string>& args,
 
 bool OwnDaemon::start(const std::string& socket, const std::string& stateDir,
                       const std::vector<std::string>& extra, long openFiles, int runAs) {
-  std::vector<std::string> argStrings = {binDir() + "/vkeyd", "--socket", socket, "--state-dir",
-                                         stateDir};
-  argStrings.insert(argStrings.end(), extra.begin(), extra.end());
-  std::vector<char*> argv = pointers(argStrings);
-  pid_ = ::fork();
-  if (pid_ < 0) return false;
-  if (pid_ == 0) {
-    if (openFiles > 0) {
-      const rlimit limit{static_cast<rlim_t>(openFiles), static_cast<rlim_t>(openFiles)};
-      if (::setrlimit(RLIMIT_NOFILE, &limit) != 0) ::_exit(126);
-    }
-    if (runAs >= 0 && (::setgid(runAs) != 0 || ::setuid(runAs) != 0)) ::_exit(126);
-    const int null = ::open("/dev/null", O_WRONLY);
-    ::dup2(null, 1);
-    ::dup2(null, 2);
-    ::execv(argv[0], argv.data());
-    ::_exit(127);
-  }
-  const auto deadline = Clock::now() + std::chrono::seconds(10);
-  struct stat st {};
-  while (Clock::now() < deadline) {
-    if (::stat(socket.c_str(), &st) == 0 && S_ISSOCK(st.st_mode)) return true;
-    int status = 0;
-    if (::waitpid(pid_, &status, WNOHANG) == pid_) {
-      pid_ = -1;
-      return false;
-    }
-    std::this_thread::sleep_for(std::chrono::milliseconds(10));
-  }
-  return false;
-}
-
-void OwnDaemon::stop() {
-  if (pid_ <= 0) return;
-  ::kill(pid_, SIGTERM);
-  int status = 0;
-  ::waitpid(pid_, &status, 0);
-  pid_ = -1;
-}
-
-double cpuSeconds(pid_t pid) {
-  std::ifstream in("/proc/" + std::to_string(pid) + "/stat");
-  std::string line;
-  std::getline(in, line);
-  const size_t close = line.rfind(')');
-  if (close == std::string::npos) return -1;
-  std::istringstream fields(line.substr(close + 2));
-  std::string field;
-  unsigned long long utime = 0, stime = 0;
-  for (int i = 3; i <= 15 && fields >> field; ++i) {
-    if (i == 14) utime = std::stoull(field);
-    if (i == 15) stime = std::stoull(field);
-  }
-  return static_cast<double>(utime + stime) / static_cast<double>(::sysconf(_SC_CLK_TCK));
+  harness::DaemonOptions options;
+  options.program = binDir() + "/vkeyd";
+  options.socketPath = socket;
+  options.stateDir = stateDir;
+  options.extraArgs = extra;
+  options.logPath = "/dev/null";
+  options.ready = harness::DaemonOptions::Ready::kSocketExists;
+  options.openFiles = openFiles;
+  options.runAs = runAs;
+  return daemon_.start(options);
 }
 
 }  // namespace vkey::test

@@ -9,6 +9,8 @@
 #include <string>
 #include <vector>
 
+#include "vkey/harness/DaemonHarness.h"
+
 namespace vkey::test {
 
 struct RunResult {
@@ -25,24 +27,21 @@ RunResult runOnce(const std::vector<std::string>& args,
 // A started vkeyd of the test's own, stopped (SIGTERM, then waited for) at the end.
 class OwnDaemon {
  public:
-  OwnDaemon() = default;
-  ~OwnDaemon() { stop(); }
-  OwnDaemon(const OwnDaemon&) = delete;
-  OwnDaemon& operator=(const OwnDaemon&) = delete;
-
   // Starts vkeyd on socket and stateDir with extra arguments; openFiles > 0 lowers its
   // limit of open descriptors; runAs >= 0 runs it as that user (needs root). Waits until
   // the socket file exists.
   bool start(const std::string& socket, const std::string& stateDir,
              const std::vector<std::string>& extra = {}, long openFiles = 0, int runAs = -1);
-  void stop();
-  pid_t pid() const { return pid_; }
+  void stop() { daemon_.stop(); }
+  pid_t pid() const { return daemon_.pid(); }
 
  private:
-  pid_t pid_ = -1;
+  harness::Daemon daemon_;
 };
 
 // CPU time (user + system) the process has used so far, in seconds.
-double cpuSeconds(pid_t pid);
+inline double cpuSeconds(pid_t pid) {
+  return harness::processCpuSeconds(pid);
+}
 
 }  // namespace vkey::test

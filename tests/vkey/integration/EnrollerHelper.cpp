@@ -13,7 +13,7 @@
 
 #include "common/Dev/SkfApi.h"
 #include "vkey/client/Client.h"
-#include "vkey/protocol/WinBioCodes.h"
+#include "vkey/core/WinBioCodes.h"
 
 int main(int argc, char** argv) {
   if (argc != 4) {

@@ -1,8 +1,8 @@
-// Results of the key's biometric-framework side, as they travel on the socket. The
-// daemon answers them and the framework client (platform/winbio) hands them on to its
-// callers unchanged, so both sides take them from here.
-#ifndef VKEY_PROTOCOL_WINBIOCODES_H
-#define VKEY_PROTOCOL_WINBIOCODES_H
+// Results of the key's biometric-framework side. The model produces them, the daemon
+// sends them on the socket as they are, and the framework client (platform/winbio)
+// hands them on to its callers unchanged, so every layer takes them from here.
+#ifndef VKEY_CORE_WINBIOCODES_H
+#define VKEY_CORE_WINBIOCODES_H
 
 #include <cstdint>
 
@@ -33,4 +33,4 @@ inline constexpr uint32_t kWinBioSubtypeAny = 0xFFu;
 
 }  // namespace vkey
 
-#endif  // VKEY_PROTOCOL_WINBIOCODES_H
+#endif  // VKEY_CORE_WINBIOCODES_H
