@@ -23,6 +23,11 @@
 namespace toolkit {
 namespace {
 
+std::wstring& ResourcePath() {
+  static std::wstring path;
+  return path;
+}
+
 // The native input widget that takes Qt's keyboard focus for a control, if any.
 QWidget* InputWidgetOf(CControlUI* control) {
   if (auto* edit = dynamic_cast<CEditUI*>(control)) return edit->GetLineEdit();
@@ -238,6 +243,14 @@ void CPaintManagerUI::SendNotify(CControlUI* sender, const std::wstring& type, W
     receiver->Notify(msg);
     if (!*alive) return;
   }
+}
+
+void CPaintManagerUI::SetResourcePath(const std::wstring& path) {
+  ResourcePath() = path;
+}
+
+std::wstring CPaintManagerUI::GetResourcePath() {
+  return ResourcePath();
 }
 
 void CPaintManagerUI::Init(HWND window, WindowHost* host) {

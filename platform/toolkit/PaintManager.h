@@ -92,6 +92,10 @@ class CPaintManagerUI {
   void SendNotify(CControlUI* sender, const std::wstring& type, WPARAM wParam = 0,
                   LPARAM lParam = 0);
 
+  // Program-wide folder that skin folders are joined to; set once.
+  static void SetResourcePath(const std::wstring& path);
+  static std::wstring GetResourcePath();
+
   // --- used by the window and the controls ---
   void Init(HWND window, WindowHost* host);
   WindowHost* GetHost() const { return m_pHost; }

@@ -1,5 +1,6 @@
 #include "WindowImplBase.h"
 
+#include <QCoreApplication>
 #include <QCursor>
 #include <QEventLoop>
 #include <QGuiApplication>
@@ -30,6 +31,16 @@ namespace {
 // The offscreen platform cannot raise windows and says so on every call.
 void RaiseWindow(QWidget* widget) {
   if (QGuiApplication::platformName() != QLatin1String("offscreen")) widget->raise();
+}
+
+void JoinResourcePath(const std::wstring& skinFolder) {
+  if (!CPaintManagerUI::GetResourcePath().empty()) return;
+  std::wstring folder = skinFolder;
+  for (wchar_t& c : folder) {
+    if (c == L'\\') c = L'/';
+  }
+  std::wstring base = QCoreApplication::applicationDirPath().toStdWString();
+  CPaintManagerUI::SetResourcePath(folder.empty() ? base + L"/" : base + L"/" + folder + L"/");
 }
 
 }  // namespace
@@ -96,6 +107,7 @@ HWND WindowImplBase::Create(HWND parent, const std::wstring& title, DWORD style,
     m_pHost->windowHandle()->setTransientParent(parent->GetHost()->windowHandle());
   }
   m_pm.Init(this, m_pHost);
+  JoinResourcePath(GetSkinFolder());
 
   if (GetResourceType() != UILIB_ZIPRESOURCE || !m_pm.OpenSkinResource(GetResourceID()))
     FailLayoutAndExit();

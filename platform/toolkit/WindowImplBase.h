@@ -33,8 +33,6 @@ class WindowImplBase : public INotifyUI, public IDialogBuilderCallback {
   virtual void OnFinalMessage(HWND hWnd);
   // Called once the layout has been built, before the window is first shown.
   virtual void InitWindow() {}
-  // The folder the window names for its skin; its layouts and images come from the
-  // archive that GetResourceID names.
   virtual std::wstring GetSkinFolder() { return L""; }
   virtual std::wstring GetSkinFile() = 0;
   // Called for every key-down of Enter (VK_RETURN) and Escape (VK_ESCAPE) before the key
