@@ -42,6 +42,7 @@ import time
 sys.path.insert(0, os.path.dirname(os.path.abspath(__file__)))
 
 import e2e_support  # noqa: E402
+from vkeyd_harness import Vkeyd  # noqa: E402
 from e2e_steps import NEW_PIN, mnemonic_words, records  # noqa: E402
 from e2e_support import (AUTH_TITLE, INFO_TITLE, LOGON_SIZE, NAME_DIALOG_SIZE,  # noqa: E402
                          QUESTION_TITLE, World, run)
@@ -89,11 +90,7 @@ class ShotWorld(World):
     def start_daemon(self):
         env = self.env()
         env["LD_PRELOAD"] = self.fixed_random
-        log = open(self.daemon_log, "a", encoding="utf-8")
-        self.daemon = subprocess.Popen(
-            [os.path.join(e2e_support.BIN_DIR, "vkeyd"), "--socket", self.socket, "--state-dir", self.state],
-            env=env, stdout=log, stderr=log)
-        log.close()
+        self.daemon = Vkeyd(e2e_support.BIN_DIR, self.socket, self.state, env, self.daemon_log)
         self.wait(lambda: os.path.exists(self.socket) and self.vkey("status", check=False).returncode == 0,
                   "vkeyd answers on its socket")
         serial = self.key()["serial"]
