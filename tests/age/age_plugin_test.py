@@ -5,15 +5,11 @@ Run as: age_plugin_test.py BIN_DIR [unittest names...]
 """
 import base64
 import ctypes
-import fcntl
 import hashlib
 import json
 import os
-import pty
-import select
 import subprocess
 import sys
-import termios
 import time
 import unittest
 
@@ -121,50 +117,15 @@ def decrypt_with_finger(w, identity_file, cipher, finger="thumb"):
     return p.returncode, read_output(out) if p.returncode == 0 else None, err.decode()
 
 
-class AgeOnTerminal:
+def age_on_terminal(w, *args):
     """age -d on a pseudo-terminal of its own, so that its secret prompt reads from it."""
-
-    def __init__(self, w, *args):
-        self.master, slave = pty.openpty()
-
-        def own_terminal():
-            fcntl.ioctl(0, termios.TIOCSCTTY, 0)
-
-        self.proc = subprocess.Popen(["age", *args], env=w.env, stdin=slave, stdout=slave,
-                                     stderr=slave, start_new_session=True,
-                                     preexec_fn=own_terminal)
-        w.children.append(self.proc)
-        os.close(slave)
-        self.seen = b""
-
-    def expect(self, text, limit=30):
-        deadline = time.monotonic() + limit * TIME_FACTOR
-        while text.encode() not in self.seen and time.monotonic() < deadline:
-            if select.select([self.master], [], [], 0.3)[0]:
-                try:
-                    self.seen += os.read(self.master, 4096)
-                except OSError:
-                    break
-        if text.encode() not in self.seen:
-            raise AssertionError("no %r in %r" % (text, self.seen))
-
-    def type(self, line):
-        os.write(self.master, line.encode() + b"\n")
-
-    def finish(self):
-        self.proc.wait(60 * TIME_FACTOR)
-        try:
-            while select.select([self.master], [], [], 0.2)[0]:
-                self.seen += os.read(self.master, 4096)
-        except OSError:
-            pass
-        os.close(self.master)
-        return self.proc.returncode, self.seen.decode(errors="replace")
+    return morvane_test.Terminal(w, *args, argv0="age", controlling=True, expect_limit=30,
+                                 finish_limit=60)
 
 
 def decrypt_with_pin(w, identity_file, cipher, pin, prompt="Enter the PIN of the key"):
     out = w.path("decrypted")
-    t = AgeOnTerminal(w, "-d", "-i", identity_file, "-o", out, cipher)
+    t = age_on_terminal(w, "-d", "-i", identity_file, "-o", out, cipher)
     t.expect(prompt)
     t.type(pin)
     rc, seen = t.finish()
@@ -530,7 +491,7 @@ class Refusals(Case):
     def test_unbound_finger_then_the_pin(self):
         w = self.w
         out = w.path("decrypted")
-        t = AgeOnTerminal(w, "-d", "-i", write_identity(w, "f.txt", self.finger_first), "-o",
+        t = age_on_terminal(w, "-d", "-i", write_identity(w, "f.txt", self.finger_first), "-o",
                           out, self.cipher)
         t.expect("touch the key's sensor")
         wait_for_sensor_waiter(w)

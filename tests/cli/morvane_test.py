@@ -2,6 +2,7 @@
 
 Run as: morvane_test.py BIN_DIR [unittest names...]
 """
+import fcntl
 import json
 import os
 import pty
@@ -10,6 +11,7 @@ import signal
 import subprocess
 import sys
 import tempfile
+import termios
 import time
 import unittest
 
@@ -239,18 +241,29 @@ class Usage(CliCase):
 
 
 class Terminal:
-    """morvane on a pseudo-terminal: what it writes, and answers typed after prompts."""
+    """A program (morvane unless `argv0` says otherwise) on a pseudo-terminal: what it
+    writes, and answers typed after prompts. With `controlling`, the terminal becomes the
+    program's controlling terminal in a session of its own, for programs that open
+    /dev/tty for a secret prompt."""
 
-    def __init__(self, d, *args):
+    def __init__(self, d, *args, argv0=None, controlling=False, expect_limit=20, finish_limit=20):
         self.master, slave = pty.openpty()
-        self.proc = subprocess.Popen([os.path.join(BIN, "morvane"), *args], env=d.env,
-                                     stdin=slave, stdout=slave, stderr=slave, close_fds=True)
+
+        def take_terminal():
+            fcntl.ioctl(0, termios.TIOCSCTTY, 0)
+
+        self.proc = subprocess.Popen([argv0 or os.path.join(BIN, "morvane"), *args], env=d.env,
+                                     stdin=slave, stdout=slave, stderr=slave, close_fds=True,
+                                     start_new_session=controlling,
+                                     preexec_fn=take_terminal if controlling else None)
         d.children.append(self.proc)
         os.close(slave)
         self.seen = b""
+        self.expect_limit = expect_limit
+        self.finish_limit = finish_limit
 
-    def expect(self, text, limit=20):
-        deadline = time.monotonic() + limit * TIME_FACTOR
+    def expect(self, text, limit=None):
+        deadline = time.monotonic() + (limit or self.expect_limit) * TIME_FACTOR
         while text.encode() not in self.seen:
             ready, _, _ = select.select([self.master], [], [], 0.5)
             if ready:
@@ -267,15 +280,14 @@ class Terminal:
         os.write(self.master, line.encode() + b"\n")
 
     def finish(self):
-        self.proc.wait(20 * TIME_FACTOR)
-        self.expect("")
+        self.proc.wait(self.finish_limit * TIME_FACTOR)
         try:
             while select.select([self.master], [], [], 0.2)[0]:
                 self.seen += os.read(self.master, 4096)
         except OSError:
             pass
         os.close(self.master)
-        return self.proc.returncode, self.seen.decode()
+        return self.proc.returncode, self.seen.decode(errors="replace")
 
 
 class Pin(CliCase):
