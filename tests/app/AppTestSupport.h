@@ -16,6 +16,11 @@ namespace apptest {
 // The archive of test layouts compiled into the test program.
 inline constexpr int kFixtureResourceId = 900;
 
+// The code a test closes a window with that its action left open.
+inline constexpr toolkit::UINT kStillOpen = 99;
+
+inline constexpr toolkit::WPARAM kCtrl = toolkit::VK_CONTROL, kShift = toolkit::VK_SHIFT;
+
 // Sets the language of the run for one test.
 class LanguageScope {
  public:

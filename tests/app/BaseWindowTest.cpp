@@ -15,7 +15,7 @@ namespace drive = toolkit::testing;
 using apptest::ModalScript;
 using apptest::TestDialog;
 
-constexpr UINT kStillOpen = 99;  // the code a test closes a window with after checking it
+using apptest::kStillOpen;
 
 // Runs the fixture dialog modally; `act` drives it from the modal hook.
 UINT RunFixture(const std::function<void(TestDialog&)>& act) {

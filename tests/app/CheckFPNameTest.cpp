@@ -18,7 +18,7 @@ using namespace toolkit;
 namespace drive = toolkit::testing;
 using apptest::ModalScript;
 
-constexpr UINT kStillOpen = 99;
+using apptest::kStillOpen;
 
 // Fingerprints already stored in the key.
 class StoredFingerprints {

@@ -7,10 +7,11 @@
 
 namespace {
 
+using apptest::kCtrl;
+using apptest::kShift;
 using toolkit::WPARAM;
 using ui::KeyChordState;
-constexpr WPARAM kCtrl = toolkit::VK_CONTROL, kShift = toolkit::VK_SHIFT, kF5 = toolkit::VK_F5,
-                 kF12 = toolkit::VK_F12;
+constexpr WPARAM kF5 = toolkit::VK_F5, kF12 = toolkit::VK_F12;
 
 struct ChordCase {
   const char* what;

@@ -26,8 +26,7 @@ namespace logontest {
 using namespace toolkit;
 namespace drive = toolkit::testing;
 
-// The code a test closes a window with that its action left open.
-inline constexpr UINT kStillOpen = 99;
+using apptest::kStillOpen;
 
 class LogonFixture : public vkey::test::KeyFixture {
  protected:

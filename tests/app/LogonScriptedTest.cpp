@@ -17,7 +17,7 @@ namespace {
 using namespace toolkit;
 namespace drive = toolkit::testing;
 
-constexpr UINT kStillOpen = 99;
+using apptest::kStillOpen;
 // Stands in the message text until the worker changes it.
 constexpr const wchar_t* kMarker = L"marker";
 

@@ -12,8 +12,9 @@ using namespace toolkit;
 namespace drive = toolkit::testing;
 using apptest::ModalScript;
 
-constexpr UINT kStillOpen = 99;
-constexpr WPARAM kCtrl = VK_CONTROL, kShift = VK_SHIFT;
+using apptest::kCtrl;
+using apptest::kShift;
+using apptest::kStillOpen;
 
 enum class Form { Info, Question };
 

@@ -10,8 +10,6 @@
 
 namespace fs = std::filesystem;
 
-namespace {
-
 // Points the settings folder at a fresh temporary folder for one test.
 class SettingsFolderTest : public ::testing::Test {
  protected:
@@ -29,6 +27,8 @@ class SettingsFolderTest : public ::testing::Test {
   }
   fs::path folder_;
 };
+
+namespace {
 
 std::string LanguageFile(const std::string& value) {
   return "; written by the installer\n[HKEY_CLASSES_ROOT\\vorthen\\Language]\nLanguage=" + value +

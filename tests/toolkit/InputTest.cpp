@@ -12,7 +12,7 @@
 namespace toolkit {
 namespace {
 
-constexpr int kSkin = 200;
+constexpr int kInputSkin = 200;
 
 const char* kInputLayout = R"(<Window size="300,260">
   <VerticalLayout name="root">
@@ -34,8 +34,8 @@ const char* kInputLayout = R"(<Window size="300,260">
 
 class InputTest : public ::testing::Test {
  protected:
-  static void SetUpTestSuite() { test::RegisterSkin(kSkin, {{"input.xml", kInputLayout}}); }
-  void SetUp() override { window = test::OpenWindow(kSkin, L"input.xml"); }
+  static void SetUpTestSuite() { test::RegisterSkin(kInputSkin, {{"input.xml", kInputLayout}}); }
+  void SetUp() override { window = test::OpenWindow(kInputSkin, L"input.xml"); }
   CControlUI* Find(const wchar_t* name) { return window->Manager().FindControl(name); }
   void Press(WPARAM vk, const std::wstring& text = L"") { testing::PressKey(*window, vk, text); }
 
@@ -116,7 +116,7 @@ TEST_F(InputTest, FocusedEditKeepsItsKeysButOffersEnterAndEscape) {
 }
 
 TEST_F(InputTest, EditFocusedBeforeTheWindowIsShownTakesTheTyping) {
-  test::RecordingWindow late(kSkin, L"input.xml");
+  test::RecordingWindow late(kInputSkin, L"input.xml");
   late.onInit = [&] { late.Manager().FindControl(L"edit")->SetFocus(); };
   late.Create(nullptr, L"late", 0, 0);
   late.ShowWindow();
@@ -166,7 +166,7 @@ TEST_F(InputTest, PasswordEditWipesItsTextWhenReplacedAndWhenItGoes) {
 // An edit on a page not shown yet has no editor; what is set on it before is all there
 // when its page comes on screen, and typing then reaches it.
 TEST(LateEditorTest, EditOfAHiddenPageGetsEverySettingWhenShown) {
-  test::RegisterSkin(kSkin + 1, {{"late.xml", R"(<Window size="200,100">
+  test::RegisterSkin(kInputSkin + 1, {{"late.xml", R"(<Window size="200,100">
   <Font id="1" name="Liberation Sans" size="18"/>
   <VerticalLayout name="root">
     <VerticalLayout name="page" visible="false">
@@ -176,7 +176,7 @@ TEST(LateEditorTest, EditOfAHiddenPageGetsEverySettingWhenShown) {
     </VerticalLayout>
   </VerticalLayout>
 </Window>)"}});
-  auto window = test::OpenWindow(kSkin + 1, L"late.xml");
+  auto window = test::OpenWindow(kInputSkin + 1, L"late.xml");
   auto* edit = static_cast<CEditUI*>(window->Manager().FindControl(L"edit"));
   ASSERT_NE(edit, nullptr);
   edit->SetText(L"ab");

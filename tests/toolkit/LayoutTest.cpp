@@ -11,7 +11,7 @@
 namespace toolkit {
 namespace {
 
-constexpr int kSkin = 100;
+constexpr int kLayoutSkin = 100;
 
 const char* kBoxLayout = R"(<?xml version="1.0" encoding="utf-8"?>
 <Window size="400,200" caption="0,0,0,40" sizebox="4,4,4,4" bkcolor="#FFF0F0F0">
@@ -107,17 +107,18 @@ const char* kStatesLayout = R"(<Window size="100,40">
 class LayoutTest : public ::testing::Test {
  protected:
   static void SetUpTestSuite() {
-    test::RegisterSkin(kSkin, {{"box.xml", kBoxLayout},
-                               {"text.xml", kTextLayout},
-                               {"tab.xml", kTabLayout},
-                               {"tight.xml", kTightTextLayout},
-                               {"scroll.xml", kScrollLayout},
-                               {"gif.xml", kGifLayout},
-                               {"states.xml", kStatesLayout},
-                               {"two.gif", TwoFrameGif()},
-                               {"logo.png", test::MakePng(90, 90, {0xFFFFFF00})},
-                               {"sprite.png", test::MakePng(56, 17, {0xFFFF0000, 0xFF00FF00})},
-                               {"sprite_h.png", test::MakePng(56, 17, {0xFFFFFF00, 0xFF0000FF})}});
+    test::RegisterSkin(kLayoutSkin,
+                       {{"box.xml", kBoxLayout},
+                        {"text.xml", kTextLayout},
+                        {"tab.xml", kTabLayout},
+                        {"tight.xml", kTightTextLayout},
+                        {"scroll.xml", kScrollLayout},
+                        {"gif.xml", kGifLayout},
+                        {"states.xml", kStatesLayout},
+                        {"two.gif", TwoFrameGif()},
+                        {"logo.png", test::MakePng(90, 90, {0xFFFFFF00})},
+                        {"sprite.png", test::MakePng(56, 17, {0xFFFF0000, 0xFF00FF00})},
+                        {"sprite_h.png", test::MakePng(56, 17, {0xFFFFFF00, 0xFF0000FF})}});
   }
   static QRgb Pixel(test::RecordingWindow& window, int x, int y) {
     testing::ProcessEvents();
@@ -126,7 +127,7 @@ class LayoutTest : public ::testing::Test {
 };
 
 TEST_F(LayoutTest, PlacesFixedStretchingFloatingAndPaddedControls) {
-  auto window = test::OpenWindow(kSkin, L"box.xml");
+  auto window = test::OpenWindow(kLayoutSkin, L"box.xml");
   CPaintManagerUI& pm = window->Manager();
   EXPECT_EQ(pm.GetClientSize(), (SIZE{400, 200}));
   struct {
@@ -155,7 +156,7 @@ TEST_F(LayoutTest, PlacesFixedStretchingFloatingAndPaddedControls) {
 }
 
 TEST_F(LayoutTest, UndeclaredFontIdFallsBackToTheDefaultFont) {
-  auto window = test::OpenWindow(kSkin, L"box.xml");
+  auto window = test::OpenWindow(kLayoutSkin, L"box.xml");
   CPaintManagerUI& pm = window->Manager();
   EXPECT_EQ(pm.GetFont(1).pixelSize(), 18);
   EXPECT_TRUE(pm.GetFont(1).bold());
@@ -165,7 +166,7 @@ TEST_F(LayoutTest, UndeclaredFontIdFallsBackToTheDefaultFont) {
 }
 
 TEST_F(LayoutTest, PaintsColoursSpriteCellsAndHotState) {
-  auto window = test::OpenWindow(kSkin, L"box.xml");
+  auto window = test::OpenWindow(kLayoutSkin, L"box.xml");
   EXPECT_EQ(Pixel(*window, 200, 20), 0xFF3C4652u);   // caption band colour
   EXPECT_EQ(Pixel(*window, 20, 20), 0xFFFFFF00u);    // logo picture
   EXPECT_EQ(Pixel(*window, 380, 8), 0xFF00FF00u);    // right cell of the sprite only
@@ -185,7 +186,7 @@ TEST_F(LayoutTest, PaintsColoursSpriteCellsAndHotState) {
 }
 
 TEST_F(LayoutTest, TextHonoursAlignAndPaddingAndBorderFollowsFocus) {
-  auto window = test::OpenWindow(kSkin, L"text.xml");
+  auto window = test::OpenWindow(kLayoutSkin, L"text.xml");
   QImage image = window->GetHost()->grab().toImage();
   auto redIn = [&](int x0, int x1) {
     int count = 0;
@@ -210,7 +211,7 @@ TEST_F(LayoutTest, TextHonoursAlignAndPaddingAndBorderFollowsFocus) {
 }
 
 TEST_F(LayoutTest, ASingleLineInAnAreaLowerThanItsLineBoxKeepsAllItsInk) {
-  auto window = test::OpenWindow(kSkin, L"tight.xml");
+  auto window = test::OpenWindow(kLayoutSkin, L"tight.xml");
   testing::ProcessEvents();
   const QImage image = window->GetHost()->grab().toImage();
   auto inkRows = [&](int y0, int y1) {
@@ -231,7 +232,7 @@ TEST_F(LayoutTest, ASingleLineInAnAreaLowerThanItsLineBoxKeepsAllItsInk) {
 }
 
 TEST_F(LayoutTest, TabShowsOnlyTheSelectedPage) {
-  auto window = test::OpenWindow(kSkin, L"tab.xml");
+  auto window = test::OpenWindow(kLayoutSkin, L"tab.xml");
   CPaintManagerUI& pm = window->Manager();
   auto* tab = static_cast<CTabLayoutUI*>(pm.FindControl(L"tab"));
   CControlUI* b0 = pm.FindControl(L"b0");
@@ -258,7 +259,7 @@ namespace toolkit {
 namespace {
 
 TEST_F(LayoutTest, WheelScrollsListRowsWithinTheirContent) {
-  auto window = test::OpenWindow(kSkin, L"scroll.xml");
+  auto window = test::OpenWindow(kLayoutSkin, L"scroll.xml");
   CPaintManagerUI& pm = window->Manager();
   auto wheel = [&](int notches) {
     QWidget* view = pm.FindControl(L"r1")->GetView();
@@ -283,7 +284,7 @@ namespace toolkit {
 namespace {
 
 TEST_F(LayoutTest, GifPlaysOnlyWhileVisible) {
-  auto window = test::OpenWindow(kSkin, L"gif.xml");
+  auto window = test::OpenWindow(kLayoutSkin, L"gif.xml");
   auto* gif = static_cast<CGifAnimUI*>(window->Manager().FindControl(L"gif"));
   EXPECT_EQ(gif->GetFrameCount(), 2);
   EXPECT_FALSE(gif->IsPlaying());
@@ -300,7 +301,7 @@ namespace toolkit {
 namespace {
 
 TEST_F(LayoutTest, BackgroundFollowsTheControlState) {
-  auto window = test::OpenWindow(kSkin, L"states.xml");
+  auto window = test::OpenWindow(kLayoutSkin, L"states.xml");
   auto* btn = static_cast<CButtonUI*>(window->Manager().FindControl(L"btn"));
   auto* opt = static_cast<COptionUI*>(window->Manager().FindControl(L"opt"));
   auto send = [](CControlUI* control, int type) {

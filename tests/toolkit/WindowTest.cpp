@@ -17,7 +17,7 @@
 namespace toolkit {
 namespace {
 
-constexpr int kSkin = 300;
+constexpr int kWindowSkin = 300;
 
 const char* kDialogLayout = R"(<Window size="300,200" caption="0,0,0,40" sizebox="0,0,0,0">
   <VerticalLayout>
@@ -50,10 +50,10 @@ const char* kRowLayout = R"(<Window size="10,10" caption="0,5,0,100" sizebox="0,
 class WindowTest : public ::testing::Test {
  protected:
   static void SetUpTestSuite() {
-    test::RegisterSkin(kSkin, {{"dlg.xml", kDialogLayout},
-                               {"frame.xml", kFrameLayout},
-                               {"row.xml", kRowLayout},
-                               {"broken.xml", "<Window><VerticalLayout></Window>"}});
+    test::RegisterSkin(kWindowSkin, {{"dlg.xml", kDialogLayout},
+                                     {"frame.xml", kFrameLayout},
+                                     {"row.xml", kRowLayout},
+                                     {"broken.xml", "<Window><VerticalLayout></Window>"}});
   }
   void TearDown() override {
     SetModalHook(nullptr);
@@ -62,7 +62,7 @@ class WindowTest : public ::testing::Test {
 };
 
 TEST_F(WindowTest, ModalRunReturnsTheCloseCodeWhileTheParentIsDisabled) {
-  auto parent = test::OpenWindow(kSkin, L"dlg.xml");
+  auto parent = test::OpenWindow(kWindowSkin, L"dlg.xml");
   struct Case {
     std::function<void(WindowImplBase&)> answer;
     UINT expected;
@@ -80,7 +80,7 @@ TEST_F(WindowTest, ModalRunReturnsTheCloseCodeWhileTheParentIsDisabled) {
       {[](WindowImplBase& w) { w.GetHost()->close(); }, 0},
   };
   for (const Case& c : cases) {
-    test::RecordingWindow dialog(kSkin, L"dlg.xml");
+    test::RecordingWindow dialog(kWindowSkin, L"dlg.xml");
     dialog.Create(parent->GetHWND(), L"MsgInfo", 0x10CF0000, 0x100);
     int hookCalls = 0;
     bool parentEnabledDuringRun = true;
@@ -101,7 +101,7 @@ TEST_F(WindowTest, ModalRunReturnsTheCloseCodeWhileTheParentIsDisabled) {
 }
 
 TEST_F(WindowTest, CloseRequestPassesThroughHandleMessage) {
-  test::RecordingWindow dialog(kSkin, L"dlg.xml");
+  test::RecordingWindow dialog(kWindowSkin, L"dlg.xml");
   dialog.Create(nullptr, L"d", 0, 0);
   int vetoes = 1;
   dialog.onMessage = [&](UINT msg, WPARAM, LPARAM, bool& handled) -> LRESULT {
@@ -116,7 +116,7 @@ TEST_F(WindowTest, CloseRequestPassesThroughHandleMessage) {
 }
 
 TEST_F(WindowTest, PostedWorkRunsOnTheUiThreadInOrderAndIsDroppedForClosedWindows) {
-  auto window = test::OpenWindow(kSkin, L"dlg.xml");
+  auto window = test::OpenWindow(kWindowSkin, L"dlg.xml");
   std::vector<int> ran;
   bool allOnUiThread = true;
   UiPoster poster(*window);
@@ -144,7 +144,7 @@ TEST_F(WindowTest, PostedWorkRunsOnTheUiThreadInOrderAndIsDroppedForClosedWindow
 // whichever thread lets go of it last, often the worker's just after the run. Each piece
 // runs once and is freed, whether it ran or its window had closed.
 TEST_F(WindowTest, PostedWorkRunsOnceAndIsFreedOnWhicheverThreadLetsGoLast) {
-  auto window = test::OpenWindow(kSkin, L"dlg.xml");
+  auto window = test::OpenWindow(kWindowSkin, L"dlg.xml");
   UiPoster poster(*window);
   auto token = std::make_shared<int>(0);
   constexpr int kPosts = 300;
@@ -187,7 +187,7 @@ TEST_F(WindowTest, WorkerPostingThroughAPosterOutlivesAWindowThatDeletesItself) 
   };
   constexpr int kRounds = 20;
   for (int round = 0; round < kRounds; ++round) {
-    auto* window = new SelfDeletingWindow(kSkin, L"dlg.xml");
+    auto* window = new SelfDeletingWindow(kWindowSkin, L"dlg.xml");
     window->Create(nullptr, L"d", 0, 0);
     window->ShowWindow(true, false);
     std::shared_ptr<bool> deleted = window->deleted;
@@ -224,7 +224,7 @@ TEST_F(WindowTest, WorkerPostingThroughAPosterOutlivesAWindowThatDeletesItself) 
 }
 
 TEST_F(WindowTest, CaptionBandDragsAndSizeBoxResizes) {
-  auto window = test::OpenWindow(kSkin, L"frame.xml");
+  auto window = test::OpenWindow(kWindowSkin, L"frame.xml");
   window->MoveWindowTo(POINT{100, 100});
   struct {
     POINT from, to;
@@ -246,7 +246,7 @@ TEST_F(WindowTest, CaptionBandDragsAndSizeBoxResizes) {
 
 TEST_F(WindowTest, CaptionDoubleClickIsAMessageTheWindowMayRefuse) {
   for (bool refuse : {true, false}) {
-    auto window = std::make_unique<test::RecordingWindow>(kSkin, L"frame.xml");
+    auto window = std::make_unique<test::RecordingWindow>(kWindowSkin, L"frame.xml");
     window->onMessage = [refuse](UINT msg, WPARAM, LPARAM, bool& handled) -> LRESULT {
       handled = refuse && msg == WM_NCLBUTTONDBLCLK;
       return 0;
@@ -264,7 +264,7 @@ TEST_F(WindowTest, CaptionDoubleClickIsAMessageTheWindowMayRefuse) {
 }
 
 TEST_F(WindowTest, ShadowFollowsItsWindow) {
-  auto window = test::OpenWindow(kSkin, L"dlg.xml");
+  auto window = test::OpenWindow(kWindowSkin, L"dlg.xml");
   window->MoveWindowTo(POINT{50, 60});
   CWndShadow shadow;
   shadow.Create(window->GetHWND());
@@ -285,7 +285,7 @@ TEST_F(WindowTest, ShadowFollowsItsWindow) {
 
 TEST_F(WindowTest, BuilderAsksForUnknownTagsAndSkipsUnanswered) {
   std::vector<std::wstring> asked;
-  auto window = std::make_unique<test::RecordingWindow>(kSkin, L"dlg.xml");
+  auto window = std::make_unique<test::RecordingWindow>(kWindowSkin, L"dlg.xml");
   window->onCreate = [&](const std::wstring& tag) -> CControlUI* {
     asked.push_back(tag);
     return tag == L"MyButton" ? new CButtonUI : nullptr;
@@ -298,7 +298,7 @@ TEST_F(WindowTest, BuilderAsksForUnknownTagsAndSkipsUnanswered) {
 }
 
 TEST_F(WindowTest, DetachedRowMergesWindowSettingsAndMayRemoveItselfOnClick) {
-  auto window = test::OpenWindow(kSkin, L"dlg.xml");
+  auto window = test::OpenWindow(kWindowSkin, L"dlg.xml");
   CPaintManagerUI& pm = window->Manager();
   auto* list = static_cast<CListUI*>(pm.FindControl(L"fpList"));
   ASSERT_TRUE(list);
@@ -340,7 +340,8 @@ TEST_F(WindowTest, LayoutThatCannotBeBuiltShowsTheErrorAndExitsWithOne) {
   struct {
     int skin;
     const wchar_t* file;
-  } cases[] = {{kSkin, L"missing.xml"}, {kSkin, L"broken.xml"}, {kSkin + 1, L"dlg.xml"}};
+  } cases[] = {
+      {kWindowSkin, L"missing.xml"}, {kWindowSkin, L"broken.xml"}, {kWindowSkin + 1, L"dlg.xml"}};
   for (const auto& c : cases) {
     EXPECT_EXIT(
         {
