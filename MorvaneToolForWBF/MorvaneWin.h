@@ -56,8 +56,7 @@ struct ManageServices {
   std::function<void(std::atomic<bool>& running, std::atomic<WINBIO_SESSION_HANDLE>& session)>
       cancelWbfEnrol;
   std::function<HRESULT(int id)> deleteSensorFingerprint;
-  std::function<void()> clearSensorFingerprints;
-  std::function<HRESULT()> deleteUserWbfTemplates;
+  std::function<void()> clearLoginFingerprints;
 };
 
 class CMorvaneWin : public CMyDlgWin {

@@ -9,8 +9,7 @@
 #include "MorvaneToolForWBF/cli/Commands.h"
 #include "MorvaneToolForWBF/cli/Interrupt.h"
 #include "MorvaneToolForWBF/core/FingerprintRecords.h"
-#include "MorvaneToolForWBF/wbf/SensorControl.h"
-#include "MorvaneToolForWBF/wbf/UserIdentity.h"
+#include "MorvaneToolForWBF/wbf/LoginFingerprints.h"
 #include "MorvaneToolForWBF/wbf/WbfEnrol.h"
 #include "common/Dev/device.h"
 
@@ -80,8 +79,7 @@ int RunLoginFingers(CFPDev& session, const std::string& action, const Options& o
   session.Disconnect();
   const StdoutToStderr diagnosticsAside;
   if (action == "clear") {
-    DeleteUserWbfTemplates();
-    ClearSensorFingerprints();
+    ClearLoginFingerprints();
     return kExitDone;
   }
   StderrEnrolSink sink;

@@ -107,8 +107,8 @@ void PrintJson(bool present, const std::string& error, const KeyState& state) {
     if (i != 0) out += ",";
     out += "{\"id\":" + std::to_string(r.uId);
     out += ",\"name\":" + JsonString(platform::WideToUtf8(FP_RecordName(r)));
-    out += std::string(",\"crypto\":") + ((r.uAttr & FP_ATTR_CRYPTO) ? "true" : "false");
-    out += std::string(",\"login\":") + ((r.uAttr & FP_ATTR_WBF) ? "true" : "false") + "}";
+    out += std::string(",\"crypto\":") + (core::IsBound(r) ? "true" : "false");
+    out += std::string(",\"login\":") + (core::IsLoginFingerprint(r) ? "true" : "false") + "}";
   }
   out += "]}";
   std::printf("%s\n", out.c_str());
@@ -120,8 +120,8 @@ void PrintRecords(const core::FingerprintRecords& list) {
   for (ULONG i = 0; i < list.ValidCount(); ++i) {
     const FP_RECORD& r = list.records[i];
     std::wstring line = std::to_wstring(r.uId) + L"\t" + EscapeControls(FP_RecordName(r)) + L"\t";
-    line += (r.uAttr & FP_ATTR_CRYPTO) ? texts::Bound() : texts::Unbound();
-    if (r.uAttr & FP_ATTR_WBF) line += L"\tWBF";
+    line += texts::BindingState(core::IsBound(r));
+    if (core::IsLoginFingerprint(r)) line += L"\tWBF";
     PrintOut(line);
   }
 }

@@ -1,5 +1,6 @@
 #include "MorvaneToolForWBF/core/FingerprintChanges.h"
 
+#include "MorvaneToolForWBF/core/FingerprintRecords.h"
 #include "MorvaneToolForWBF/core/Texts.h"
 #include "common/Dev/DevErrorText.h"
 
@@ -45,7 +46,7 @@ FingerprintChangeResult ChangeFingerprintBinding(CFPDev& session, FingerprintFro
   if (!IsValidId(id)) return {FingerprintChangeEnd::RefusedHere, texts::InvalidFid()};
   if (!frontEnd.FindRecord(id, record))
     return {FingerprintChangeEnd::RefusedHere, texts::BindNoRecord()};
-  const bool bound = (record.uAttr & FP_ATTR_CRYPTO) != 0;
+  const bool bound = IsBound(record);
   if ((change == BindChange::Bind && bound) || (change == BindChange::Unbind && !bound))
     return {FingerprintChangeEnd::Unchanged, {}};
   if (const auto end = Prepare(session, frontEnd); end != FingerprintChangeEnd::Changed)

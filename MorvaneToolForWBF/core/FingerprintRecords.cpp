@@ -19,7 +19,7 @@ const FP_RECORD* FingerprintRecords::Find(std::uint32_t id) const {
 
 bool FingerprintRecords::AnyBound() const {
   for (std::uint32_t i = 0; i < ValidCount(); ++i) {
-    if (records[i].uAttr & FP_ATTR_CRYPTO) return true;
+    if (IsBound(records[i])) return true;
   }
   return false;
 }

@@ -9,6 +9,15 @@
 
 namespace core {
 
+/// Whether `record` is bound for encryption (its finger opens the key pair).
+inline bool IsBound(const FP_RECORD& record) {
+  return (record.uAttr & FP_ATTR_CRYPTO) != 0;
+}
+/// Whether `record` is enrolled for the operating system's login.
+inline bool IsLoginFingerprint(const FP_RECORD& record) {
+  return (record.uAttr & FP_ATTR_WBF) != 0;
+}
+
 /// The key's list as one read left it. `info.pRecords` stays null outside a read, so a
 /// copy never points into another copy's records.
 struct FingerprintRecords {

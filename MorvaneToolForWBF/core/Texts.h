@@ -185,6 +185,10 @@ inline const wchar_t* Bound() {
 inline const wchar_t* Unbound() {
   return Tr(L"Unbound", L"未绑定");
 }
+/// The word a list shows beside a record's binding.
+inline const wchar_t* BindingState(bool bound) {
+  return bound ? Bound() : Unbound();
+}
 inline const wchar_t* DeleteWbfTip() {
   return Tr(L"Delete WBF fingerprint!", L"删除系统登录指纹！");
 }

@@ -5,6 +5,7 @@
 #include <cwchar>
 
 #include "MorvaneToolForWBF/MorvaneWin.h"
+#include "MorvaneToolForWBF/core/FingerprintRecords.h"
 #include "MorvaneToolForWBF/core/Texts.h"
 #include "MorvaneToolForWBF/ui/LayoutChoice.h"
 #include "MorvaneToolForWBF/ui/MsgWin.h"
@@ -151,13 +152,12 @@ void CMorvaneWin::AddFPListItem(FP_RECORD record) {
   auto setBox = [&](const wchar_t* box, const wchar_t* text, bool checked) {
     if (auto* check = dynamic_cast<CCheckBoxUI*>(InRow(row, box))) {
       check->SetCheck(checked, true);
-      if (CControlUI* label = InRow(row, text))
-        label->SetText(checked ? texts::Bound() : texts::Unbound());
+      if (CControlUI* label = InRow(row, text)) label->SetText(texts::BindingState(checked));
       check->SetTag(tag);
     }
   };
-  const bool isWbf = (record.uAttr & FP_ATTR_WBF) != 0;
-  setBox(L"fpItemCryptCheckBox", L"fpItemCryptText", (record.uAttr & FP_ATTR_CRYPTO) != 0);
+  const bool isWbf = core::IsLoginFingerprint(record);
+  setBox(L"fpItemCryptCheckBox", L"fpItemCryptText", core::IsBound(record));
   setBox(L"fpItemWBFCheckBox", L"fpItemWBFText", isWbf);
   if (CControlUI* del = InRow(row, L"fpItemDeleteBtn")) {
     del->SetVisible(!isWbf);

@@ -47,8 +47,7 @@ void CMorvaneWin::ClearAllWbfFingerprints() {
   // A running enrolment is cancelled and awaited; it ends at once after the cancel.
   if (worker.Running() || worker.Active()) StopEnrolmentAndWait();
   if (!Authenticate()) return;
-  if (const auto& deleteTemplates = Services().deleteUserWbfTemplates) deleteTemplates();
-  if (const auto& clear = Services().clearSensorFingerprints) clear();
+  if (const auto& clear = Services().clearLoginFingerprints) clear();
   UpdateFPList(FPLIST_RELOAD, -1);
 }
 

@@ -13,8 +13,8 @@
 #include "MorvaneToolForWBF/logon/ProcessExit.h"
 #include "MorvaneToolForWBF/startup/ServiceRestart.h"
 #include "MorvaneToolForWBF/ui/LayoutChoice.h"
+#include "MorvaneToolForWBF/wbf/LoginFingerprints.h"
 #include "MorvaneToolForWBF/wbf/SensorControl.h"
-#include "MorvaneToolForWBF/wbf/UserIdentity.h"
 #include "MorvaneToolForWBF/wbf/WbfEnrol.h"
 #include "platform/system/CommandLine.h"
 #include "platform/system/Language.h"
@@ -38,8 +38,7 @@ ManageServices ProgramServices() {
     CancelWbfEnrol(running, session);
   };
   services.deleteSensorFingerprint = [](int id) { return DeleteSensorFingerprint(id); };
-  services.clearSensorFingerprints = [] { ClearSensorFingerprints(); };
-  services.deleteUserWbfTemplates = [] { return DeleteUserWbfTemplates(); };
+  services.clearLoginFingerprints = [] { ClearLoginFingerprints(); };
   return services;
 }
 
