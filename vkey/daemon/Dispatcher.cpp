@@ -5,7 +5,7 @@ namespace vkey::daemon {
 using proto::Op;
 
 std::optional<proto::WipedBytes> Dispatcher::handle(Op op, std::span<const uint8_t> payload,
-                                                    CallerId caller) {
+                                                    const Caller& caller) {
   Reader r(payload);
   Writer w;
   bool wellFormed = false;
@@ -41,7 +41,7 @@ std::optional<proto::WipedBytes> Dispatcher::handle(Op op, std::span<const uint8
       wellFormed = fpSetAttr(r, w);
       break;
     case Op::FpRegister:
-      wellFormed = fpRegister(r, w, caller);
+      wellFormed = fpRegister(r, w, caller.id);
       break;
     case Op::FpStopRegister:
       wellFormed = fpStopRegister(r, w);
@@ -56,7 +56,7 @@ std::optional<proto::WipedBytes> Dispatcher::handle(Op op, std::span<const uint8
       wellFormed = listUnits(r, w);
       break;
     case Op::EnrollBegin:
-      wellFormed = enrollBegin(r, w, caller);
+      wellFormed = enrollBegin(r, w, caller.id);
       break;
     case Op::EnrollCapture:
       wellFormed = enrollCapture(r, w);
@@ -121,7 +121,7 @@ std::optional<proto::WipedBytes> Dispatcher::handle(Op op, std::span<const uint8
     case Op::TokenVerify:
     case Op::TokenEncrypt:
     case Op::TokenContainerType:
-      wellFormed = tokens_.handle(op, r, w, caller);
+      wellFormed = tokens_.handle(op, r, w, caller.id);
       break;
     case Op::Subscribe:
     case Op::Event:

@@ -7,6 +7,7 @@
 #include <string_view>
 #include <vector>
 
+#include "vkey/daemon/Caller.h"
 #include "vkey/daemon/KeyHost.h"
 #include "vkey/daemon/TokenService.h"
 #include "vkey/protocol/Ops.h"
@@ -23,9 +24,9 @@ class Dispatcher {
 
   // The response payload (result code first), or nothing when the request is
   // malformed: then the connection is closed. Subscribe is not handled here.
-  // caller names the asking process (its pid); enrolments remember it.
+  // Enrolments and token objects remember the caller that made them.
   std::optional<proto::WipedBytes> handle(proto::Op op, std::span<const uint8_t> payload,
-                                          CallerId caller = 0);
+                                          const Caller& caller = {});
 
   // The process has no connection left: its unfinished enrolments are discarded.
   void callerGone(CallerId caller);

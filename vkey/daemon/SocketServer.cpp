@@ -231,7 +231,7 @@ void SocketServer::serve(Session& session) {
       streamEvents(fd);
       break;
     }
-    const auto caller = static_cast<CallerId>(session.peer);
+    const Caller caller{static_cast<CallerId>(session.peer), 0, session.peer};
     std::optional<proto::WipedBytes> answer;
     if (waitsForTheSensor(frame.op)) {
       const HangUpWatcher::Watch watch = hangUps_.watch(fd, session.peer);
