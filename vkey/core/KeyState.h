@@ -39,6 +39,7 @@ struct KeyState {
   bool pinDefault = true;
   uint32_t pinRetries = 0;
   uint32_t matchFailures = 0;
+  uint32_t devAuthFailures = 0;  // saved only when not 0
 
   bool hasKeyPair = false;
   std::array<uint8_t, 32> privateKey{};

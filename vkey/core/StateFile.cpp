@@ -184,6 +184,8 @@ bool ParseLine(const std::vector<std::string_view>& f, KeyState* s, std::set<std
            sm2::PublicKey(s->privateKey, &s->publicX, &s->publicY);
       s->hasKeyPair = ok;
     }
+  } else if (name == "dev_auth_failures") {
+    ok = one && ParseField(f[1], 10, kDevAuthMaxFailures, &s->devAuthFailures);
   } else if (name == "dev_auth_key") {
     ok = one && ParseHexBytes(f[1], s->devAuthKey.data(), s->devAuthKey.size());
   } else if (name == "label") {
@@ -232,6 +234,9 @@ std::string SerializeState(const KeyState& s) {
     text += "-";
   }
   text += "\n";
+  if (s.devAuthFailures != 0) {
+    text += "dev_auth_failures " + std::to_string(s.devAuthFailures) + "\n";
+  }
   if (s.devAuthKey != KeyState::DefaultDevAuthKey()) {
     text += "dev_auth_key " + Hex(s.devAuthKey.data(), s.devAuthKey.size()) + "\n";
   }

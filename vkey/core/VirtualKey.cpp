@@ -36,7 +36,9 @@ std::unique_ptr<KeyState> FactoryState(const KeyState& identity, std::string_vie
 }  // namespace
 
 VirtualKey::VirtualKey(std::filesystem::path stateFile, std::unique_ptr<KeyState> state)
-    : stateFile_(std::move(stateFile)), state_(std::move(state)), sensor_(new Sensor) {}
+    : stateFile_(std::move(stateFile)), state_(std::move(state)), sensor_(new Sensor) {
+  devAuthNotBefore_ = std::chrono::steady_clock::now() + DevAuthDelay(state_->devAuthFailures);
+}
 
 VirtualKey::~VirtualKey() = default;
 

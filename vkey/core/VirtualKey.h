@@ -42,6 +42,12 @@ inline constexpr size_t kMaxNewPinLength = 16;
 inline constexpr uint32_t kMaxRecordCount = 10;  // uMaxCount
 inline constexpr uint32_t kMaxEnrollCount = 16;  // bound on uEnrollCount and capture count
 inline constexpr uint32_t kMatchFailureLimit = 5;
+// Wrong device authentications before the key starts to make the next one wait, the
+// first wait, and the longest.
+inline constexpr uint32_t kDevAuthFreeFailures = 3;
+inline constexpr std::chrono::milliseconds kDevAuthFirstDelay{100};
+inline constexpr std::chrono::milliseconds kDevAuthMaxDelay{30000};
+inline constexpr uint32_t kDevAuthMaxFailures = 1000000;
 inline constexpr size_t kMaxFingerNameBytes = 64;  // a virtual finger's name
 inline constexpr size_t kMaxIdentityBytes = 128;   // a framework identity (SID text)
 inline constexpr std::string_view kApplicationName = "DEFAULT";
@@ -204,9 +210,17 @@ class VirtualKey {
   // Unwraps an SM2 ciphertext. SAR_KEYNOTFOUNTERR without a key pair; SAR_INDATAERR for
   // a ciphertext that this key pair did not make.
   uint32_t DecryptWithKeyPair(const sm2::Ciphertext& cipher, std::vector<uint8_t>* plain) const;
-  // True when cryptogram is challenge encrypted with the device authentication key in
-  // SM4-ECB (both 16 bytes).
-  bool CheckDevAuth(std::span<const uint8_t> challenge, std::span<const uint8_t> cryptogram) const;
+  // Device authentication: SAR_OK when cryptogram is challenge encrypted with the device
+  // authentication key in SM4-ECB (both 16 bytes), else SAR_FAIL. Wrong answers are
+  // counted in the key's saved state, so a restart does not forgive them; from the
+  // kDevAuthFreeFailures-th on, each makes the key refuse every answer (SAR_FAIL,
+  // unchecked) for a while that doubles with each further one. A right answer clears
+  // the count.
+  uint32_t AuthenticateDevice(std::span<const uint8_t> challenge,
+                              std::span<const uint8_t> cryptogram);
+  uint32_t DevAuthFailures() const;
+  // How long the key refuses device authentication after that many wrong answers.
+  static std::chrono::milliseconds DevAuthDelay(uint32_t failures);
   // A new 16-byte device authentication key, saved with the key.
   uint32_t ChangeDevAuthKey(std::span<const uint8_t> key);
   std::string Label() const;
@@ -305,6 +319,9 @@ class VirtualKey {
   uint64_t deviceEpoch_ = 0;  // bumped when a device enrolment is stopped or replaced
   uint64_t wbfEpoch_ = 0;     // bumped when a framework enrolment is cancelled or replaced
   uint32_t sensorWaiters_ = 0;
+  // No device authentication is checked before then; a key loaded with failures on
+  // record starts its wait when it is loaded.
+  std::chrono::steady_clock::time_point devAuthNotBefore_;
 };
 
 // ---- State directory ---------------------------------------------------------------------

@@ -2,6 +2,7 @@
 // unwrapping, device authentication and the label.
 #include <openssl/crypto.h>
 
+#include <algorithm>
 #include <cstring>
 
 #include "vkey/core/KeyState.h"
@@ -49,22 +50,44 @@ uint32_t VirtualKey::DecryptWithKeyPair(const sm2::Ciphertext& cipher,
   return sm2::Decrypt(key.d, cipher, plain) ? SAR_OK : SAR_INDATAERR;
 }
 
-bool VirtualKey::CheckDevAuth(std::span<const uint8_t> challenge,
-                              std::span<const uint8_t> cryptogram) const {
-  if (challenge.size() != kSm4BlockBytes || cryptogram.size() != kSm4BlockBytes) return false;
+std::chrono::milliseconds VirtualKey::DevAuthDelay(uint32_t failures) {
+  if (failures < kDevAuthFreeFailures) return std::chrono::milliseconds(0);
+  const uint32_t doublings = std::min<uint32_t>(failures - kDevAuthFreeFailures, 20);
+  return std::min(kDevAuthFirstDelay * (int64_t{1} << doublings), kDevAuthMaxDelay);
+}
+
+uint32_t VirtualKey::DevAuthFailures() const {
+  std::lock_guard lock(mutex_);
+  return state_->devAuthFailures;
+}
+
+uint32_t VirtualKey::AuthenticateDevice(std::span<const uint8_t> challenge,
+                                        std::span<const uint8_t> cryptogram) {
+  if (challenge.size() != kSm4BlockBytes || cryptogram.size() != kSm4BlockBytes) return SAR_FAIL;
   std::array<uint8_t, kSm4KeyBytes> key{};
   {
     std::lock_guard lock(mutex_);
+    if (std::chrono::steady_clock::now() < devAuthNotBefore_) return SAR_FAIL;
     key = state_->devAuthKey;
   }
   std::unique_ptr<Sm4Stream> sm4 = Sm4Stream::Start(true, Sm4Mode::Ecb, key, {}, false);
   OPENSSL_cleanse(key.data(), key.size());
   std::vector<uint8_t> expected;
-  if (!sm4 || sm4->Update(challenge, &expected) != Sm4Stream::Result::Ok ||
-      sm4->Final(&expected) != Sm4Stream::Result::Ok || expected.size() != cryptogram.size()) {
-    return false;
+  const bool right = sm4 && sm4->Update(challenge, &expected) == Sm4Stream::Result::Ok &&
+                     sm4->Final(&expected) == Sm4Stream::Result::Ok &&
+                     expected.size() == cryptogram.size() &&
+                     CRYPTO_memcmp(expected.data(), cryptogram.data(), expected.size()) == 0;
+
+  std::lock_guard lock(mutex_);
+  const uint32_t failures = right ? 0 : std::min(state_->devAuthFailures + 1, kDevAuthMaxFailures);
+  if (failures != state_->devAuthFailures) {
+    auto next = CopyStateLocked();
+    next->devAuthFailures = failures;
+    // Counted before the answer: a crash cannot hand out a free guess.
+    if (const uint32_t rc = CommitLocked(std::move(next)); rc != SAR_OK) return rc;
   }
-  return CRYPTO_memcmp(expected.data(), cryptogram.data(), expected.size()) == 0;
+  devAuthNotBefore_ = std::chrono::steady_clock::now() + DevAuthDelay(failures);
+  return right ? SAR_OK : SAR_FAIL;
 }
 
 uint32_t VirtualKey::ChangeDevAuthKey(std::span<const uint8_t> key) {

@@ -137,6 +137,10 @@ void Dispatcher::callerGone(CallerId caller) {
   tokens_.callerGone(caller);
 }
 
+void Dispatcher::callHungUp(CallerId caller) {
+  for (VirtualKey* key : host_.all()) key->AbandonEnrollments(caller);
+}
+
 VirtualKey* Dispatcher::keyFor(std::string_view serial, bool mustBePlugged, Writer& w) const {
   VirtualKey* key = host_.find(serial);
   if (!key) {

@@ -28,8 +28,12 @@ class Dispatcher {
   std::optional<proto::WipedBytes> handle(proto::Op op, std::span<const uint8_t> payload,
                                           const Caller& caller = {});
 
-  // The process has no connection left: its unfinished enrolments are discarded.
+  // The process has no connection left: its unfinished enrolments and everything it
+  // holds in the token are discarded.
   void callerGone(CallerId caller);
+  // A connection of the caller hung up while its call waited for the sensor: the
+  // enrolment it served ends, and nothing else of the caller's.
+  void callHungUp(CallerId caller);
 
  private:
   using Reader = proto::Reader;

@@ -11,7 +11,7 @@
 
 namespace vkey::daemon {
 
-HangUpWatcher::HangUpWatcher(std::function<void(pid_t)> onHangUp)
+HangUpWatcher::HangUpWatcher(std::function<void(CallerId)> onHangUp)
     : onHangUp_(std::move(onHangUp)), wakeFd_(::eventfd(0, EFD_CLOEXEC | EFD_NONBLOCK)) {
   if (wakeFd_) thread_ = std::thread([this] { run(); });
 }
@@ -29,7 +29,7 @@ HangUpWatcher::Watch::~Watch() {
   if (owner_) owner_->remove(id_);
 }
 
-HangUpWatcher::Watch HangUpWatcher::watch(int connectionFd, pid_t peer) {
+HangUpWatcher::Watch HangUpWatcher::watch(int connectionFd, CallerId caller) {
   if (!wakeFd_) return Watch(nullptr, 0);
   UniqueFd copy(::fcntl(connectionFd, F_DUPFD_CLOEXEC, 0));
   if (!copy) return Watch(nullptr, 0);
@@ -37,7 +37,7 @@ HangUpWatcher::Watch HangUpWatcher::watch(int connectionFd, pid_t peer) {
   {
     std::lock_guard lock(mutex_);
     id = nextId_++;
-    entries_[id] = Entry{std::move(copy), peer, false};
+    entries_[id] = Entry{std::move(copy), caller, false};
   }
   wake();
   return Watch(this, id);
@@ -79,7 +79,7 @@ void HangUpWatcher::run() {
       uint64_t count = 0;
       [[maybe_unused]] const ssize_t n = ::read(wakeFd_.get(), &count, sizeof count);
     }
-    std::vector<pid_t> gone;
+    std::vector<CallerId> gone;
     {
       std::lock_guard lock(mutex_);
       for (size_t i = 1; i < fds.size(); ++i) {
@@ -88,10 +88,10 @@ void HangUpWatcher::run() {
         const auto it = entries_.find(ids[i]);
         if (it == entries_.end() || it->second.reported) continue;
         it->second.reported = true;
-        gone.push_back(it->second.peer);
+        gone.push_back(it->second.caller);
       }
     }
-    for (const pid_t peer : gone) onHangUp_(peer);
+    for (const CallerId caller : gone) onHangUp_(caller);
   }
 }
 

@@ -1,7 +1,7 @@
 // Notices a client that goes away while one of its calls waits for the sensor. The
 // waiting call itself cannot see it (it sleeps inside the key), so a thread of its
-// own polls the sockets of waiting calls for a hang-up and reports the peer process:
-// its enrolments can then end at once instead of taking the next person's touch.
+// own polls the sockets of waiting calls for a hang-up and reports the caller: its
+// enrolments can then end at once instead of taking the next person's touch.
 #pragma once
 
 #include <sys/types.h>
@@ -12,6 +12,7 @@
 #include <mutex>
 #include <thread>
 
+#include "vkey/core/VirtualKey.h"
 #include "vkey/protocol/UniqueFd.h"
 
 namespace vkey::daemon {
@@ -19,7 +20,7 @@ namespace vkey::daemon {
 class HangUpWatcher {
  public:
   // onHangUp runs on the watcher's thread, at most once per watch.
-  explicit HangUpWatcher(std::function<void(pid_t)> onHangUp);
+  explicit HangUpWatcher(std::function<void(CallerId)> onHangUp);
   ~HangUpWatcher();
   HangUpWatcher(const HangUpWatcher&) = delete;
   HangUpWatcher& operator=(const HangUpWatcher&) = delete;
@@ -36,12 +37,12 @@ class HangUpWatcher {
     HangUpWatcher* owner_;
     uint64_t id_;
   };
-  Watch watch(int connectionFd, pid_t peer);
+  Watch watch(int connectionFd, CallerId caller);
 
  private:
   struct Entry {
     UniqueFd fd;  // a duplicate: the connection's own descriptor may close meanwhile
-    pid_t peer = 0;
+    CallerId caller = 0;
     bool reported = false;
   };
 
@@ -49,7 +50,7 @@ class HangUpWatcher {
   void wake();
   void remove(uint64_t id);
 
-  std::function<void(pid_t)> onHangUp_;
+  std::function<void(CallerId)> onHangUp_;
   UniqueFd wakeFd_;
   std::mutex mutex_;
   std::map<uint64_t, Entry> entries_;

@@ -56,13 +56,21 @@ bool waitsForTheSensor(proto::Op op) {
   return op == proto::Op::FpRegister || op == proto::Op::FpMatch || op == proto::Op::EnrollCapture;
 }
 
-// The peer's process id when it may be served (same user or root), else nothing.
-std::optional<pid_t> allowedPeer(int fd) {
+// The peer's credentials when it may be served (same user or root), else nothing.
+std::optional<ucred> allowedPeer(int fd) {
   ucred cred{};
   socklen_t len = sizeof cred;
   if (::getsockopt(fd, SOL_SOCKET, SO_PEERCRED, &cred, &len) != 0) return std::nullopt;
   if (cred.uid != ::geteuid() && cred.uid != 0) return std::nullopt;
-  return cred.pid;
+  return cred;
+}
+
+// Sends give up after the limit, so a peer that stops reading ends only its own
+// connection, whether it waits for an answer or for events.
+void limitSends(int fd, std::chrono::milliseconds limit) {
+  const timeval tv{static_cast<time_t>(limit.count() / 1000),
+                   static_cast<suseconds_t>(limit.count() % 1000 * 1000)};
+  ::setsockopt(fd, SOL_SOCKET, SO_SNDTIMEO, &tv, sizeof tv);
 }
 
 }  // namespace
@@ -91,17 +99,29 @@ SocketServer::Claim SocketServer::claim(std::chrono::milliseconds wait, std::str
 
   Claim outcome = Claim::Owned;
   if (!takeLock(wait, true, error, outcome)) return outcome;
-  // Nobody else holds the lock, so a socket file here was left by a dead daemon.
-  ::unlink(socketPath_.c_str());
 
+  // The socket is bound and listening under a name of its own before it takes the
+  // served name, so whoever sees the socket file finds it served. The folder's lock
+  // is ours: nobody else binds the temporary name meanwhile, and a socket file at the
+  // served name was left by a daemon that died.
+  const std::string pending = socketPath_ + ".new";
+  sockaddr_un pendingAddr;
+  if (!fillAddress(pending, pendingAddr)) {
+    error = "socket path is too long";
+    return Claim::Failed;
+  }
+  ::unlink(pending.c_str());
   listenFd_.reset(::socket(AF_UNIX, SOCK_STREAM | SOCK_CLOEXEC, 0));
   const mode_t oldMask = ::umask(0177);
-  const int bound =
-      listenFd_ ? ::bind(listenFd_.get(), reinterpret_cast<const sockaddr*>(&addr), sizeof addr)
-                : -1;
+  const int bound = listenFd_ ? ::bind(listenFd_.get(),
+                                       reinterpret_cast<const sockaddr*>(&pendingAddr),
+                                       sizeof pendingAddr)
+                              : -1;
   ::umask(oldMask);
-  if (bound != 0 || ::chmod(socketPath_.c_str(), 0600) != 0 || ::listen(listenFd_.get(), 64) != 0) {
+  if (bound != 0 || ::chmod(pending.c_str(), 0600) != 0 || ::listen(listenFd_.get(), 64) != 0 ||
+      ::rename(pending.c_str(), socketPath_.c_str()) != 0) {
     error = "cannot listen on " + socketPath_ + ": " + std::strerror(errno);
+    ::unlink(pending.c_str());
     listenFd_.reset();
     return Claim::Failed;
   }
@@ -188,32 +208,29 @@ void SocketServer::run(int stopFd) {
 }
 
 void SocketServer::startSession(UniqueFd fd) {
-  const std::optional<pid_t> peer = allowedPeer(fd.get());
+  const std::optional<ucred> peer = allowedPeer(fd.get());
   if (!peer) return;
+  // Over a limit the connection is closed at once: the peer reads the end of the stream.
+  const std::optional<Caller> caller = callers_.admit(*peer, ProcessStartTime(peer->pid));
+  if (!caller) return;
+  limitSends(fd.get(), sendLimit_);
   std::lock_guard lock(sessionsMutex_);
-  const auto held = sessionsPerPeer_.find(*peer);
-  if (sessions_.size() >= kMaxSessions ||
-      (held != sessionsPerPeer_.end() &&
-       static_cast<size_t>(held->second) >= kMaxSessionsPerPeer)) {
-    return;  // closed at once: the peer reads the end of the stream
-  }
   auto session = std::make_unique<Session>();
   session->fd = std::move(fd);
-  session->peer = *peer;
+  session->caller = *caller;
   Session& s = *session;
   sessions_.push_back(std::move(session));
   try {
     s.thread = std::thread([this, &s] {
       serve(s);
-      sessionEnded(s.peer);
+      sessionEnded(s.caller);
       s.done = true;
       ::eventfd_write(sessionEndedFd_.get(), 1);
     });
   } catch (const std::system_error&) {
     sessions_.pop_back();  // no thread to spare: the connection is closed
-    return;
+    callers_.release(*caller);
   }
-  ++sessionsPerPeer_[*peer];
 }
 
 void SocketServer::serve(Session& session) {
@@ -231,10 +248,10 @@ void SocketServer::serve(Session& session) {
       streamEvents(fd);
       break;
     }
-    const Caller caller{static_cast<CallerId>(session.peer), 0, session.peer};
+    const Caller& caller = session.caller;
     std::optional<proto::WipedBytes> answer;
     if (waitsForTheSensor(frame.op)) {
-      const HangUpWatcher::Watch watch = hangUps_.watch(fd, session.peer);
+      const HangUpWatcher::Watch watch = hangUps_.watch(fd, caller.id);
       answer = dispatcher_.handle(frame.op, frame.payload, caller);
     } else {
       answer = dispatcher_.handle(frame.op, frame.payload, caller);
@@ -246,14 +263,8 @@ void SocketServer::serve(Session& session) {
   ::shutdown(fd, SHUT_RDWR);
 }
 
-void SocketServer::sessionEnded(pid_t peer) {
-  {
-    std::lock_guard lock(sessionsMutex_);
-    const auto it = sessionsPerPeer_.find(peer);
-    if (it == sessionsPerPeer_.end() || --it->second > 0) return;
-    sessionsPerPeer_.erase(it);
-  }
-  dispatcher_.callerGone(static_cast<CallerId>(peer));
+void SocketServer::sessionEnded(const Caller& caller) {
+  if (callers_.release(caller)) dispatcher_.callerGone(caller.id);
 }
 
 void SocketServer::streamEvents(int fd) {

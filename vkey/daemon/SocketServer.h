@@ -1,8 +1,9 @@
 // The daemon's Unix socket: one thread per connection, each carrying requests in
 // turn or, after Subscribe, the event stream. A malformed frame closes only its own
 // connection; a call that waits for the sensor holds up only its own connection.
-// One process may hold only part of the connections, and a connection that carries
-// no request for a long time is closed, so nobody can shut the others out.
+// A process, and a user, may hold only part of the connections; a connection that
+// carries no request for a long time, or does not read what it is sent, is closed;
+// so nobody can shut the others out.
 #pragma once
 
 #include <atomic>
@@ -14,6 +15,7 @@
 #include <string>
 #include <thread>
 
+#include "vkey/daemon/CallerRegistry.h"
 #include "vkey/daemon/Dispatcher.h"
 #include "vkey/daemon/EventHub.h"
 #include "vkey/daemon/HangUpWatcher.h"
@@ -49,14 +51,18 @@ class SocketServer {
   // call runs, however long it waits for a touch; not an event stream.
   void setIdleLimit(std::chrono::milliseconds limit) { idleLimit_ = limit; }
 
-  static constexpr size_t kMaxSessions = 256;
-  static constexpr size_t kMaxSessionsPerPeer = 64;
+  // Connections of one process, of one user and in all.
+  void setLimits(CallerRegistry::Limits limits) { callers_.setLimits(limits); }
   static constexpr std::chrono::minutes kDefaultIdleLimit{10};
+  // A peer that takes longer than this to make room for an answer or an event loses
+  // the connection.
+  void setSendLimit(std::chrono::milliseconds limit) { sendLimit_ = limit; }
+  static constexpr std::chrono::seconds kDefaultSendLimit{5};
 
  private:
   struct Session {
     UniqueFd fd;
-    pid_t peer = 0;
+    Caller caller;
     std::thread thread;
     std::atomic<bool> done{false};
   };
@@ -65,7 +71,7 @@ class SocketServer {
   void serve(Session& session);
   // A process whose last connection ends has gone away (or let go of the key):
   // what it left unfinished is discarded.
-  void sessionEnded(pid_t peer);
+  void sessionEnded(const Caller& caller);
   void streamEvents(int fd);
   void reapFinished();
   void stopAll();
@@ -78,16 +84,17 @@ class SocketServer {
   Dispatcher& dispatcher_;
   EventHub& events_;
   // A client gone while its call waits for the sensor loses its enrolments at once.
-  HangUpWatcher hangUps_{[this](pid_t peer) { dispatcher_.callerGone(peer); }};
+  HangUpWatcher hangUps_{[this](CallerId caller) { dispatcher_.callHungUp(caller); }};
   UniqueFd lockFd_;
   UniqueFd listenFd_;
   // Readable once a session has ended: its descriptor can be reused, so the accept
   // loop reaps it at once rather than at the next connection.
   UniqueFd sessionEndedFd_;
   std::chrono::milliseconds idleLimit_ = kDefaultIdleLimit;
+  std::chrono::milliseconds sendLimit_ = kDefaultSendLimit;
   std::mutex sessionsMutex_;
   std::list<std::unique_ptr<Session>> sessions_;
-  std::map<pid_t, int> sessionsPerPeer_;  // under sessionsMutex_
+  CallerRegistry callers_;
 };
 
 }  // namespace vkey::daemon

@@ -42,6 +42,8 @@ bool TokenService::setSymmKey(Reader& r, Writer& w, CallerId caller) {
     w.u32(SAR_NOTSUPPORTYETERR);
   } else if (keyBytes.size() != kSm4KeyBytes) {
     w.u32(SAR_INVALIDPARAMERR);
+  } else if (const uint32_t room = objects_.room(caller); room != SAR_OK) {
+    w.u32(room);
   } else if (pluggedKey(serial, w)) {
     const ObjectId id = objects_.add(ObjectKind::Key, caller, serial);
     objects_.with(id, caller, ObjectKind::Key, SAR_FAIL, [&](TokenObject& o) {
@@ -139,6 +141,10 @@ bool TokenService::digestInit(Reader& r, Writer& w, CallerId caller) {
   }
   if (withZ && alg != SGD_SM3) {
     w.u32(SAR_INVALIDPARAMERR);
+    return true;
+  }
+  if (const uint32_t room = objects_.room(caller); room != SAR_OK) {
+    w.u32(room);
     return true;
   }
   if (!pluggedKey(serial, w)) return true;

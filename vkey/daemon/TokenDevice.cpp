@@ -4,6 +4,7 @@
 #include <string.h>
 
 #include <algorithm>
+#include <array>
 
 #include "vkey/core/Random.h"
 #include "vkey/daemon/TokenService.h"
@@ -22,12 +23,19 @@ constexpr uint32_t kTotalSpace = 64 * 1024;
 constexpr uint32_t kMaxLockWaitMs = 5000;
 // Another session holds the device: nothing is done for this one.
 constexpr uint32_t kDeviceBusy = SAR_FAIL;
+// The shortest random that may serve as a device authentication's challenge: with
+// fewer bytes an old answer would soon come round again.
+constexpr uint32_t kMinChallengeBytes = 8;
 
 }  // namespace
 
 bool TokenService::openDevice(Reader& r, Writer& w, CallerId caller) {
   const std::string serial = r.str(kMaxSerial);
   if (!r.finish()) return false;
+  if (const uint32_t room = objects_.room(caller); room != SAR_OK) {
+    w.u32(room);
+    return true;
+  }
   if (!pluggedKey(serial, w)) return true;
   w.u32(SAR_OK);
   writeId(w, objects_.add(ObjectKind::Device, caller, serial));
@@ -46,10 +54,11 @@ bool TokenService::random(Reader& r, Writer& w, CallerId caller) {
         out.resize(length);
         if (!FillRandom(out)) return SAR_GENRANDERR;
         // The challenge of a device authentication: the random, zero-padded to a block.
+        // A shorter random is handed out but answers no authentication.
         o.challenge.fill(0);
         std::copy_n(out.begin(), std::min<size_t>(out.size(), o.challenge.size()),
                     o.challenge.begin());
-        o.challengeSet = true;
+        o.challengeSet = length >= kMinChallengeBytes;
         return SAR_OK;
       });
   w.u32(code);
@@ -61,18 +70,32 @@ bool TokenService::devAuth(Reader& r, Writer& w, CallerId caller) {
   const ObjectId device = readId(r);
   const std::vector<uint8_t> cryptogram = r.bytes(64);
   if (!r.finish()) return false;
-  w.u32(
+  std::array<uint8_t, kSm4BlockBytes> challenge{};
+  VirtualKey* key = nullptr;
+  uint32_t code =
       objects_.with(device, caller, ObjectKind::Device, SAR_INVALIDHANDLEERR, [&](TokenObject& o) {
         if (o.lockedByOther) return kDeviceBusy;
         if (cryptogram.size() != kSm4BlockBytes) return SAR_INDATALENERR;
         if (!o.challengeSet) return SAR_NOTINITIALIZEERR;
-        VirtualKey* key = host_.find(o.serial);
+        key = host_.find(o.serial);
         if (!key || !key->IsPlugged()) return SAR_DEVICE_REMOVED;
         // One answer per random: a wrong guess needs a new random.
         o.challengeSet = false;
-        o.authenticated = key->CheckDevAuth(o.challenge, cryptogram);
-        return o.authenticated ? SAR_OK : SAR_FAIL;
-      }));
+        o.authenticated = false;
+        challenge = o.challenge;
+        return SAR_OK;
+      });
+  // The key writes a wrong answer to disk: not while every session waits for the store.
+  if (code == SAR_OK) code = key->AuthenticateDevice(challenge, cryptogram);
+  ::explicit_bzero(challenge.data(), challenge.size());
+  if (code == SAR_OK) {
+    code = objects_.with(device, caller, ObjectKind::Device, SAR_INVALIDHANDLEERR,
+                         [](TokenObject& o) {
+                           o.authenticated = true;
+                           return SAR_OK;
+                         });
+  }
+  w.u32(code);
   return true;
 }
 

@@ -12,6 +12,12 @@ TokenObject::~TokenObject() {
   ::explicit_bzero(challenge.data(), challenge.size());
 }
 
+uint32_t TokenObjects::room(CallerId owner) const {
+  std::lock_guard lock(mutex_);
+  const auto it = perOwner_.find(owner);
+  return it == perOwner_.end() || it->second < kMaxObjectsPerCaller ? SAR_OK : kNoRoomForObjects;
+}
+
 ObjectId TokenObjects::add(ObjectKind kind, CallerId owner, std::string serial) {
   auto object = std::make_unique<TokenObject>();
   object->kind = kind;
@@ -24,6 +30,7 @@ ObjectId TokenObjects::add(ObjectKind kind, CallerId owner, std::string serial) 
     if (::getrandom(&id, sizeof id, 0) != static_cast<ssize_t>(sizeof id)) id = 0;
   }
   objects_.emplace(id, std::move(object));
+  ++perOwner_[owner];
   return id;
 }
 
@@ -44,6 +51,10 @@ void TokenObjects::eraseLocked(std::map<ObjectId, std::unique_ptr<TokenObject>>:
   if (held != locks_.end() && held->second == it->first) {
     locks_.erase(held);
     unlocked_.notify_all();
+  }
+  if (const auto count = perOwner_.find(it->second->owner);
+      count != perOwner_.end() && --count->second == 0) {
+    perOwner_.erase(count);
   }
   objects_.erase(it);
 }

@@ -51,8 +51,16 @@ struct TokenObject {
   bool lockedByOther = false;
 };
 
+// Objects one process may hold at once: a process that keeps opening them is told
+// there is no room (SAR_MEMORYERR) and the daemon keeps serving the others.
+inline constexpr size_t kMaxObjectsPerCaller = 1024;
+inline constexpr uint32_t kNoRoomForObjects = SAR_MEMORYERR;
+
 class TokenObjects {
  public:
+  // SAR_OK while the owner may add another object, else kNoRoomForObjects. Asked
+  // before the work that makes the object, so a refusal leaves everything as it was.
+  uint32_t room(CallerId owner) const;
   // A new object of that kind; its id is random and never 0.
   ObjectId add(ObjectKind kind, CallerId owner, std::string serial);
   // Runs f on the object under the store's lock when the id is the owner's and of that
@@ -76,6 +84,7 @@ class TokenObjects {
   std::condition_variable unlocked_;
   std::map<ObjectId, std::unique_ptr<TokenObject>> objects_;
   std::map<std::string, ObjectId, std::less<>> locks_;  // serial -> device session
+  std::map<CallerId, size_t> perOwner_;
 };
 
 }  // namespace vkey::daemon

@@ -95,7 +95,14 @@ bool TokenService::login(Reader& r, Writer& w, CallerId caller) {
   const std::string serial = r.str(kMaxSerial);
   std::string pin = r.str(kMaxPin);
   const bool ok = r.finish();
-  VirtualKey* key = ok ? pluggedKey(serial, w) : nullptr;
+  const uint32_t room = ok ? objects_.room(caller) : SAR_OK;
+  if (room != SAR_OK) {
+    // No try is spent on a login that could not be kept.
+    w.u32(room);
+    w.u32(0);
+    writeId(w, 0);
+  }
+  VirtualKey* key = ok && room == SAR_OK ? pluggedKey(serial, w) : nullptr;
   if (key) {
     uint32_t left = 0;
     const uint32_t code = key->VerifyPin(pin, &left);
@@ -110,6 +117,12 @@ bool TokenService::login(Reader& r, Writer& w, CallerId caller) {
 bool TokenService::matchLogin(Reader& r, Writer& w, CallerId caller) {
   const std::string serial = r.str(kMaxSerial);
   if (!r.finish()) return false;
+  if (const uint32_t room = objects_.room(caller); room != SAR_OK) {
+    w.u32(room);
+    w.u32(0);
+    writeId(w, 0);
+    return true;
+  }
   VirtualKey* key = pluggedKey(serial, w);
   if (!key) return true;
   uint32_t matched = 0;
@@ -162,6 +175,10 @@ bool TokenService::importSessionKey(Reader& r, Writer& w, CallerId caller) {
   std::string serial;
   if (const uint32_t code = loginSerial(login, caller, serial); code != SAR_OK) {
     w.u32(code);
+    return true;
+  }
+  if (const uint32_t room = objects_.room(caller); room != SAR_OK) {
+    w.u32(room);
     return true;
   }
   VirtualKey* key = pluggedKey(serial, w);

@@ -34,6 +34,7 @@ struct Options {
   bool background = false;
   long readyTimeoutMs = 5000;
   long idleLimitMs = 0;  // 0: the server's default
+  long sendLimitMs = 0;  // 0: the server's default
 };
 
 void printUsage() {
@@ -75,6 +76,10 @@ bool parseArgs(int argc, char** argv, Options& opts) {
       if (!value(number)) return false;
       opts.idleLimitMs = std::strtol(number.c_str(), nullptr, 10);
       if (opts.idleLimitMs <= 0 || opts.idleLimitMs > 24 * 3600 * 1000L) return false;
+    } else if (arg == "--send-limit-ms") {
+      if (!value(number)) return false;
+      opts.sendLimitMs = std::strtol(number.c_str(), nullptr, 10);
+      if (opts.sendLimitMs <= 0 || opts.sendLimitMs > 3600 * 1000L) return false;
     } else {
       return false;
     }
@@ -205,6 +210,7 @@ int main(int argc, char** argv) {
   vkey::daemon::Dispatcher dispatcher(host);
   vkey::daemon::SocketServer server(opts.socketPath, dispatcher, events);
   if (opts.idleLimitMs > 0) server.setIdleLimit(std::chrono::milliseconds(opts.idleLimitMs));
+  if (opts.sendLimitMs > 0) server.setSendLimit(std::chrono::milliseconds(opts.sendLimitMs));
 
   const auto wait = std::chrono::milliseconds(opts.readyTimeoutMs);
   // Started on demand by the user's service manager: serve the socket it passes.

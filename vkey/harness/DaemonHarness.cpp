@@ -14,7 +14,6 @@
 #include <sstream>
 #include <thread>
 
-#include "vkey/client/Connection.h"
 
 namespace vkey::harness {
 
@@ -22,20 +21,22 @@ namespace {
 
 using Clock = std::chrono::steady_clock;
 
-bool isReady(const DaemonOptions& options) {
-  if (options.ready == DaemonOptions::Ready::kSocketExists) {
-    struct stat st {};
-    return ::stat(options.socketPath.c_str(), &st) == 0 && S_ISSOCK(st.st_mode);
-  }
-  client::ConnectError error;
-  return client::Connection::open(options.socketPath, error).valid();
+// The socket file's inode, or 0 without one.
+ino_t socketInode(const std::string& path) {
+  struct stat st {};
+  return ::stat(path.c_str(), &st) == 0 && S_ISSOCK(st.st_mode) ? st.st_ino : 0;
 }
 
 }  // namespace
 
 bool Daemon::start(const DaemonOptions& options) {
   stop();
-  std::vector<std::string> args = {options.program, "--socket", options.socketPath, "--state-dir",
+  std::string program = options.program;
+  if (options.runAs >= 0) {
+    program = reachableCopy(options.program, programCopyFolder_);
+    if (program.empty()) return false;
+  }
+  std::vector<std::string> args = {program, "--socket", options.socketPath, "--state-dir",
                                    options.stateDir};
   args.insert(args.end(), options.extraArgs.begin(), options.extraArgs.end());
   std::vector<char*> argv;
@@ -49,6 +50,7 @@ bool Daemon::start(const DaemonOptions& options) {
   }
   logPath_ = options.logPath;
 
+  const ino_t staleInode = socketInode(options.socketPath);
   // The child only calls async-signal-safe functions: the caller may have threads.
   const pid_t pid = ::fork();
   if (pid == 0) {
@@ -70,9 +72,11 @@ bool Daemon::start(const DaemonOptions& options) {
   if (pid < 0) return false;
   pid_ = pid;
 
+  // A socket file left by a daemon that was killed is no sign of this one.
   const auto deadline = Clock::now() + options.startLimit;
   while (Clock::now() < deadline) {
-    if (isReady(options)) return true;
+    const ino_t inode = socketInode(options.socketPath);
+    if (inode != 0 && inode != staleInode) return true;
     int status = 0;
     if (::waitpid(pid_, &status, WNOHANG) == pid_) {
       pid_ = -1;
@@ -85,11 +89,17 @@ bool Daemon::start(const DaemonOptions& options) {
 }
 
 void Daemon::endWith(int signal) {
-  if (pid_ <= 0) return;
-  ::kill(pid_, signal);
-  int status = 0;
-  ::waitpid(pid_, &status, 0);
-  pid_ = -1;
+  if (pid_ > 0) {
+    ::kill(pid_, signal);
+    int status = 0;
+    ::waitpid(pid_, &status, 0);
+    pid_ = -1;
+  }
+  if (!programCopyFolder_.empty()) {
+    std::error_code ec;
+    std::filesystem::remove_all(programCopyFolder_, ec);
+    programCopyFolder_.clear();
+  }
 }
 
 void Daemon::stop() {
@@ -115,6 +125,32 @@ TempFolder::~TempFolder() {
   if (path_.empty()) return;
   std::error_code ec;
   std::filesystem::remove_all(path_, ec);
+}
+
+std::string reachableCopy(const std::string& program, std::string& folder) {
+  namespace fs = std::filesystem;
+  std::string pattern = "/tmp/vkey-exec-XXXXXX";
+  if (!::mkdtemp(pattern.data())) return {};
+  folder = pattern;
+  const fs::path copy = fs::path(folder) / fs::path(program).filename();
+  std::error_code ec;
+  fs::copy_file(program, copy, ec);
+  if (!ec) {
+    fs::permissions(folder, fs::perms::owner_all | fs::perms::group_read | fs::perms::group_exec |
+                                fs::perms::others_read | fs::perms::others_exec,
+                    ec);
+  }
+  if (!ec) {
+    fs::permissions(copy, fs::perms::owner_all | fs::perms::group_read | fs::perms::group_exec |
+                              fs::perms::others_read | fs::perms::others_exec,
+                    ec);
+  }
+  if (ec) {
+    fs::remove_all(folder, ec);
+    folder.clear();
+    return {};
+  }
+  return copy.string();
 }
 
 double processCpuSeconds(pid_t pid) {

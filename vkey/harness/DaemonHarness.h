@@ -22,14 +22,15 @@ struct DaemonOptions {
   // file is created (or truncated), e.g. "/dev/null" to discard them.
   std::string logPath;
 
-  // What counts as started: a client connection that the daemon accepts, or only the
-  // socket file in place (for daemons that may refuse the connection itself).
-  enum class Ready { kAcceptsConnection, kSocketExists };
-  Ready ready = Ready::kAcceptsConnection;
+  // It counts as started once a socket file of its own is in place: vkeyd puts it
+  // there only when it listens on it.
   std::chrono::milliseconds startLimit = std::chrono::seconds(10);
 
   long openFiles = 0;  // > 0: the child's limit of open descriptors
-  int runAs = -1;      // >= 0: the child runs as that user and group (needs root)
+  // >= 0: the child runs as that user and group (needs root). It runs a copy of the
+  // program in a folder of its own that every user can reach, since the build folder
+  // may lie in a private one (a clone in root's home).
+  int runAs = -1;
 };
 
 // One vkeyd child process.
@@ -56,6 +57,7 @@ class Daemon {
 
   pid_t pid_ = -1;
   std::string logPath_;
+  std::string programCopyFolder_;  // removed once the child is gone
 };
 
 // A fresh folder under /tmp named after `prefix`, removed with everything in it when
@@ -76,5 +78,10 @@ class TempFolder {
 // CPU time (user + system) that the process has used so far, in seconds; -1 when its
 // record cannot be read.
 double processCpuSeconds(pid_t pid);
+
+// Copies `program` into a fresh folder under /tmp that every user may enter and run
+// from (0755). Returns the copy's path, and the folder in `folder` for the caller to
+// remove; empty when the copy could not be made.
+std::string reachableCopy(const std::string& program, std::string& folder);
 
 }  // namespace vkey::harness

@@ -2,6 +2,8 @@
 
 #include <gtest/gtest.h>
 
+#include <thread>
+
 #include <unistd.h>
 
 #include <atomic>
@@ -310,7 +312,7 @@ TEST(StateFile, TokenSettingsAreSavedOnlyOnceChanged) {
   EXPECT_EQ(fresh.find("dev_auth_key"), std::string::npos);
   EXPECT_EQ(fresh.find("label"), std::string::npos);
   const std::vector<uint8_t> challenge(16, 0x42);
-  EXPECT_TRUE(key->CheckDevAuth(challenge, EcbCryptogram("1234567812345678", challenge)));
+  EXPECT_EQ(key->AuthenticateDevice(challenge, EcbCryptogram("1234567812345678", challenge)), SAR_OK);
   EXPECT_EQ(key->Label(), "vkey");
 
   const std::string newKey = "abcdefghijklmnop";
@@ -320,13 +322,48 @@ TEST(StateFile, TokenSettingsAreSavedOnlyOnceChanged) {
   key.reset();
   key = test::Reopen(dir, "K1");
   ASSERT_TRUE(key);
-  EXPECT_FALSE(key->CheckDevAuth(challenge, EcbCryptogram("1234567812345678", challenge)));
-  EXPECT_TRUE(key->CheckDevAuth(challenge, EcbCryptogram(newKey, challenge)));
+  EXPECT_EQ(key->AuthenticateDevice(challenge, EcbCryptogram("1234567812345678", challenge)), SAR_FAIL);
+  EXPECT_EQ(key->AuthenticateDevice(challenge, EcbCryptogram(newKey, challenge)), SAR_OK);
   EXPECT_EQ(key->Label(), "desk");
 
   ASSERT_EQ(key->Reset(), SAR_OK);
-  EXPECT_TRUE(key->CheckDevAuth(challenge, EcbCryptogram("1234567812345678", challenge)));
+  EXPECT_EQ(key->AuthenticateDevice(challenge, EcbCryptogram("1234567812345678", challenge)), SAR_OK);
   EXPECT_EQ(key->Label(), "vkey");
+}
+
+// Guessing the device authentication key gets slower with every wrong answer, and
+// neither a restart of the daemon nor the right answer during the wait undoes that.
+TEST(StateFile, WrongDeviceAuthenticationsAreCountedAcrossRestarts) {
+  test::TempDir dir;
+  auto key = test::NewKey(dir, "K1");
+  ASSERT_TRUE(key);
+  const std::vector<uint8_t> challenge(16, 0x42);
+  const std::vector<uint8_t> right = EcbCryptogram("1234567812345678", challenge);
+  const std::vector<uint8_t> wrong = EcbCryptogram("0000000000000000", challenge);
+  for (uint32_t i = 0; i < kDevAuthFreeFailures; ++i) {
+    EXPECT_EQ(key->AuthenticateDevice(challenge, wrong), SAR_FAIL);
+  }
+  EXPECT_EQ(key->DevAuthFailures(), kDevAuthFreeFailures);
+  // The wait has begun: even the right answer is refused, unchecked and uncounted.
+  EXPECT_EQ(key->AuthenticateDevice(challenge, right), SAR_FAIL);
+  EXPECT_EQ(key->DevAuthFailures(), kDevAuthFreeFailures);
+  EXPECT_NE(test::ReadFile(key->StateFile()).find("dev_auth_failures 3\n"), std::string::npos);
+
+  key.reset();
+  key = test::Reopen(dir, "K1");
+  ASSERT_TRUE(key);
+  EXPECT_EQ(key->DevAuthFailures(), kDevAuthFreeFailures);
+  EXPECT_EQ(key->AuthenticateDevice(challenge, right), SAR_FAIL) << "a restart forgave the wait";
+  std::this_thread::sleep_for(VirtualKey::DevAuthDelay(kDevAuthFreeFailures) +
+                              std::chrono::milliseconds(20));
+  EXPECT_EQ(key->AuthenticateDevice(challenge, right), SAR_OK);
+  EXPECT_EQ(key->DevAuthFailures(), 0u);
+  EXPECT_EQ(test::ReadFile(key->StateFile()).find("dev_auth_failures"), std::string::npos);
+
+  // The wait doubles with each further failure, up to its ceiling.
+  EXPECT_EQ(VirtualKey::DevAuthDelay(kDevAuthFreeFailures - 1), std::chrono::milliseconds(0));
+  EXPECT_EQ(VirtualKey::DevAuthDelay(kDevAuthFreeFailures + 1), 2 * kDevAuthFirstDelay);
+  EXPECT_EQ(VirtualKey::DevAuthDelay(kDevAuthMaxFailures), kDevAuthMaxDelay);
 }
 
 // A file as the daemon wrote it before any later change (tests/vkey/core/data): it

@@ -79,10 +79,9 @@ TEST(DaemonLimits, OutOfDescriptorsTheDaemonWaitsAndThenServesAgain) {
 }
 
 TEST_F(KeyFixture, OneProcessCanHoldOnlyPartOfTheConnections) {
-  static_assert(daemon::SocketServer::kMaxSessionsPerPeer * 2 <=
-                daemon::SocketServer::kMaxSessions);
+  const daemon::CallerRegistry::Limits limits;
   std::vector<client::Connection> held;
-  for (size_t i = 0; i < daemon::SocketServer::kMaxSessionsPerPeer; ++i) {
+  for (size_t i = 0; i < limits.perProcess; ++i) {
     client::ConnectError err;
     held.push_back(client::Connection::open(socketPath(), err));
     ASSERT_TRUE(held.back().valid());

@@ -94,11 +94,6 @@ bool OwnDaemon::start(const std::string& socket, const std::string& stateDir,
   options.stateDir = stateDir;
   options.extraArgs = extra;
   options.logPath = "/dev/null";
-  // The socket file appears before the daemon listens on it, so only an accepted
-  // connection shows it ready. A daemon of another user may turn this process away, so
-  // there its socket file has to do.
-  options.ready = runAs >= 0 ? harness::DaemonOptions::Ready::kSocketExists
-                             : harness::DaemonOptions::Ready::kAcceptsConnection;
   options.openFiles = openFiles;
   options.runAs = runAs;
   return daemon_.start(options);

@@ -29,7 +29,7 @@ class OwnDaemon {
  public:
   // Starts vkeyd on socket and stateDir with extra arguments; openFiles > 0 lowers its
   // limit of open descriptors; runAs >= 0 runs it as that user (needs root). Waits until
-  // it accepts a connection (as another user: until its socket file exists).
+  // the socket file exists.
   bool start(const std::string& socket, const std::string& stateDir,
              const std::vector<std::string>& extra = {}, long openFiles = 0, int runAs = -1);
   void stop() { daemon_.stop(); }

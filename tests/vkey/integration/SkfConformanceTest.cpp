@@ -406,6 +406,9 @@ TEST_F(KeyFixture, RefusalsOfAStandardClient) {
   ASSERT_EQ(t.open(name), SAR_OK);
   // A wrong device authentication key; the random is then spent.
   EXPECT_EQ(authenticate(t.dev, "8765432187654321"), SAR_FAIL);
+  // A random too short to serve as a challenge: even the right answer is refused.
+  EXPECT_EQ(authenticate(t.dev, "1234567812345678", 1), SAR_NOTINITIALIZEERR);
+  EXPECT_EQ(authenticate(t.dev, "1234567812345678", 7), SAR_NOTINITIALIZEERR);
   BYTE cryptogram[16] = {};
   EXPECT_EQ(SKF(SKF_DevAuth)(t.dev, cryptogram, 16), SAR_NOTINITIALIZEERR);
   EXPECT_EQ(SKF(SKF_ChangeDevAuthKey)(t.dev, cryptogram, 16), SAR_FAIL) << "not authenticated";

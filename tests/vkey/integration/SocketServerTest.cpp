@@ -2,6 +2,7 @@
 // waiting for the sensor holds up nobody else.
 #include <poll.h>
 #include <signal.h>
+#include <sys/inotify.h>
 #include <sys/socket.h>
 #include <sys/un.h>
 #include <sys/wait.h>
@@ -11,8 +12,10 @@
 #include <cstring>
 #include <filesystem>
 #include <future>
+#include <thread>
 
 #include "DaemonFixture.h"
+#include "DaemonOnce.h"
 #include "vkey/protocol/Frame.h"
 #include "vkey/protocol/Wire.h"
 
@@ -167,6 +170,47 @@ TEST_F(KeyFixture, PeersOfAnotherUserAreNotServed) {
 
 namespace vkey::test {
 namespace {
+
+// Whoever sees the socket file appear, and connects that very moment, is served:
+// the daemon listens before the file takes its name.
+TEST(SocketReadiness, TheSocketFileAppearsOnlyOnceItIsServed) {
+  namespace fs = std::filesystem;
+  const fs::path root = processRoot() / "readiness";
+  const fs::path run = root / "run";
+  fs::create_directories(run);
+  fs::permissions(run, fs::perms::owner_all);
+  const int events = ::inotify_init1(IN_CLOEXEC);
+  ASSERT_GE(events, 0);
+  ASSERT_GE(::inotify_add_watch(events, run.c_str(), IN_CREATE | IN_MOVED_TO), 0);
+
+  OwnDaemon daemon;
+  std::future<bool> started = std::async(std::launch::async, [&] {
+    return daemon.start((run / "vkeyd.sock").string(), (root / "state").string());
+  });
+  bool seen = false;
+  bool served = false;
+  alignas(inotify_event) char buf[4096];
+  for (const auto deadline = Clock::now() + std::chrono::seconds(10);
+       !seen && Clock::now() < deadline;) {
+    pollfd p{events, POLLIN, 0};
+    if (::poll(&p, 1, 1000) != 1) continue;
+    const ssize_t n = ::read(events, buf, sizeof buf);
+    for (ssize_t at = 0; at < n && !seen;) {
+      const auto* e = reinterpret_cast<const inotify_event*>(buf + at);
+      if (e->len > 0 && std::strcmp(e->name, "vkeyd.sock") == 0) {
+        seen = true;
+        client::ConnectError err;
+        client::Connection conn = client::Connection::open((run / "vkeyd.sock").string(), err);
+        served = conn.valid();
+      }
+      at += static_cast<ssize_t>(sizeof(inotify_event) + e->len);
+    }
+  }
+  ::close(events);
+  EXPECT_TRUE(started.get());
+  ASSERT_TRUE(seen) << "the socket file never appeared";
+  EXPECT_TRUE(served) << "the socket file was there before the daemon listened";
+}
 
 TEST_F(KeyFixture, ConnectingToAStalledDaemonGivesUpInBoundedTime) {
   ASSERT_EQ(::kill(daemon.pid(), SIGSTOP), 0);
