@@ -52,7 +52,7 @@ Connection Client::connect(ConnectError& err) {
   // A daemon may serve these keys on another socket (a session without the desktop's
   // runtime folder sees another default). Reach it there; never start a second daemon
   // on the same state, which would undo the first one's changes.
-  if (const auto holder = proto::stateFolderHolder(options_.stateDir)) {
+  if (const auto holder = proto::trustedStateFolderHolder(options_.stateDir)) {
     if (holder->socketPath.empty() || holder->socketPath == options_.socketPath) return conn;
     return Connection::open(holder->socketPath, err);
   }

@@ -41,7 +41,6 @@ class CallerRegistry {
   // One of the caller's connections ended; true when it was the caller's last.
   bool release(const Caller& caller);
 
-
  private:
   using ProcessKey = std::pair<pid_t, unsigned long long>;  // pid, start time
   struct Process {

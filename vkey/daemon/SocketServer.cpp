@@ -113,10 +113,10 @@ SocketServer::Claim SocketServer::claim(std::chrono::milliseconds wait, std::str
   ::unlink(pending.c_str());
   listenFd_.reset(::socket(AF_UNIX, SOCK_STREAM | SOCK_CLOEXEC, 0));
   const mode_t oldMask = ::umask(0177);
-  const int bound = listenFd_ ? ::bind(listenFd_.get(),
-                                       reinterpret_cast<const sockaddr*>(&pendingAddr),
-                                       sizeof pendingAddr)
-                              : -1;
+  const int bound = listenFd_
+                        ? ::bind(listenFd_.get(), reinterpret_cast<const sockaddr*>(&pendingAddr),
+                                 sizeof pendingAddr)
+                        : -1;
   ::umask(oldMask);
   if (bound != 0 || ::chmod(pending.c_str(), 0600) != 0 || ::listen(listenFd_.get(), 64) != 0 ||
       ::rename(pending.c_str(), socketPath_.c_str()) != 0) {

@@ -89,11 +89,11 @@ bool TokenService::devAuth(Reader& r, Writer& w, CallerId caller) {
   if (code == SAR_OK) code = key->AuthenticateDevice(challenge, cryptogram);
   ::explicit_bzero(challenge.data(), challenge.size());
   if (code == SAR_OK) {
-    code = objects_.with(device, caller, ObjectKind::Device, SAR_INVALIDHANDLEERR,
-                         [](TokenObject& o) {
-                           o.authenticated = true;
-                           return SAR_OK;
-                         });
+    code =
+        objects_.with(device, caller, ObjectKind::Device, SAR_INVALIDHANDLEERR, [](TokenObject& o) {
+          o.authenticated = true;
+          return SAR_OK;
+        });
   }
   w.u32(code);
   return true;

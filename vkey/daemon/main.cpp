@@ -21,6 +21,7 @@
 #include "vkey/daemon/KeyHost.h"
 #include "vkey/daemon/SocketServer.h"
 #include "vkey/protocol/Paths.h"
+#include "vkey/protocol/Printable.h"
 #include "vkey/protocol/PrivateFolder.h"
 #include "vkey/protocol/StateFolderLock.h"
 #include "vkey/protocol/UniqueFd.h"
@@ -148,8 +149,9 @@ bool takeStateFolder(vkey::proto::StateFolderLock& lock, const std::string& stat
     if (std::chrono::steady_clock::now() >= deadline) {
       const std::string who =
           holder.pid > 0 ? "vkeyd (pid " + std::to_string(holder.pid) + ")" : "another vkeyd";
-      const std::string where =
-          holder.socketPath.empty() ? std::string() : ", which serves " + holder.socketPath;
+      const std::string where = holder.socketPath.empty()
+                                    ? std::string()
+                                    : ", which serves " + vkey::proto::printable(holder.socketPath);
       error = "the state folder " + stateDir + " is in use by " + who + where +
               "; a second daemon on the same keys would undo its changes, so this one does " +
               "not start";

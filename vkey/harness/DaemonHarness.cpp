@@ -14,7 +14,6 @@
 #include <sstream>
 #include <thread>
 
-
 namespace vkey::harness {
 
 namespace {
@@ -136,13 +135,15 @@ std::string reachableCopy(const std::string& program, std::string& folder) {
   std::error_code ec;
   fs::copy_file(program, copy, ec);
   if (!ec) {
-    fs::permissions(folder, fs::perms::owner_all | fs::perms::group_read | fs::perms::group_exec |
-                                fs::perms::others_read | fs::perms::others_exec,
+    fs::permissions(folder,
+                    fs::perms::owner_all | fs::perms::group_read | fs::perms::group_exec |
+                        fs::perms::others_read | fs::perms::others_exec,
                     ec);
   }
   if (!ec) {
-    fs::permissions(copy, fs::perms::owner_all | fs::perms::group_read | fs::perms::group_exec |
-                              fs::perms::others_read | fs::perms::others_exec,
+    fs::permissions(copy,
+                    fs::perms::owner_all | fs::perms::group_read | fs::perms::group_exec |
+                        fs::perms::others_read | fs::perms::others_exec,
                     ec);
   }
   if (ec) {

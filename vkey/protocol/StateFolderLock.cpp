@@ -1,11 +1,14 @@
 #include "vkey/protocol/StateFolderLock.h"
 
 #include <fcntl.h>
+#include <sys/stat.h>
 #include <unistd.h>
 
 #include <cerrno>
 #include <cstdlib>
 #include <cstring>
+
+#include "vkey/protocol/PrivateFolder.h"
 
 namespace vkey::proto {
 
@@ -69,6 +72,15 @@ bool StateFolderLock::announce(pid_t pid, const std::string& socketPath) {
   const std::string record = std::to_string(pid) + "\n" + socketPath + "\n";
   return ::ftruncate(fd_.get(), 0) == 0 && ::pwrite(fd_.get(), record.data(), record.size(), 0) ==
                                                static_cast<ssize_t>(record.size());
+}
+
+std::optional<StateHolder> trustedStateFolderHolder(const std::string& stateDir) {
+  struct stat st {};
+  if (::lstat(stateDir.c_str(), &st) != 0 || !S_ISDIR(st.st_mode) ||
+      !privateFolderProblem(stateDir, FolderRole::State).empty()) {
+    return std::nullopt;
+  }
+  return stateFolderHolder(stateDir);
 }
 
 std::optional<StateHolder> stateFolderHolder(const std::string& stateDir) {

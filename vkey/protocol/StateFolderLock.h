@@ -38,4 +38,9 @@ class StateFolderLock {
 // holds the lock. Only looks: it takes no lock, so it never stands in a daemon's way.
 std::optional<StateHolder> stateFolderHolder(const std::string& stateDir);
 
+// The same, but only for a folder that the daemon itself would use: private and this
+// user's own, not reached through a symbolic link. Anyone could write a record into
+// another folder, to send clients (and the PIN they send) to a socket of their own.
+std::optional<StateHolder> trustedStateFolderHolder(const std::string& stateDir);
+
 }  // namespace vkey::proto

@@ -312,7 +312,8 @@ TEST(StateFile, TokenSettingsAreSavedOnlyOnceChanged) {
   EXPECT_EQ(fresh.find("dev_auth_key"), std::string::npos);
   EXPECT_EQ(fresh.find("label"), std::string::npos);
   const std::vector<uint8_t> challenge(16, 0x42);
-  EXPECT_EQ(key->AuthenticateDevice(challenge, EcbCryptogram("1234567812345678", challenge)), SAR_OK);
+  EXPECT_EQ(key->AuthenticateDevice(challenge, EcbCryptogram("1234567812345678", challenge)),
+            SAR_OK);
   EXPECT_EQ(key->Label(), "vkey");
 
   const std::string newKey = "abcdefghijklmnop";
@@ -322,12 +323,14 @@ TEST(StateFile, TokenSettingsAreSavedOnlyOnceChanged) {
   key.reset();
   key = test::Reopen(dir, "K1");
   ASSERT_TRUE(key);
-  EXPECT_EQ(key->AuthenticateDevice(challenge, EcbCryptogram("1234567812345678", challenge)), SAR_FAIL);
+  EXPECT_EQ(key->AuthenticateDevice(challenge, EcbCryptogram("1234567812345678", challenge)),
+            SAR_FAIL);
   EXPECT_EQ(key->AuthenticateDevice(challenge, EcbCryptogram(newKey, challenge)), SAR_OK);
   EXPECT_EQ(key->Label(), "desk");
 
   ASSERT_EQ(key->Reset(), SAR_OK);
-  EXPECT_EQ(key->AuthenticateDevice(challenge, EcbCryptogram("1234567812345678", challenge)), SAR_OK);
+  EXPECT_EQ(key->AuthenticateDevice(challenge, EcbCryptogram("1234567812345678", challenge)),
+            SAR_OK);
   EXPECT_EQ(key->Label(), "vkey");
 }
 

@@ -142,11 +142,11 @@ TEST_F(KeyFixture, AHangUpEndsOnlyTheCallThatHungUp) {
   w.str(serial);
   // Each call waits a quarter of a second for a touch: queued, they wait for seconds.
   for (int i = 0; i < 20; ++i) ASSERT_TRUE(waiting.send(proto::Op::FpMatch, w.data()));
-  ASSERT_TRUE(waitForKey(client, serial,
-                         [](const proto::KeyStatus& s) { return s.sensorWaiters > 0; }));
+  ASSERT_TRUE(
+      waitForKey(client, serial, [](const proto::KeyStatus& s) { return s.sensorWaiters > 0; }));
   waiting = client::Connection();  // hangs up during the wait
-  ASSERT_TRUE(waitForKey(client, serial,
-                         [](const proto::KeyStatus& s) { return s.sensorWaiters == 0; }));
+  ASSERT_TRUE(
+      waitForKey(client, serial, [](const proto::KeyStatus& s) { return s.sensorWaiters == 0; }));
 
   EXPECT_EQ(token.unlock(device), SAR_OK) << "the device session went with the hang-up";
   EXPECT_EQ(token.release(device), SAR_OK);
@@ -200,8 +200,7 @@ TEST(DaemonLimits, APeerThatDoesNotReadLosesItsConnection) {
   const fs::path root = processRoot() / "unread";
   const fs::path socket = root / "run" / "vkeyd.sock";
   OwnDaemon daemon;
-  ASSERT_TRUE(
-      daemon.start(socket.string(), (root / "state").string(), {"--send-limit-ms", "200"}));
+  ASSERT_TRUE(daemon.start(socket.string(), (root / "state").string(), {"--send-limit-ms", "200"}));
   client::ClientOptions options;
   options.socketPath = socket.string();
   options.stateDir = (root / "state").string();

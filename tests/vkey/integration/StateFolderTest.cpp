@@ -1,14 +1,18 @@
 // One daemon per state folder, and folders vkeyd did not make are used only when
 // they are private already: never changed, never followed through a link.
+#include <sys/socket.h>
 #include <sys/stat.h>
+#include <sys/un.h>
 #include <unistd.h>
 
+#include <cstring>
 #include <filesystem>
 #include <fstream>
 
 #include "DaemonFixture.h"
 #include "DaemonOnce.h"
 #include "vkey/protocol/StateFolderLock.h"
+#include "vkey/protocol/UniqueFd.h"
 
 namespace vkey::test {
 namespace {
@@ -85,7 +89,8 @@ TEST(StateFolder, AClientNamesTheHolderThatDoesNotAnswer) {
   std::string error;
   ASSERT_EQ(lock.take(state.string(), holder, error), proto::StateFolderLock::Outcome::Taken)
       << error;
-  ASSERT_TRUE(lock.announce(::getpid(), "/nowhere/vkeyd.sock"));
+  // The record is anyone's text: what it says is printed with its controls escaped.
+  ASSERT_TRUE(lock.announce(::getpid(), "/nowhere/\x1b[2Jvkeyd.sock"));
   ASSERT_EQ(proto::stateFolderHolder(state.string())->pid, ::getpid());
 
   const fs::path socket = processRoot() / "held-run" / "vkeyd.sock";
@@ -94,11 +99,48 @@ TEST(StateFolder, AClientNamesTheHolderThatDoesNotAnswer) {
   EXPECT_EQ(status.exitCode, 1) << status.output;
   EXPECT_NE(status.output.find("the keys in " + state.string() + " are held by vkeyd (pid " +
                                std::to_string(::getpid()) +
-                               "), which does not answer at /nowhere/vkeyd.sock; no second daemon "
-                               "is started on them"),
+                               "), which does not answer at /nowhere/\\x1b[2Jvkeyd.sock; no "
+                               "second daemon is started on them"),
             std::string::npos)
       << status.output;
+  EXPECT_EQ(status.output.find('\x1b'), std::string::npos);
   EXPECT_FALSE(present(socket)) << "a daemon was started on a held state folder";
+}
+
+// A record in a folder that the daemon would not use itself (open to others, or
+// another user's) sends no client anywhere: its socket might be anyone's.
+TEST(StateFolder, AClientFollowsTheRecordOnlyInAPrivateFolder) {
+  const fs::path run = folderWithMode(processRoot() / "decoy-run", 0700);
+  const fs::path decoy = run / "decoy.sock";
+  UniqueFd listener(::socket(AF_UNIX, SOCK_STREAM | SOCK_CLOEXEC | SOCK_NONBLOCK, 0));
+  sockaddr_un addr{};
+  addr.sun_family = AF_UNIX;
+  std::strncpy(addr.sun_path, decoy.c_str(), sizeof addr.sun_path - 1);
+  ASSERT_EQ(::bind(listener.get(), reinterpret_cast<sockaddr*>(&addr), sizeof addr), 0);
+  ASSERT_EQ(::listen(listener.get(), 4), 0);
+
+  const fs::path state = folderWithMode(processRoot() / "open-state", 0755);
+  proto::StateFolderLock lock;
+  proto::StateHolder holder;
+  std::string error;
+  ASSERT_EQ(lock.take(state.string(), holder, error), proto::StateFolderLock::Outcome::Taken)
+      << error;
+  ASSERT_TRUE(lock.announce(::getpid(), decoy.string()));
+
+  client::ClientOptions options;
+  options.socketPath = (processRoot() / "open-state-run" / "vkeyd.sock").string();
+  options.stateDir = state.string();
+  options.startDaemon = false;
+  const auto followed = [&] {
+    client::Client client(options);
+    client::ConnectError err;
+    const bool connected = client.connect(err).valid();
+    UniqueFd accepted(::accept4(listener.get(), nullptr, nullptr, SOCK_CLOEXEC));
+    return connected || static_cast<bool>(accepted);
+  };
+  EXPECT_FALSE(followed()) << "followed a record in a folder open to others";
+  ::chmod(state.c_str(), 0700);
+  EXPECT_TRUE(followed()) << "the same record in a private folder is followed";
 }
 
 // Folders the daemon did not make: refused in words, and left exactly as they were.
