@@ -23,7 +23,7 @@ class CallerRegistry {
   // At most this many connections at once: of one process, of one user, in all.
   struct Limits {
     size_t perProcess = 16;
-    size_t perUser = 128;
+    size_t perUser = 384;  // leaves room for other users and root
     size_t total = 512;
   };
 
