@@ -139,7 +139,7 @@ if [ -e "$prefix/bin/MorvaneToolForWBF" ]; then
     fail "the program runs from $(readlink "/proc/$program/exe")"
   grep -q "$libexec/libSKF.so" "/proc/$program/maps" || fail "the program did not load $libexec/libSKF.so"
   # One of the program's sockets is connected to one the daemon accepted.
-  served=$(ss -xH state connected src "$VKEY_SOCKET" | awk '{print $6}')
+  served=$(ss -xpH state connected | { grep "pid=$pid," || true; } | awk '{print $6}')
   peers=$(ss -xpH state connected | { grep "pid=$program," || true; } | awk '{print $8}')
   grep -qxF -f <(printf '%s\n' $served) <(printf '%s\n' $peers) ||
     fail "the daemon has no connection from the program"
