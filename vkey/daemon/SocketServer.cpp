@@ -56,13 +56,11 @@ bool waitsForTheSensor(proto::Op op) {
   return op == proto::Op::FpRegister || op == proto::Op::FpMatch || op == proto::Op::EnrollCapture;
 }
 
-// The peer's process id when it may be served (same user or root), else nothing.
-std::optional<pid_t> allowedPeer(int fd) {
-  ucred cred{};
-  socklen_t len = sizeof cred;
-  if (::getsockopt(fd, SOL_SOCKET, SO_PEERCRED, &cred, &len) != 0) return std::nullopt;
-  if (cred.uid != ::geteuid() && cred.uid != 0) return std::nullopt;
-  return cred.pid;
+// The peer's credentials when this socket serves it, else nothing.
+std::optional<PeerCredentials> admittedPeer(int fd, const PeerAdmission& admission) {
+  std::optional<PeerCredentials> peer = peerCredentials(fd);
+  if (!peer || !admission.admits(*peer)) return std::nullopt;
+  return peer;
 }
 
 }  // namespace
@@ -84,8 +82,9 @@ SocketServer::Claim SocketServer::claim(std::chrono::milliseconds wait, std::str
     error = "socket path is empty or too long";
     return Claim::Failed;
   }
-  if (!proto::usePrivateFolder(proto::parentFolder(socketPath_), proto::FolderRole::Socket,
-                               error)) {
+  const auto folderRole =
+      served_.machine ? proto::FolderRole::MachineSocket : proto::FolderRole::Socket;
+  if (!proto::usePrivateFolder(proto::parentFolder(socketPath_), folderRole, error)) {
     return Claim::Failed;
   }
 
@@ -100,7 +99,8 @@ SocketServer::Claim SocketServer::claim(std::chrono::milliseconds wait, std::str
       listenFd_ ? ::bind(listenFd_.get(), reinterpret_cast<const sockaddr*>(&addr), sizeof addr)
                 : -1;
   ::umask(oldMask);
-  if (bound != 0 || ::chmod(socketPath_.c_str(), 0600) != 0 || ::listen(listenFd_.get(), 64) != 0) {
+  if (bound != 0 || ::chmod(socketPath_.c_str(), served_.machine ? 0666 : 0600) != 0 ||
+      ::listen(listenFd_.get(), 64) != 0) {
     error = "cannot listen on " + socketPath_ + ": " + std::strerror(errno);
     listenFd_.reset();
     return Claim::Failed;
@@ -188,8 +188,9 @@ void SocketServer::run(int stopFd) {
 }
 
 void SocketServer::startSession(UniqueFd fd) {
-  const std::optional<pid_t> peer = allowedPeer(fd.get());
-  if (!peer) return;
+  const std::optional<PeerCredentials> cred = admittedPeer(fd.get(), served_.admission);
+  if (!cred) return;
+  const std::optional<pid_t> peer = cred->pid;
   std::lock_guard lock(sessionsMutex_);
   const auto held = sessionsPerPeer_.find(*peer);
   if (sessions_.size() >= kMaxSessions ||
@@ -200,6 +201,7 @@ void SocketServer::startSession(UniqueFd fd) {
   auto session = std::make_unique<Session>();
   session->fd = std::move(fd);
   session->peer = *peer;
+  session->uid = cred->uid;
   Session& s = *session;
   sessions_.push_back(std::move(session));
   try {
@@ -231,7 +233,8 @@ void SocketServer::serve(Session& session) {
       streamEvents(fd);
       break;
     }
-    const Caller caller{static_cast<CallerId>(session.peer), 0, session.peer};
+    const Caller caller{static_cast<CallerId>(session.peer), session.uid, session.peer,
+                        served_.side, served_.machine};
     std::optional<proto::WipedBytes> answer;
     if (waitsForTheSensor(frame.op)) {
       const HangUpWatcher::Watch watch = hangUps_.watch(fd, session.peer);
@@ -253,6 +256,8 @@ void SocketServer::sessionEnded(pid_t peer) {
     if (it == sessionsPerPeer_.end() || --it->second > 0) return;
     sessionsPerPeer_.erase(it);
   }
+  // The control side holds nothing for a caller; the process may still use the token.
+  if (served_.side == proto::SocketSide::Control) return;
   dispatcher_.callerGone(static_cast<CallerId>(peer));
 }
 

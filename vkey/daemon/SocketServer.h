@@ -14,12 +14,25 @@
 #include <string>
 #include <thread>
 
+#include <unistd.h>
+
 #include "vkey/daemon/Dispatcher.h"
 #include "vkey/daemon/EventHub.h"
 #include "vkey/daemon/HangUpWatcher.h"
+#include "vkey/daemon/PeerAdmission.h"
 #include "vkey/protocol/UniqueFd.h"
 
 namespace vkey::daemon {
+
+// What one listening socket is for and whom it serves.
+struct ServedSocket {
+  proto::SocketSide side = proto::SocketSide::Token;
+  // Connections of others are closed at once, before they can send anything.
+  PeerAdmission admission = PeerAdmission::rootAndUser(::geteuid());
+  // The machine-wide daemon's socket: in a folder its users pass through (0755) and
+  // open to connect (0666), since admission goes by the peer's credentials.
+  bool machine = false;
+};
 
 class SocketServer {
  public:
@@ -43,6 +56,10 @@ class SocketServer {
   // Serves until stopFd becomes readable, then ends every connection.
   void run(int stopFd);
 
+  // Set before claim(): the socket's side and whom it serves (default: the token side,
+  // for the daemon's own user and root).
+  void setServed(ServedSocket served) { served_ = std::move(served); }
+
   // The socket served (the manager's when adopted).
   const std::string& socketPath() const { return socketPath_; }
   // A connection waiting this long for its next request is closed. Not while a
@@ -57,6 +74,7 @@ class SocketServer {
   struct Session {
     UniqueFd fd;
     pid_t peer = 0;
+    uid_t uid = 0;
     std::thread thread;
     std::atomic<bool> done{false};
   };
@@ -74,6 +92,7 @@ class SocketServer {
                 Claim& outcome);
 
   std::string socketPath_;
+  ServedSocket served_;
   bool adopted_ = false;
   Dispatcher& dispatcher_;
   EventHub& events_;

@@ -11,6 +11,7 @@
 #include <cstdlib>
 #include <cstring>
 #include <filesystem>
+#include <optional>
 #include <string>
 #include <thread>
 #include <vector>
@@ -19,6 +20,8 @@
 #include "vkey/daemon/Dispatcher.h"
 #include "vkey/daemon/EventHub.h"
 #include "vkey/daemon/KeyHost.h"
+#include "vkey/daemon/PeerAdmission.h"
+#include "vkey/daemon/ServiceAccount.h"
 #include "vkey/daemon/SocketServer.h"
 #include "vkey/protocol/Paths.h"
 #include "vkey/protocol/PrivateFolder.h"
@@ -32,22 +35,37 @@ struct Options {
   std::string stateDir;
   std::string factoryPin;
   bool background = false;
+  // The machine-wide daemon: the keys of the machine, for root and a group of users.
+  bool system = false;
+  std::string usersGroup = "vkey";
+  std::string adminGroup = "vkey-admin";
+  std::string serviceUser = "vkeyd";
   long readyTimeoutMs = 5000;
   long idleLimitMs = 0;  // 0: the server's default
 };
 
 void printUsage() {
   std::puts(
-      "usage: vkeyd [--socket PATH] [--state-dir DIR] [--factory-pin PIN] [--background]\n"
+      "usage: vkeyd [--system [--users-group G] [--admin-group G] [--service-user U]]\n"
+      "             [--socket PATH] [--state-dir DIR] [--factory-pin PIN] [--background]\n"
       "\n"
-      "Hosts the software keys and serves them on a Unix socket.\n"
+      "Hosts the software keys and serves them on a Unix socket (the token side, for\n"
+      "programs) and on a control socket beside it (NAME-control.sock: fingers on the\n"
+      "sensor, plugging, new and reset keys).\n"
       "  --socket PATH       socket to serve (default: $VKEY_SOCKET, else under\n"
-      "                      $XDG_RUNTIME_DIR or /tmp/vkey-UID)\n"
+      "                      $XDG_RUNTIME_DIR or /tmp/vkey-UID; with --system\n"
+      "                      /run/vkey/vkeyd.sock)\n"
       "  --state-dir DIR     where the keys' state files live (default: $VKEY_STATE_DIR,\n"
-      "                      else $XDG_STATE_HOME/vkey or ~/.local/state/vkey)\n"
+      "                      else $XDG_STATE_HOME/vkey or ~/.local/state/vkey; with\n"
+      "                      --system /var/lib/vkey)\n"
       "  --factory-pin PIN   user PIN of new and reset keys (default: $VKEY_FACTORY_PIN,\n"
       "                      else 740352)\n"
-      "  --background        detach; exit 0 once the socket is served");
+      "  --background        detach; exit 0 once the socket is served\n"
+      "  --system            the machine's keys: the token socket serves root and the\n"
+      "                      users group, the control socket root and the admin group\n"
+      "  --users-group G     group (name or number) that may use the keys (default: vkey)\n"
+      "  --admin-group G     group that may use the control socket (default: vkey-admin)\n"
+      "  --service-user U    account to run as when started by root (default: vkeyd)");
 }
 
 bool parseArgs(int argc, char** argv, Options& opts) {
@@ -67,6 +85,14 @@ bool parseArgs(int argc, char** argv, Options& opts) {
       if (!value(opts.factoryPin)) return false;
     } else if (arg == "--background") {
       opts.background = true;
+    } else if (arg == "--system") {
+      opts.system = true;
+    } else if (arg == "--users-group") {
+      if (!value(opts.usersGroup)) return false;
+    } else if (arg == "--admin-group") {
+      if (!value(opts.adminGroup)) return false;
+    } else if (arg == "--service-user") {
+      if (!value(opts.serviceUser)) return false;
     } else if (arg == "--ready-timeout-ms") {
       if (!value(number)) return false;
       opts.readyTimeoutMs = std::strtol(number.c_str(), nullptr, 10);
@@ -154,6 +180,16 @@ bool takeStateFolder(vkey::proto::StateFolderLock& lock, const std::string& stat
   }
 }
 
+// Root and the members of a group; a group that does not exist leaves root alone.
+vkey::daemon::PeerAdmission admissionOf(const std::string& group, const char* what) {
+  const std::optional<gid_t> gid = vkey::daemon::groupByName(group);
+  if (!gid) {
+    std::fprintf(stderr, "vkeyd: the group %s does not exist, so only root may use %s\n",
+                 group.c_str(), what);
+  }
+  return vkey::daemon::PeerAdmission::rootAndGroup(gid);
+}
+
 }  // namespace
 
 int main(int argc, char** argv) {
@@ -170,6 +206,12 @@ int main(int argc, char** argv) {
   if (!parseArgs(argc, argv, opts)) {
     std::fprintf(stderr, "vkeyd: bad arguments (see vkeyd --help)\n");
     return 2;
+  }
+  if (opts.system) {
+    // The machine's daemon takes nothing from a user's environment.
+    if (opts.socketPath.empty())
+      opts.socketPath = std::string(vkey::proto::kMachineRuntimeDir) + "/vkeyd.sock";
+    if (opts.stateDir.empty()) opts.stateDir = vkey::proto::kMachineStateDir;
   }
   if (opts.socketPath.empty()) opts.socketPath = vkey::proto::defaultSocketPath();
   if (opts.stateDir.empty()) opts.stateDir = vkey::proto::defaultStateDir();
@@ -192,6 +234,14 @@ int main(int argc, char** argv) {
   vkey::UniqueFd stopFd(::signalfd(-1, &stopSignals, SFD_CLOEXEC));
 
   std::string error;
+  if (opts.system && ::geteuid() == 0 &&
+      !vkey::daemon::becomeServiceAccount(
+          opts.serviceUser,
+          {{vkey::proto::parentFolder(opts.socketPath), 0755}, {opts.stateDir, 0700}}, error)) {
+    std::fprintf(stderr, "vkeyd: %s\n", error.c_str());
+    report(readyOut, false);
+    return 1;
+  }
   if (!vkey::proto::usePrivateFolder(opts.stateDir, vkey::proto::FolderRole::State, error)) {
     std::fprintf(stderr, "vkeyd: %s\n", error.c_str());
     report(readyOut, false);
@@ -204,6 +254,16 @@ int main(int argc, char** argv) {
   vkey::daemon::KeyHost host(opts.stateDir, opts.factoryPin, events);
   vkey::daemon::Dispatcher dispatcher(host);
   vkey::daemon::SocketServer server(opts.socketPath, dispatcher, events);
+  // The control side: its path is known once the token socket is (a passed one counts).
+  std::optional<vkey::daemon::SocketServer> control;
+  vkey::daemon::ServedSocket tokenSide, controlSide;
+  controlSide.side = vkey::proto::SocketSide::Control;
+  if (opts.system) {
+    tokenSide.machine = controlSide.machine = true;
+    tokenSide.admission = admissionOf(opts.usersGroup, "the keys");
+    controlSide.admission = admissionOf(opts.adminGroup, "the control socket");
+  }
+  server.setServed(tokenSide);
   if (opts.idleLimitMs > 0) server.setIdleLimit(std::chrono::milliseconds(opts.idleLimitMs));
 
   const auto wait = std::chrono::milliseconds(opts.readyTimeoutMs);
@@ -221,6 +281,17 @@ int main(int argc, char** argv) {
     return 0;
   }
   if (opts.background) logToFile(opts.stateDir);
+  if (claim == vkey::daemon::SocketServer::Claim::Owned) {
+    control.emplace(vkey::proto::controlSocketPath(server.socketPath()), dispatcher, events);
+    control->setServed(controlSide);
+    if (opts.idleLimitMs > 0) control->setIdleLimit(std::chrono::milliseconds(opts.idleLimitMs));
+    if (control->claim(wait, error) != vkey::daemon::SocketServer::Claim::Owned) {
+      if (error.empty()) error = "another daemon serves " + control->socketPath();
+      std::fprintf(stderr, "vkeyd: %s\n", error.c_str());
+      report(readyOut, false);
+      return 1;
+    }
+  }
   if (claim == vkey::daemon::SocketServer::Claim::Failed ||
       !takeStateFolder(stateLock, opts.stateDir, error)) {
     std::fprintf(stderr, "vkeyd: %s\n", error.c_str());
@@ -240,6 +311,9 @@ int main(int argc, char** argv) {
     return 1;
   }
   report(readyOut, true);
+  // Both sides end on the same stop signal: neither reads it from the descriptor.
+  std::thread controlThread([&] { control->run(stopFd.get()); });
   server.run(stopFd.get());
+  controlThread.join();
   return 0;
 }
