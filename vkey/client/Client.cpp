@@ -70,15 +70,16 @@ std::string Client::controlSocketPath() const {
 }
 
 std::string Client::whyUnreachable(Channel channel) const {
-  if (channel == Channel::Control) {
-    ConnectError err;
-    // The daemon answers on its token socket, so its control socket turned this away.
-    if (Connection::open(options_.socketPath, err, std::chrono::milliseconds(500)).valid()) {
-      return "vkeyd at " + options_.socketPath +
-             " does not serve this user on its control socket " + controlSocketPath() +
-             (machine_ ? ": the machine's keys are driven by root and the administrators' group"
-                       : "");
-    }
+  const std::string socket =
+      channel == Channel::Control ? controlSocketPath() : options_.socketPath;
+  ConnectError err;
+  // A daemon to trust listens there, so it closed the connection: it does not serve
+  // this user on that socket.
+  if (Connection::open(socket, err, std::chrono::milliseconds(500)).valid()) {
+    return "vkeyd at " + socket + " does not serve this user" +
+           (channel == Channel::Control
+                ? ": its control socket is for root and the administrators' group"
+                : ": the machine's keys serve root and the group of their users");
   }
   return explainUnreachable(options_.socketPath, options_.stateDir);
 }
@@ -90,6 +91,19 @@ Connection Client::connect(ConnectError& err, Channel channel) {
   Connection conn = Connection::open(on(options_.socketPath), err);
   if (conn.valid() || (err != ConnectError::NoSocket && err != ConnectError::Refused)) {
     return conn;
+  }
+  if (channel == Channel::Control) {
+    // A daemon makes its control socket before it answers on its token socket: one
+    // that is starting, or that the service manager starts on this request, is
+    // waited for there.
+    ConnectError tokenErr;
+    Connection token = Connection::open(options_.socketPath, tokenErr);
+    if (token.valid()) {
+      if (token.call(Op::Hello, {}, options_.startWait).delivered) {
+        conn = Connection::open(on(options_.socketPath), err);
+      }
+      return conn;
+    }
   }
   // The machine's daemon is started by the system, never by a user's program.
   if (machine_) return conn;
@@ -105,14 +119,6 @@ Connection Client::connect(ConnectError& err, Channel channel) {
   std::lock_guard lock(startMutex_);
   conn = Connection::open(on(options_.socketPath), err);
   if (conn.valid()) return conn;
-  if (channel == Channel::Control) {
-    // A token socket that the service manager holds starts the daemon on the first
-    // request; the daemon makes its control socket before it answers.
-    Connection token = Connection::open(options_.socketPath, err);
-    if (token.valid() && token.call(Op::Hello, {}, options_.startWait).delivered) {
-      return Connection::open(on(options_.socketPath), err);
-    }
-  }
   const std::string daemon =
       options_.daemonPath.empty() ? daemonBesideThisModule() : options_.daemonPath;
   if (!startDaemon(daemon, options_.socketPath, options_.stateDir, options_.startWait)) {

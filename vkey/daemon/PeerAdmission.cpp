@@ -35,18 +35,19 @@ PeerAdmission PeerAdmission::rootAndUser(uid_t user) {
   return a;
 }
 
-PeerAdmission PeerAdmission::rootAndGroup(std::optional<gid_t> group) {
+PeerAdmission PeerAdmission::rootAndGroups(std::vector<gid_t> groups) {
   PeerAdmission a;
-  a.group_ = group;
+  a.groups_ = std::move(groups);
   return a;
 }
 
 bool PeerAdmission::admits(const PeerCredentials& peer) const {
   if (peer.uid == 0) return true;
   if (user_ && peer.uid == *user_) return true;
-  if (!group_) return false;
-  return peer.gid == *group_ ||
-         std::find(peer.groups.begin(), peer.groups.end(), *group_) != peer.groups.end();
+  return std::any_of(groups_.begin(), groups_.end(), [&](gid_t group) {
+    return peer.gid == group ||
+           std::find(peer.groups.begin(), peer.groups.end(), group) != peer.groups.end();
+  });
 }
 
 std::optional<gid_t> groupByName(const std::string& nameOrNumber) {

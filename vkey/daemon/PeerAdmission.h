@@ -25,14 +25,14 @@ class PeerAdmission {
  public:
   // Root and the processes of one user (the per-user daemon: its own user).
   static PeerAdmission rootAndUser(uid_t user);
-  // Root and the members of a group (primary or supplementary); root only without one.
-  static PeerAdmission rootAndGroup(std::optional<gid_t> group);
+  // Root and the members of the groups (primary or supplementary); root only without.
+  static PeerAdmission rootAndGroups(std::vector<gid_t> groups);
 
   bool admits(const PeerCredentials& peer) const;
 
  private:
   std::optional<uid_t> user_;
-  std::optional<gid_t> group_;
+  std::vector<gid_t> groups_;
 };
 
 // A group given by name or number; nothing when no such group exists.

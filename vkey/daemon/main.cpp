@@ -180,14 +180,11 @@ bool takeStateFolder(vkey::proto::StateFolderLock& lock, const std::string& stat
   }
 }
 
-// Root and the members of a group; a group that does not exist leaves root alone.
-vkey::daemon::PeerAdmission admissionOf(const std::string& group, const char* what) {
+// A group by name or number; one that does not exist is named on the error output.
+std::optional<gid_t> existingGroup(const std::string& group) {
   const std::optional<gid_t> gid = vkey::daemon::groupByName(group);
-  if (!gid) {
-    std::fprintf(stderr, "vkeyd: the group %s does not exist, so only root may use %s\n",
-                 group.c_str(), what);
-  }
-  return vkey::daemon::PeerAdmission::rootAndGroup(gid);
+  if (!gid) std::fprintf(stderr, "vkeyd: the group %s does not exist\n", group.c_str());
+  return gid;
 }
 
 }  // namespace
@@ -260,8 +257,13 @@ int main(int argc, char** argv) {
   controlSide.side = vkey::proto::SocketSide::Control;
   if (opts.system) {
     tokenSide.machine = controlSide.machine = true;
-    tokenSide.admission = admissionOf(opts.usersGroup, "the keys");
-    controlSide.admission = admissionOf(opts.adminGroup, "the control socket");
+    // Administrators use the keys they drive; without either group, root alone.
+    std::vector<gid_t> users, admins;
+    if (const auto gid = existingGroup(opts.usersGroup)) users.push_back(*gid);
+    if (const auto gid = existingGroup(opts.adminGroup)) admins.push_back(*gid);
+    controlSide.admission = vkey::daemon::PeerAdmission::rootAndGroups(admins);
+    users.insert(users.end(), admins.begin(), admins.end());
+    tokenSide.admission = vkey::daemon::PeerAdmission::rootAndGroups(users);
   }
   server.setServed(tokenSide);
   if (opts.idleLimitMs > 0) server.setIdleLimit(std::chrono::milliseconds(opts.idleLimitMs));
