@@ -84,6 +84,22 @@ Report runAs(const Account& who, const std::function<void(Report&)>& body) {
   return report;
 }
 
+// Whether this process may become every uid the test uses (root in a user namespace
+// may not have them mapped).
+bool canBecome(const std::vector<uid_t>& uids) {
+  for (const uid_t uid : uids) {
+    const pid_t pid = ::fork();
+    if (pid == 0)
+      ::_exit(::setresgid(uid, uid, uid) == 0 && ::setresuid(uid, uid, uid) == 0 ? 0 : 1);
+    int status = 0;
+    if (pid < 0 || ::waitpid(pid, &status, 0) != pid || !WIFEXITED(status) ||
+        WEXITSTATUS(status) != 0) {
+      return false;
+    }
+  }
+  return true;
+}
+
 std::string hex(uint32_t code) {
   std::ostringstream out;
   out << std::hex << code;
@@ -99,6 +115,9 @@ class MachineDaemonTest : public ::testing::Test {
     const passwd* nobody = ::getpwnam("nobody");
     if (!nobody) GTEST_SKIP() << "no account nobody to run the daemon as";
     nobodyUid = nobody->pw_uid;
+    if (!canBecome({nobodyUid, kUser.uid, kAdmin.uid, kOther.uid})) {
+      GTEST_SKIP() << "this root cannot take the test's uids (a user namespace?)";
+    }
     // The account must reach what it runs, wherever the build lives (a clone in
     // /root is not open to it): the daemon runs from a copy in the test's folder.
     ASSERT_FALSE(root.path().empty());
