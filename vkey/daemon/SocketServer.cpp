@@ -190,9 +190,9 @@ void SocketServer::run(int stopFd) {
 void SocketServer::startSession(UniqueFd fd) {
   const std::optional<PeerCredentials> cred = admittedPeer(fd.get(), served_.admission);
   if (!cred) return;
-  const std::optional<pid_t> peer = cred->pid;
+  const pid_t peer = cred->pid;
   std::lock_guard lock(sessionsMutex_);
-  const auto held = sessionsPerPeer_.find(*peer);
+  const auto held = sessionsPerPeer_.find(peer);
   if (sessions_.size() >= kMaxSessions ||
       (held != sessionsPerPeer_.end() &&
        static_cast<size_t>(held->second) >= kMaxSessionsPerPeer)) {
@@ -200,7 +200,7 @@ void SocketServer::startSession(UniqueFd fd) {
   }
   auto session = std::make_unique<Session>();
   session->fd = std::move(fd);
-  session->peer = *peer;
+  session->peer = peer;
   session->uid = cred->uid;
   Session& s = *session;
   sessions_.push_back(std::move(session));
@@ -215,7 +215,7 @@ void SocketServer::startSession(UniqueFd fd) {
     sessions_.pop_back();  // no thread to spare: the connection is closed
     return;
   }
-  ++sessionsPerPeer_[*peer];
+  ++sessionsPerPeer_[peer];
 }
 
 void SocketServer::serve(Session& session) {

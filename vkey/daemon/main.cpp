@@ -205,7 +205,7 @@ int main(int argc, char** argv) {
     return 2;
   }
   if (opts.system) {
-    // The machine's daemon takes nothing from a user's environment.
+    // The machine's places, not those a user's environment names.
     if (opts.socketPath.empty())
       opts.socketPath = std::string(vkey::proto::kMachineRuntimeDir) + "/vkeyd.sock";
     if (opts.stateDir.empty()) opts.stateDir = vkey::proto::kMachineStateDir;
