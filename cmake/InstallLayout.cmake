@@ -57,6 +57,18 @@ install(CODE "
   configure_file(\"${MORVANE_PACKAGING_DIR}/systemd/vkeyd.service.in\" \"\${out}\" @ONLY)
   message(STATUS \"Installing: \${out}\")")
 
+# The machine-wide daemon as a system service under its own account, which sysusers
+# makes with the groups of its users and administrators. Installed, not enabled: the
+# per-user daemon stays the default until an administrator enables this one.
+set(system_unit_dir lib/systemd/system)
+install(FILES ${MORVANE_PACKAGING_DIR}/systemd/vkeyd-system.sysusers
+        DESTINATION lib/sysusers.d RENAME vkeyd.conf)
+install(CODE "
+  set(VKEYD_PATH \"\${CMAKE_INSTALL_PREFIX}/${MORVANE_LIBEXEC_SUBDIR}/vkeyd\")
+  set(out \"\$ENV{DESTDIR}\${CMAKE_INSTALL_PREFIX}/${system_unit_dir}/vkeyd-system.service\")
+  configure_file(\"${MORVANE_PACKAGING_DIR}/systemd/vkeyd-system.service.in\" \"\${out}\" @ONLY)
+  message(STATUS \"Installing: \${out}\")")
+
 # Desktop entry, AppStream metainfo and the icon in the hicolor sizes.
 if(TARGET MorvaneToolForWBF)
   install(FILES ${MORVANE_PACKAGING_DIR}/desktop/MorvaneToolForWBF.desktop

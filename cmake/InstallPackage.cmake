@@ -12,4 +12,8 @@ set(CPACK_DEBIAN_PACKAGE_SECTION "utils")
 set(CPACK_DEBIAN_PACKAGE_SHLIBDEPS ON)
 # age-plugin-morvane is a plugin of age: useful only with it, but the tool runs without.
 set(CPACK_DEBIAN_PACKAGE_RECOMMENDS "age")
+# The machine-wide daemon's account and groups are made on install (the unit itself
+# is left disabled).
+set(CPACK_DEBIAN_PACKAGE_CONTROL_EXTRA ${PROJECT_SOURCE_DIR}/packaging/deb/postinst)
+set(CPACK_DEBIAN_PACKAGE_CONTROL_STRICT_PERMISSION ON)
 include(CPack)

@@ -44,6 +44,25 @@ grep -qx "ExecStart=$libexec/vkeyd" "$prefix/lib/systemd/user/vkeyd.service" ||
   fail "vkeyd.service does not start $libexec/vkeyd"
 grep -qx "LimitCORE=0" "$prefix/lib/systemd/user/vkeyd.service" ||
   fail "vkeyd.service lets the daemon leave a core dump"
+# The machine-wide unit: the daemon under its own account, hardened, and sound in the
+# eyes of systemd itself (which also finds the installed daemon executable).
+sysunit=$prefix/lib/systemd/system/vkeyd-system.service
+[ -e "$sysunit" ] || fail "missing $sysunit"
+[ -e "$prefix/lib/sysusers.d/vkeyd.conf" ] || fail "missing lib/sysusers.d/vkeyd.conf"
+grep -qx "ExecStart=$libexec/vkeyd --system" "$sysunit" ||
+  fail "vkeyd-system.service does not start $libexec/vkeyd --system"
+for line in User=vkeyd StateDirectory=vkey RuntimeDirectory=vkey ProtectHome=yes \
+  ProtectSystem=strict NoNewPrivileges=yes LimitCORE=0; do
+  grep -qx "$line" "$sysunit" || fail "vkeyd-system.service lacks $line"
+done
+if command -v systemd-analyze >/dev/null; then
+  # Unknown or misspelt settings are only warned about: any remark is a failure.
+  verify=$(cd "$tmp" && systemd-analyze verify --man=no "$sysunit" 2>&1) ||
+    fail "systemd-analyze verify: $verify"
+  [ -z "$verify" ] || fail "systemd-analyze verify: $verify"
+else
+  echo "skipped: systemd-analyze is not installed, vkeyd-system.service not verified"
+fi
 if [ -x "$build/bin/vkey-panel" ]; then
   [ -x "$prefix/bin/vkey-panel" ] || fail "missing bin/vkey-panel"
 fi

@@ -172,10 +172,26 @@ std::string statusText(const std::vector<proto::KeyStatus>& keys) {
   return out.str();
 }
 
-std::string statusJson(const std::vector<proto::KeyStatus>& keys) {
+std::string statusJson(const std::vector<proto::KeyStatus>& keys, const DaemonInfo* daemon) {
   Json list = Json::array();
   for (const proto::KeyStatus& k : keys) list.push_back(keyJson(k));
-  return dump({{"keys", std::move(list)}});
+  Json out = {{"keys", std::move(list)}};
+  if (daemon) {
+    out["daemon"] = {{"machine", daemon->mode == proto::DaemonMode::Machine},
+                     {"socket", daemon->socketPath},
+                     {"control", daemon->control}};
+  }
+  return dump(out);
+}
+
+std::string daemonText(const DaemonInfo& daemon) {
+  std::string out = daemon.mode == proto::DaemonMode::Machine
+                        ? "Daemon: the machine's vkeyd at " + printable(daemon.socketPath) + "\n"
+                        : "Daemon: this user's vkeyd at " + printable(daemon.socketPath) + "\n";
+  if (!daemon.control) {
+    out += "Sensor: not shown (only the control socket shows the finger resting on it)\n";
+  }
+  return out;
 }
 
 std::string okJson(const std::string& serial) {
@@ -192,6 +208,8 @@ std::string errorText(uint32_t code, const std::string& serial, const std::strin
   switch (code) {
     case client::kNoDaemon:
       return "cannot reach vkeyd at " + socketPath + " (and could not start it)";
+    case proto::kNotOnThisSocket:
+      return "vkeyd at " + socketPath + " serves this only on its control socket";
     case SAR_INVALIDPARAMERR:
       return serial.empty() ? "the daemon refused the request"
                             : "no key with serial \"" + serial + "\" (see: vkey status)";

@@ -19,8 +19,11 @@ constexpr auto kTapHold = std::chrono::milliseconds(300);
 
 int fail(const Command& cmd, uint32_t code, const std::string& serial,
          const vkey::client::Client& client) {
+  // Everything but status is a control op.
+  const auto channel =
+      cmd.verb == Verb::Status ? vkey::client::Channel::Token : vkey::client::Channel::Control;
   const std::string text = code == vkey::client::kNoDaemon
-                               ? client.whyUnreachable()
+                               ? client.whyUnreachable(channel)
                                : vkey::cli::errorText(code, serial, client.socketPath());
   if (cmd.json) {
     std::fputs(vkey::cli::failureJson(code, text).c_str(), stdout);
@@ -48,10 +51,19 @@ int run(const Command& cmd) {
       std::fputs(vkey::cli::usageText(), stdout);
       return 0;
     case Verb::Status: {
-      std::vector<vkey::proto::KeyStatus> keys;
-      code = client.status(keys);
+      vkey::cli::DaemonInfo daemon;
+      code = client.hello(vkey::client::Channel::Token, daemon.mode);
       if (code != SAR_OK) return fail(cmd, code, "", client);
-      const std::string out = cmd.json ? vkey::cli::statusJson(keys) : vkey::cli::statusText(keys);
+      daemon.socketPath = client.socketPath();
+      std::vector<vkey::proto::KeyStatus> keys;
+      // The finger on the sensor shows only to those who may drive the key.
+      code = client.controlStatus(keys);
+      daemon.control = code == SAR_OK;
+      if (!daemon.control) code = client.status(keys);
+      if (code != SAR_OK) return fail(cmd, code, "", client);
+      const std::string out = cmd.json
+                                  ? vkey::cli::statusJson(keys, &daemon)
+                                  : vkey::cli::daemonText(daemon) + vkey::cli::statusText(keys);
       std::fputs(out.c_str(), stdout);
       return 0;
     }

@@ -2,6 +2,8 @@
 
 #include <poll.h>
 
+#include <cstdlib>
+
 #include "vkey/client/DaemonLauncher.h"
 #include "vkey/client/Unreachable.h"
 #include "vkey/protocol/Paths.h"
@@ -36,30 +38,86 @@ Writer withSerial(std::string_view serial) {
 }  // namespace
 
 Client::Client(ClientOptions options) : options_(std::move(options)) {
+  const bool chosen = !options_.socketPath.empty() || std::getenv("VKEY_SOCKET") != nullptr;
+  if (!chosen) {
+    const std::string machine = proto::machineSocketPath();
+    if (machineAnswers(machine)) {
+      options_.socketPath = machine;
+      machine_ = true;
+    }
+  }
   if (options_.socketPath.empty()) options_.socketPath = proto::defaultSocketPath();
   if (options_.stateDir.empty()) options_.stateDir = proto::defaultStateDir();
 }
 
-std::string Client::whyUnreachable() const {
+bool Client::machineAnswers(const std::string& socketPath) {
+  // No file there on a machine without the machine-wide daemon: that costs one lstat.
+  ConnectError err;
+  Connection conn = Connection::open(socketPath, err, std::chrono::milliseconds(500));
+  if (!conn.valid()) return false;
+  // A user it does not serve finds the connection closed at once.
+  const Reply reply = conn.call(Op::Hello, {}, std::chrono::seconds(2));
+  if (!reply.delivered || reply.code != 0 || reply.body.size() != 2 ||
+      reply.body[0] != static_cast<uint8_t>(proto::DaemonMode::Machine)) {
+    return false;
+  }
+  giveBack(Channel::Token, std::move(conn));
+  return true;
+}
+
+std::string Client::controlSocketPath() const {
+  return proto::controlSocketPath(options_.socketPath);
+}
+
+std::string Client::whyUnreachable(Channel channel) const {
+  const std::string socket =
+      channel == Channel::Control ? controlSocketPath() : options_.socketPath;
+  ConnectError err;
+  // A daemon to trust listens there, so it closed the connection: it does not serve
+  // this user on that socket.
+  if (Connection::open(socket, err, std::chrono::milliseconds(500)).valid()) {
+    return "vkeyd at " + socket + " does not serve this user" +
+           (channel == Channel::Control
+                ? ": its control socket is for root and the administrators' group"
+                : ": the machine's keys serve root and the group of their users");
+  }
   return explainUnreachable(options_.socketPath, options_.stateDir);
 }
 
-Connection Client::connect(ConnectError& err) {
-  Connection conn = Connection::open(options_.socketPath, err);
+Connection Client::connect(ConnectError& err, Channel channel) {
+  const auto on = [channel](const std::string& tokenSocket) {
+    return channel == Channel::Control ? proto::controlSocketPath(tokenSocket) : tokenSocket;
+  };
+  Connection conn = Connection::open(on(options_.socketPath), err);
   if (conn.valid() || (err != ConnectError::NoSocket && err != ConnectError::Refused)) {
     return conn;
   }
+  if (channel == Channel::Control) {
+    // A daemon makes its control socket before it answers on its token socket: one
+    // that is starting, or that the service manager starts on this request, is
+    // waited for there.
+    ConnectError tokenErr;
+    Connection token = Connection::open(options_.socketPath, tokenErr);
+    if (token.valid()) {
+      if (token.call(Op::Hello, {}, options_.startWait).delivered) {
+        conn = Connection::open(on(options_.socketPath), err);
+      }
+      return conn;
+    }
+  }
+  // The machine's daemon is started by the system, never by a user's program.
+  if (machine_) return conn;
   // A daemon may serve these keys on another socket (a session without the desktop's
   // runtime folder sees another default). Reach it there; never start a second daemon
   // on the same state, which would undo the first one's changes.
   if (const auto holder = proto::trustedStateFolderHolder(options_.stateDir)) {
     if (holder->socketPath.empty() || holder->socketPath == options_.socketPath) return conn;
-    return Connection::open(holder->socketPath, err);
+    return Connection::open(on(holder->socketPath), err);
   }
   if (!options_.startDaemon) return conn;
   // One start at a time from this process; others wait and then simply connect.
   std::lock_guard lock(startMutex_);
-  conn = Connection::open(options_.socketPath, err);
+  conn = Connection::open(on(options_.socketPath), err);
   if (conn.valid()) return conn;
   const std::string daemon =
       options_.daemonPath.empty() ? daemonBesideThisModule() : options_.daemonPath;
@@ -67,7 +125,7 @@ Connection Client::connect(ConnectError& err) {
     err = ConnectError::Failed;
     return {};
   }
-  return Connection::open(options_.socketPath, err);
+  return Connection::open(on(options_.socketPath), err);
 }
 
 void Client::beforeFork() {
@@ -83,18 +141,19 @@ void Client::afterForkInParent() {
 
 void Client::afterForkInChild() {
   // Closing a copied descriptor leaves the parent's socket open and untouched.
-  idle_.clear();
+  for (auto& pool : idle_) pool.clear();
   poolMutex_.unlock();
   startMutex_.unlock();
 }
 
-Connection Client::borrow(ConnectError& err, bool& pooled) {
+Connection Client::borrow(Channel channel, ConnectError& err, bool& pooled) {
   {
     std::lock_guard lock(poolMutex_);
     const auto now = std::chrono::steady_clock::now();
-    while (!idle_.empty()) {
-      IdleConnection idle = std::move(idle_.back());
-      idle_.pop_back();
+    auto& pool = idle_[static_cast<size_t>(channel)];
+    while (!pool.empty()) {
+      IdleConnection idle = std::move(pool.back());
+      pool.pop_back();
       if (now - idle.since > kPoolIdleLimit || !stillOpen(idle.conn)) continue;
       pooled = true;
       err = ConnectError::None;
@@ -102,26 +161,31 @@ Connection Client::borrow(ConnectError& err, bool& pooled) {
     }
   }
   pooled = false;
-  return connect(err);
+  return connect(err, channel);
 }
 
-void Client::giveBack(Connection conn) {
+void Client::giveBack(Channel channel, Connection conn) {
   if (!conn.valid()) return;
   std::lock_guard lock(poolMutex_);
-  if (idle_.size() < kMaxIdleConnections) {
-    idle_.push_back({std::move(conn), std::chrono::steady_clock::now()});
+  auto& pool = idle_[static_cast<size_t>(channel)];
+  if (pool.size() < kMaxIdleConnections) {
+    pool.push_back({std::move(conn), std::chrono::steady_clock::now()});
   }
 }
 
 Reply Client::call(Op op, std::span<const uint8_t> payload) {
+  return call(proto::isControlOp(op) ? Channel::Control : Channel::Token, op, payload);
+}
+
+Reply Client::call(Channel channel, Op op, std::span<const uint8_t> payload) {
   for (int attempt = 0; attempt < 2; ++attempt) {
     ConnectError err;
     bool pooled = false;
-    Connection conn = borrow(err, pooled);
+    Connection conn = borrow(channel, err, pooled);
     if (!conn.valid()) return {};
     Reply reply = conn.call(op, payload, options_.replyTimeout);
     if (reply.delivered) {
-      giveBack(std::move(conn));
+      giveBack(channel, std::move(conn));
       return reply;
     }
     // Only a request that never left (an idle socket whose daemon has gone) is
@@ -129,7 +193,7 @@ Reply Client::call(Op op, std::span<const uint8_t> payload) {
     if (!pooled || reply.sent) return reply;
     // The other idle sockets belong to the same gone daemon.
     std::lock_guard lock(poolMutex_);
-    idle_.clear();
+    for (auto& pool : idle_) pool.clear();
   }
   return {};
 }
@@ -140,7 +204,12 @@ uint32_t Client::run(Op op, const Writer& w) {
 
 template <typename ReadBody>
 uint32_t Client::run(Op op, const Writer& w, ReadBody read) {
-  const Reply reply = call(op, w.data());
+  return run(proto::isControlOp(op) ? Channel::Control : Channel::Token, op, w, read);
+}
+
+template <typename ReadBody>
+uint32_t Client::run(Channel channel, Op op, const Writer& w, ReadBody read) {
+  const Reply reply = call(channel, op, w.data());
   if (!reply.delivered) return kNoDaemon;
   if (reply.body.empty()) return reply.code;
   Reader r(reply.body);
@@ -295,6 +364,18 @@ uint32_t Client::controlUnit(std::string_view serial, std::span<const uint8_t> c
 uint32_t Client::status(std::vector<proto::KeyStatus>& keys) {
   return run(Op::Status, Writer{},
              [&](Reader& r) { keys = proto::decodeList<proto::KeyStatus>(r, proto::kMaxKeys); });
+}
+
+uint32_t Client::controlStatus(std::vector<proto::KeyStatus>& keys) {
+  return run(Channel::Control, Op::Status, Writer{},
+             [&](Reader& r) { keys = proto::decodeList<proto::KeyStatus>(r, proto::kMaxKeys); });
+}
+
+uint32_t Client::hello(Channel channel, proto::DaemonMode& mode) {
+  return run(channel, Op::Hello, Writer{}, [&](Reader& r) {
+    mode = static_cast<proto::DaemonMode>(r.u8());
+    r.u8();  // the side, which the channel names already
+  });
 }
 
 uint32_t Client::createKey(uint16_t vendorId, uint32_t enrollCount, uint32_t captureCount,

@@ -26,7 +26,9 @@ namespace vkey::client {
 inline constexpr uint32_t kNoDaemon = 0xE0000001u;
 
 struct ClientOptions {
-  std::string socketPath;   // empty: VKEY_SOCKET or the XDG default
+  // Empty: VKEY_SOCKET, else the machine's daemon when it answers to this user, else
+  // the user's own daemon at the XDG default.
+  std::string socketPath;
   std::string stateDir;     // empty: VKEY_STATE_DIR or the XDG default
   bool startDaemon = true;  // start vkeyd when no daemon answers
   std::string daemonPath;   // empty: vkeyd beside this module
@@ -43,6 +45,10 @@ struct PinInfo {
 // SM2 public key: X then Y, 32 bytes each, big-endian.
 using PublicKey = std::array<uint8_t, proto::kPublicKeySize>;
 
+// The daemon's two sockets: programs use the token side; fingers, plugging, new and
+// reset keys and the finger resting on the sensor are on the control side, beside it.
+enum class Channel { Token, Control };
+
 class Client {
  public:
   explicit Client(ClientOptions options = {});
@@ -50,11 +56,18 @@ class Client {
   Client& operator=(const Client&) = delete;
 
   const std::string& socketPath() const { return options_.socketPath; }
+  std::string controlSocketPath() const;
+  // The machine's daemon answered when this client chose its socket: it is not started
+  // on demand, and no user's state folder leads elsewhere.
+  bool machineDaemon() const { return machine_; }
   const std::string& stateDir() const { return options_.stateDir; }
 
   // Why no daemon could be reached, in a sentence for a person: a folder that cannot
   // be used, or the daemon that holds the keys' state folder and does not answer.
-  std::string whyUnreachable() const;
+  std::string whyUnreachable(Channel channel = Channel::Token) const;
+
+  // Which daemon answers on a channel: the user's own or the machine's.
+  uint32_t hello(Channel channel, proto::DaemonMode& mode);
 
   // ---- keys and device access -------------------------------------------------
   uint32_t listKeys(std::vector<proto::KeyInfo>& keys);
@@ -88,8 +101,11 @@ class Client {
   uint32_t controlUnit(std::string_view serial, std::span<const uint8_t> command,
                        std::vector<uint8_t>& response);
 
-  // ---- driving the key by hand ------------------------------------------------------
+  // ---- driving the key by hand (the control side but for status) -------------------
+  // Without the finger resting on the sensor: the token side never shows it.
   uint32_t status(std::vector<proto::KeyStatus>& keys);
+  // With it, from the control side.
+  uint32_t controlStatus(std::vector<proto::KeyStatus>& keys);
   uint32_t createKey(uint16_t vendorId, uint32_t enrollCount, uint32_t captureCount,
                      std::string& serial);
   uint32_t plug(std::string_view serial);
@@ -99,13 +115,15 @@ class Client {
   uint32_t touch(std::string_view serial, std::string_view finger, bool bad);
   uint32_t lift(std::string_view serial);
 
-  // Sends one request and returns the raw reply (used by the typed calls and tests).
+  // Sends one request and returns the raw reply (used by the typed calls and tests),
+  // on the control side for the control ops and on the token side otherwise.
   Reply call(proto::Op op, std::span<const uint8_t> payload);
+  Reply call(Channel channel, proto::Op op, std::span<const uint8_t> payload);
 
   // A connection of its own, for an event subscription; starts the daemon if needed.
   // With no daemon on the socket, a daemon that holds the state folder is reached
   // where it listens; none is started beside it.
-  Connection connect(ConnectError& err);
+  Connection connect(ConnectError& err, Channel channel = Channel::Token);
 
   // Fork handlers for a client shared by a whole process (pthread_atfork). Before the
   // fork the client's locks are taken, so no other thread holds one in the child;
@@ -116,9 +134,13 @@ class Client {
   void afterForkInChild();
 
  private:
-  Connection borrow(ConnectError& err, bool& pooled);
-  void giveBack(Connection conn);
+  Connection borrow(Channel channel, ConnectError& err, bool& pooled);
+  void giveBack(Channel channel, Connection conn);
+  // Asks the machine's daemon whether it serves this process; keeps the connection.
+  bool machineAnswers(const std::string& socketPath);
   // Runs a call and decodes the body with `read` when the code is 0.
+  template <typename ReadBody>
+  uint32_t run(Channel channel, proto::Op op, const proto::Writer& w, ReadBody read);
   template <typename ReadBody>
   uint32_t run(proto::Op op, const proto::Writer& w, ReadBody read);
   uint32_t run(proto::Op op, const proto::Writer& w);
@@ -129,8 +151,9 @@ class Client {
   };
 
   ClientOptions options_;
+  bool machine_ = false;
   std::mutex poolMutex_;
-  std::vector<IdleConnection> idle_;
+  std::vector<IdleConnection> idle_[2];  // by Channel
   std::mutex startMutex_;
 };
 

@@ -3,6 +3,7 @@
 #include <fcntl.h>
 #include <poll.h>
 #include <sys/socket.h>
+#include <sys/stat.h>
 #include <sys/un.h>
 #include <unistd.h>
 
@@ -11,9 +12,25 @@
 #include <thread>
 
 #include "vkey/protocol/Frame.h"
+#include "vkey/protocol/Paths.h"
 #include "vkey/protocol/Wire.h"
 
 namespace vkey::client {
+
+bool trustedDaemon(const std::string& socketPath, uid_t daemon) {
+  if (daemon == ::getuid() || daemon == 0) return true;
+  // Folders of the machine's daemon: its socket folder is its own and open to no other
+  // writer, and sits in a folder of root's that no one else may write in, so only root
+  // (or the service manager) can have made it for that account.
+  const auto ownedBy = [](const std::string& folder, uid_t owner) {
+    struct stat st {};
+    return ::lstat(folder.c_str(), &st) == 0 && S_ISDIR(st.st_mode) && st.st_uid == owner &&
+           (st.st_mode & 022) == 0;
+  };
+  const std::string folder = proto::parentFolder(socketPath);
+  return folder.starts_with('/') && ownedBy(folder, daemon) &&
+         ownedBy(proto::parentFolder(folder), 0);
+}
 
 Connection Connection::open(const std::string& socketPath, ConnectError& err,
                             std::chrono::milliseconds connectWait) {
@@ -50,11 +67,12 @@ Connection Connection::open(const std::string& socketPath, ConnectError& err,
                                   : ConnectError::Failed;
     return {};
   }
-  // PINs and key material go over this socket: talk only to our own daemon.
+  // PINs and key material go over this socket: talk only to our own daemon or the
+  // machine's.
   ucred cred{};
   socklen_t len = sizeof cred;
   if (::getsockopt(fd.get(), SOL_SOCKET, SO_PEERCRED, &cred, &len) != 0 ||
-      (cred.uid != ::getuid() && cred.uid != 0)) {
+      !trustedDaemon(socketPath, cred.uid)) {
     err = ConnectError::WrongPeer;
     return {};
   }

@@ -1,6 +1,7 @@
 // One connection to vkeyd: a stream socket that carries one request at a time.
 #pragma once
 
+#include <sys/types.h>
 #include <chrono>
 #include <cstdint>
 #include <optional>
@@ -23,10 +24,15 @@ struct Reply {
   proto::WipedBytes body;  // the fields after the code (may hold words)
 };
 
+// Whether the daemon behind a socket may be given PINs and words: one running as this
+// user or as root, or the machine's daemon, whose service account owns the socket's
+// folder inside a folder of root's that no one else may write in.
+bool trustedDaemon(const std::string& socketPath, uid_t daemonUid);
+
 class Connection {
  public:
   // Connects to the socket, waiting at most connectWait while the daemon's queue of
-  // new connections is full; the daemon must run as this user or as root.
+  // new connections is full; the daemon must be one trustedDaemon() accepts.
   static Connection open(const std::string& socketPath, ConnectError& err,
                          std::chrono::milliseconds connectWait = std::chrono::seconds(2));
 

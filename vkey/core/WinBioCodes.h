@@ -19,6 +19,7 @@ inline constexpr uint32_t kWinBioDatabaseFull = 0x80098018u;          // WINBIO_
 inline constexpr uint32_t kWinBioDuplicateTemplate = 0x8009802Bu;     // record id already used
 inline constexpr uint32_t kWinBioInvalidSubFactor = 0x8009804Bu;      // sub-factor not 1..10
 inline constexpr uint32_t kWinBioInvalidArg = 0x80070057u;            // E_INVALIDARG
+inline constexpr uint32_t kWinBioAccessDenied = 0x80070005u;          // E_ACCESSDENIED
 inline constexpr uint32_t kWinBioWriteFailed = 0x8007001Du;           // state could not be saved
 // A capture that saw no placement within its bounded wait; the client asks again.
 // The key's own "no finger" code (FP_ERR_NO_FINGER), so it can never be mistaken for

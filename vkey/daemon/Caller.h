@@ -5,6 +5,7 @@
 #include <sys/types.h>
 
 #include "vkey/core/VirtualKey.h"
+#include "vkey/protocol/Ops.h"
 
 namespace vkey::daemon {
 
@@ -15,6 +16,12 @@ struct Caller {
   CallerId id = 0;
   uid_t uid = 0;
   pid_t pid = 0;
+  // The socket the request came on: only the control side moves fingers and the
+  // plug, makes and resets keys, and sees the finger resting on the sensor.
+  proto::SocketSide side = proto::SocketSide::Token;
+  // The machine-wide daemon: a login template belongs to the caller's own uid, and
+  // only root names another owner.
+  bool machine = false;
 };
 
 }  // namespace vkey::daemon

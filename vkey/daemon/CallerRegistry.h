@@ -8,6 +8,7 @@
 #include <sys/socket.h>
 #include <sys/types.h>
 
+#include <atomic>
 #include <cstddef>
 #include <map>
 #include <mutex>
@@ -50,7 +51,8 @@ class CallerRegistry {
 
   Limits limits_;
   std::mutex mutex_;
-  CallerId nextId_ = 1;
+  // Shared by the daemon's sockets, so that no two callers anywhere get one id.
+  static inline std::atomic<CallerId> nextId_{1};
   std::map<ProcessKey, Process> processes_;
   std::map<CallerId, ProcessKey> keys_;  // the processes known by pid and start time
   std::map<uid_t, size_t> perUser_;

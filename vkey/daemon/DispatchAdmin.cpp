@@ -41,12 +41,14 @@ proto::KeyStatus toWire(const vkey::KeyStatus& s) {
 
 }  // namespace
 
-bool Dispatcher::status(Reader& r, Writer& w) {
+bool Dispatcher::status(Reader& r, Writer& w, const Caller& caller) {
   if (!r.finish()) return false;
   std::vector<proto::KeyStatus> keys;
   for (const VirtualKey* key : host_.all()) {
     keys.push_back(toWire(key->GetKeyStatus()));
     keys.back().key.deviceInstanceId = key->DeviceInstanceId();
+    // A finger's name is its template: whoever reads it could present it later.
+    if (caller.side != proto::SocketSide::Control) keys.back().fingerOnSensor.clear();
   }
   w.u32(SAR_OK);
   encodeList(w, keys);

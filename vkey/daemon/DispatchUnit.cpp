@@ -21,13 +21,27 @@ bool Dispatcher::listUnits(Reader& r, Writer& w) {
   return true;
 }
 
-bool Dispatcher::enrollBegin(Reader& r, Writer& w, CallerId caller) {
+bool Dispatcher::templateOwner(const Caller& caller, const std::string& named, std::string& owner) {
+  if (!caller.machine || caller.uid == 0) {
+    owner = named;
+    return true;
+  }
+  // The same text the clients make of a process's uid (the SID S-1-22-1-uid).
+  owner = "S-1-22-1-" + std::to_string(caller.uid);
+  return named.empty() || named == owner;
+}
+
+bool Dispatcher::enrollBegin(Reader& r, Writer& w, const Caller& caller) {
   const std::string serial = r.str(kMaxSerial);
-  const std::string identity = r.str(kMaxIdentity);
+  const std::string named = r.str(kMaxIdentity);
   const uint8_t subFactor = r.u8();
   if (!r.finish()) return false;
-  if (VirtualKey* key = keyFor(serial, true, w))
-    w.u32(key->WbfEnrollBegin(identity, subFactor, caller));
+  std::string owner;
+  if (!templateOwner(caller, named, owner)) {
+    w.u32(kWinBioAccessDenied);
+  } else if (VirtualKey* key = keyFor(serial, true, w)) {
+    w.u32(key->WbfEnrollBegin(owner, subFactor, caller.id));
+  }
   return true;
 }
 
@@ -65,10 +79,15 @@ bool Dispatcher::cancel(Reader& r, Writer& w) {
   return true;
 }
 
-bool Dispatcher::enumEnrollments(Reader& r, Writer& w) {
+bool Dispatcher::enumEnrollments(Reader& r, Writer& w, const Caller& caller) {
   const std::string serial = r.str(kMaxSerial);
-  const std::string identity = r.str(kMaxIdentity);
+  const std::string named = r.str(kMaxIdentity);
   if (!r.finish()) return false;
+  std::string identity;
+  if (!templateOwner(caller, named, identity)) {
+    w.u32(kWinBioAccessDenied);
+    return true;
+  }
   VirtualKey* key = keyFor(serial, true, w);
   if (!key) return true;
   std::vector<uint32_t> subFactors;
@@ -82,12 +101,15 @@ bool Dispatcher::enumEnrollments(Reader& r, Writer& w) {
   return true;
 }
 
-bool Dispatcher::deleteTemplate(Reader& r, Writer& w) {
+bool Dispatcher::deleteTemplate(Reader& r, Writer& w, const Caller& caller) {
   const std::string serial = r.str(kMaxSerial);
-  const std::string identity = r.str(kMaxIdentity);
+  const std::string named = r.str(kMaxIdentity);
   const uint8_t subFactor = r.u8();
   if (!r.finish()) return false;
-  if (VirtualKey* key = keyFor(serial, true, w)) {
+  std::string identity;
+  if (!templateOwner(caller, named, identity)) {
+    w.u32(kWinBioAccessDenied);
+  } else if (VirtualKey* key = keyFor(serial, true, w)) {
     w.u32(key->WbfDeleteTemplates(identity, subFactor));
   }
   return true;

@@ -8,6 +8,10 @@ std::optional<proto::WipedBytes> Dispatcher::handle(Op op, std::span<const uint8
                                                     const Caller& caller) {
   Reader r(payload);
   Writer w;
+  if (!servedOn(op, caller.side)) {
+    w.u32(proto::kNotOnThisSocket);
+    return w.take();
+  }
   bool wellFormed = false;
   switch (op) {
     case Op::ListKeys:
@@ -56,7 +60,7 @@ std::optional<proto::WipedBytes> Dispatcher::handle(Op op, std::span<const uint8
       wellFormed = listUnits(r, w);
       break;
     case Op::EnrollBegin:
-      wellFormed = enrollBegin(r, w, caller.id);
+      wellFormed = enrollBegin(r, w, caller);
       break;
     case Op::EnrollCapture:
       wellFormed = enrollCapture(r, w);
@@ -71,16 +75,16 @@ std::optional<proto::WipedBytes> Dispatcher::handle(Op op, std::span<const uint8
       wellFormed = cancel(r, w);
       break;
     case Op::EnumEnrollments:
-      wellFormed = enumEnrollments(r, w);
+      wellFormed = enumEnrollments(r, w, caller);
       break;
     case Op::DeleteTemplate:
-      wellFormed = deleteTemplate(r, w);
+      wellFormed = deleteTemplate(r, w, caller);
       break;
     case Op::ControlUnit:
       wellFormed = controlUnit(r, w);
       break;
     case Op::Status:
-      wellFormed = status(r, w);
+      wellFormed = status(r, w, caller);
       break;
     case Op::CreateKey:
       wellFormed = createKey(r, w);
@@ -123,6 +127,9 @@ std::optional<proto::WipedBytes> Dispatcher::handle(Op op, std::span<const uint8
     case Op::TokenContainerType:
       wellFormed = tokens_.handle(op, r, w, caller.id);
       break;
+    case Op::Hello:
+      wellFormed = hello(r, w, caller);
+      break;
     case Op::Subscribe:
     case Op::Event:
     case Op::Invalid:
@@ -130,6 +137,20 @@ std::optional<proto::WipedBytes> Dispatcher::handle(Op op, std::span<const uint8
   }
   if (!wellFormed) return std::nullopt;
   return w.take();
+}
+
+bool Dispatcher::servedOn(Op op, proto::SocketSide side) {
+  if (op == Op::Hello || op == Op::Status) return true;
+  // The control side holds nothing for a caller: it only drives the key by hand.
+  return proto::isControlOp(op) == (side == proto::SocketSide::Control);
+}
+
+bool Dispatcher::hello(Reader& r, Writer& w, const Caller& caller) {
+  if (!r.finish()) return false;
+  w.u32(SAR_OK);
+  w.u8(static_cast<uint8_t>(caller.machine ? proto::DaemonMode::Machine : proto::DaemonMode::User));
+  w.u8(static_cast<uint8_t>(caller.side));
+  return true;
 }
 
 void Dispatcher::callerGone(CallerId caller) {

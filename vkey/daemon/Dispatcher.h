@@ -61,22 +61,30 @@ class Dispatcher {
 
   // Biometric-framework unit (DispatchUnit.cpp).
   bool listUnits(Reader& r, Writer& w);
-  bool enrollBegin(Reader& r, Writer& w, CallerId caller);
+  bool enrollBegin(Reader& r, Writer& w, const Caller& caller);
   bool enrollCapture(Reader& r, Writer& w);
   bool enrollCommit(Reader& r, Writer& w);
   bool enrollDiscard(Reader& r, Writer& w);
   bool cancel(Reader& r, Writer& w);
-  bool enumEnrollments(Reader& r, Writer& w);
-  bool deleteTemplate(Reader& r, Writer& w);
+  bool enumEnrollments(Reader& r, Writer& w, const Caller& caller);
+  bool deleteTemplate(Reader& r, Writer& w, const Caller& caller);
+  // The owner a login-template op acts for: in the machine-wide daemon the caller's own
+  // uid (root may name anyone), elsewhere the identity the client names. False when the
+  // client named someone else's identity.
+  static bool templateOwner(const Caller& caller, const std::string& named, std::string& owner);
   bool controlUnit(Reader& r, Writer& w);
 
   // Driving the key by hand (DispatchAdmin.cpp).
-  bool status(Reader& r, Writer& w);
+  bool status(Reader& r, Writer& w, const Caller& caller);
   bool createKey(Reader& r, Writer& w);
   bool plug(Reader& r, Writer& w, bool plugged);
   bool reset(Reader& r, Writer& w);
   bool touch(Reader& r, Writer& w);
   bool lift(Reader& r, Writer& w);
+  // Which daemon answers, on which side.
+  bool hello(Reader& r, Writer& w, const Caller& caller);
+  // Whether the socket the request came on serves the op.
+  static bool servedOn(proto::Op op, proto::SocketSide side);
   // The named key, or the first plugged one for an empty serial.
   VirtualKey* sensorKey(std::string_view serial, Writer& w) const;
 

@@ -56,13 +56,11 @@ bool waitsForTheSensor(proto::Op op) {
   return op == proto::Op::FpRegister || op == proto::Op::FpMatch || op == proto::Op::EnrollCapture;
 }
 
-// The peer's credentials when it may be served (same user or root), else nothing.
-std::optional<ucred> allowedPeer(int fd) {
-  ucred cred{};
-  socklen_t len = sizeof cred;
-  if (::getsockopt(fd, SOL_SOCKET, SO_PEERCRED, &cred, &len) != 0) return std::nullopt;
-  if (cred.uid != ::geteuid() && cred.uid != 0) return std::nullopt;
-  return cred;
+// The peer's credentials when this socket serves it, else nothing.
+std::optional<PeerCredentials> admittedPeer(int fd, const PeerAdmission& admission) {
+  std::optional<PeerCredentials> peer = peerCredentials(fd);
+  if (!peer || !admission.admits(*peer)) return std::nullopt;
+  return peer;
 }
 
 // Sends give up after the limit, so a peer that stops reading ends only its own
@@ -92,8 +90,9 @@ SocketServer::Claim SocketServer::claim(std::chrono::milliseconds wait, std::str
     error = "socket path is empty or too long";
     return Claim::Failed;
   }
-  if (!proto::usePrivateFolder(proto::parentFolder(socketPath_), proto::FolderRole::Socket,
-                               error)) {
+  const auto folderRole =
+      served_.machine ? proto::FolderRole::MachineSocket : proto::FolderRole::Socket;
+  if (!proto::usePrivateFolder(proto::parentFolder(socketPath_), folderRole, error)) {
     return Claim::Failed;
   }
 
@@ -118,8 +117,8 @@ SocketServer::Claim SocketServer::claim(std::chrono::milliseconds wait, std::str
                                  sizeof pendingAddr)
                         : -1;
   ::umask(oldMask);
-  if (bound != 0 || ::chmod(pending.c_str(), 0600) != 0 || ::listen(listenFd_.get(), 64) != 0 ||
-      ::rename(pending.c_str(), socketPath_.c_str()) != 0) {
+  if (bound != 0 || ::chmod(pending.c_str(), served_.machine ? 0666 : 0600) != 0 ||
+      ::listen(listenFd_.get(), 64) != 0 || ::rename(pending.c_str(), socketPath_.c_str()) != 0) {
     error = "cannot listen on " + socketPath_ + ": " + std::strerror(errno);
     ::unlink(pending.c_str());
     listenFd_.reset();
@@ -208,11 +207,17 @@ void SocketServer::run(int stopFd) {
 }
 
 void SocketServer::startSession(UniqueFd fd) {
-  const std::optional<ucred> peer = allowedPeer(fd.get());
-  if (!peer) return;
+  const std::optional<PeerCredentials> cred = admittedPeer(fd.get(), served_.admission);
+  if (!cred) return;
+  ucred peer{};
+  peer.pid = cred->pid;
+  peer.uid = cred->uid;
+  peer.gid = cred->gid;
   // Over a limit the connection is closed at once: the peer reads the end of the stream.
-  const std::optional<Caller> caller = callers_.admit(*peer, ProcessStartTime(peer->pid));
+  std::optional<Caller> caller = callers_.admit(peer, ProcessStartTime(peer.pid));
   if (!caller) return;
+  caller->side = served_.side;
+  caller->machine = served_.machine;
   limitSends(fd.get(), sendLimit_);
   std::lock_guard lock(sessionsMutex_);
   auto session = std::make_unique<Session>();
@@ -264,7 +269,10 @@ void SocketServer::serve(Session& session) {
 }
 
 void SocketServer::sessionEnded(const Caller& caller) {
-  if (callers_.release(caller)) dispatcher_.callerGone(caller.id);
+  // The control side holds nothing for a caller; the process may still use the token.
+  if (callers_.release(caller) && served_.side != proto::SocketSide::Control) {
+    dispatcher_.callerGone(caller.id);
+  }
 }
 
 void SocketServer::streamEvents(int fd) {

@@ -15,13 +15,26 @@
 #include <string>
 #include <thread>
 
+#include <unistd.h>
+
 #include "vkey/daemon/CallerRegistry.h"
 #include "vkey/daemon/Dispatcher.h"
 #include "vkey/daemon/EventHub.h"
 #include "vkey/daemon/HangUpWatcher.h"
+#include "vkey/daemon/PeerAdmission.h"
 #include "vkey/protocol/UniqueFd.h"
 
 namespace vkey::daemon {
+
+// What one listening socket is for and whom it serves.
+struct ServedSocket {
+  proto::SocketSide side = proto::SocketSide::Token;
+  // Connections of others are closed at once, before they can send anything.
+  PeerAdmission admission = PeerAdmission::rootAndUser(::geteuid());
+  // The machine-wide daemon's socket: in a folder its users pass through (0755) and
+  // open to connect (0666), since admission goes by the peer's credentials.
+  bool machine = false;
+};
 
 class SocketServer {
  public:
@@ -44,6 +57,10 @@ class SocketServer {
 
   // Serves until stopFd becomes readable, then ends every connection.
   void run(int stopFd);
+
+  // Set before claim(): the socket's side and whom it serves (default: the token side,
+  // for the daemon's own user and root).
+  void setServed(ServedSocket served) { served_ = std::move(served); }
 
   // The socket served (the manager's when adopted).
   const std::string& socketPath() const { return socketPath_; }
@@ -80,6 +97,7 @@ class SocketServer {
                 Claim& outcome);
 
   std::string socketPath_;
+  ServedSocket served_;
   bool adopted_ = false;
   Dispatcher& dispatcher_;
   EventHub& events_;

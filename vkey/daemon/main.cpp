@@ -11,6 +11,7 @@
 #include <cstdlib>
 #include <cstring>
 #include <filesystem>
+#include <optional>
 #include <string>
 #include <thread>
 #include <vector>
@@ -19,6 +20,8 @@
 #include "vkey/daemon/Dispatcher.h"
 #include "vkey/daemon/EventHub.h"
 #include "vkey/daemon/KeyHost.h"
+#include "vkey/daemon/PeerAdmission.h"
+#include "vkey/daemon/ServiceAccount.h"
 #include "vkey/daemon/SocketServer.h"
 #include "vkey/protocol/Paths.h"
 #include "vkey/protocol/Printable.h"
@@ -33,6 +36,11 @@ struct Options {
   std::string stateDir;
   std::string factoryPin;
   bool background = false;
+  // The machine-wide daemon: the keys of the machine, for root and a group of users.
+  bool system = false;
+  std::string usersGroup = "vkey";
+  std::string adminGroup = "vkey-admin";
+  std::string serviceUser = "vkeyd";
   long readyTimeoutMs = 5000;
   long idleLimitMs = 0;  // 0: the server's default
   long sendLimitMs = 0;  // 0: the server's default
@@ -40,16 +48,26 @@ struct Options {
 
 void printUsage() {
   std::puts(
-      "usage: vkeyd [--socket PATH] [--state-dir DIR] [--factory-pin PIN] [--background]\n"
+      "usage: vkeyd [--system [--users-group G] [--admin-group G] [--service-user U]]\n"
+      "             [--socket PATH] [--state-dir DIR] [--factory-pin PIN] [--background]\n"
       "\n"
-      "Hosts the software keys and serves them on a Unix socket.\n"
+      "Hosts the software keys and serves them on a Unix socket (the token side, for\n"
+      "programs) and on a control socket beside it (NAME-control.sock: fingers on the\n"
+      "sensor, plugging, new and reset keys).\n"
       "  --socket PATH       socket to serve (default: $VKEY_SOCKET, else under\n"
-      "                      $XDG_RUNTIME_DIR or /tmp/vkey-UID)\n"
+      "                      $XDG_RUNTIME_DIR or /tmp/vkey-UID; with --system\n"
+      "                      /run/vkey/vkeyd.sock)\n"
       "  --state-dir DIR     where the keys' state files live (default: $VKEY_STATE_DIR,\n"
-      "                      else $XDG_STATE_HOME/vkey or ~/.local/state/vkey)\n"
+      "                      else $XDG_STATE_HOME/vkey or ~/.local/state/vkey; with\n"
+      "                      --system /var/lib/vkey)\n"
       "  --factory-pin PIN   user PIN of new and reset keys (default: $VKEY_FACTORY_PIN,\n"
       "                      else 740352)\n"
-      "  --background        detach; exit 0 once the socket is served");
+      "  --background        detach; exit 0 once the socket is served\n"
+      "  --system            the machine's keys: the token socket serves root and the\n"
+      "                      users group, the control socket root and the admin group\n"
+      "  --users-group G     group (name or number) that may use the keys (default: vkey)\n"
+      "  --admin-group G     group that may use the control socket (default: vkey-admin)\n"
+      "  --service-user U    account to run as when started by root (default: vkeyd)");
 }
 
 bool parseArgs(int argc, char** argv, Options& opts) {
@@ -69,6 +87,14 @@ bool parseArgs(int argc, char** argv, Options& opts) {
       if (!value(opts.factoryPin)) return false;
     } else if (arg == "--background") {
       opts.background = true;
+    } else if (arg == "--system") {
+      opts.system = true;
+    } else if (arg == "--users-group") {
+      if (!value(opts.usersGroup)) return false;
+    } else if (arg == "--admin-group") {
+      if (!value(opts.adminGroup)) return false;
+    } else if (arg == "--service-user") {
+      if (!value(opts.serviceUser)) return false;
     } else if (arg == "--ready-timeout-ms") {
       if (!value(number)) return false;
       opts.readyTimeoutMs = std::strtol(number.c_str(), nullptr, 10);
@@ -161,6 +187,13 @@ bool takeStateFolder(vkey::proto::StateFolderLock& lock, const std::string& stat
   }
 }
 
+// A group by name or number; one that does not exist is named on the error output.
+std::optional<gid_t> existingGroup(const std::string& group) {
+  const std::optional<gid_t> gid = vkey::daemon::groupByName(group);
+  if (!gid) std::fprintf(stderr, "vkeyd: the group %s does not exist\n", group.c_str());
+  return gid;
+}
+
 }  // namespace
 
 int main(int argc, char** argv) {
@@ -177,6 +210,12 @@ int main(int argc, char** argv) {
   if (!parseArgs(argc, argv, opts)) {
     std::fprintf(stderr, "vkeyd: bad arguments (see vkeyd --help)\n");
     return 2;
+  }
+  if (opts.system) {
+    // The machine's places, not those a user's environment names.
+    if (opts.socketPath.empty())
+      opts.socketPath = std::string(vkey::proto::kMachineRuntimeDir) + "/vkeyd.sock";
+    if (opts.stateDir.empty()) opts.stateDir = vkey::proto::kMachineStateDir;
   }
   if (opts.socketPath.empty()) opts.socketPath = vkey::proto::defaultSocketPath();
   if (opts.stateDir.empty()) opts.stateDir = vkey::proto::defaultStateDir();
@@ -199,6 +238,14 @@ int main(int argc, char** argv) {
   vkey::UniqueFd stopFd(::signalfd(-1, &stopSignals, SFD_CLOEXEC));
 
   std::string error;
+  if (opts.system && ::geteuid() == 0 &&
+      !vkey::daemon::becomeServiceAccount(
+          opts.serviceUser,
+          {{vkey::proto::parentFolder(opts.socketPath), 0755}, {opts.stateDir, 0700}}, error)) {
+    std::fprintf(stderr, "vkeyd: %s\n", error.c_str());
+    report(readyOut, false);
+    return 1;
+  }
   if (!vkey::proto::usePrivateFolder(opts.stateDir, vkey::proto::FolderRole::State, error)) {
     std::fprintf(stderr, "vkeyd: %s\n", error.c_str());
     report(readyOut, false);
@@ -211,6 +258,21 @@ int main(int argc, char** argv) {
   vkey::daemon::KeyHost host(opts.stateDir, opts.factoryPin, events);
   vkey::daemon::Dispatcher dispatcher(host);
   vkey::daemon::SocketServer server(opts.socketPath, dispatcher, events);
+  // The control side: its path is known once the token socket is (a passed one counts).
+  std::optional<vkey::daemon::SocketServer> control;
+  vkey::daemon::ServedSocket tokenSide, controlSide;
+  controlSide.side = vkey::proto::SocketSide::Control;
+  if (opts.system) {
+    tokenSide.machine = controlSide.machine = true;
+    // Administrators use the keys they drive; without either group, root alone.
+    std::vector<gid_t> users, admins;
+    if (const auto gid = existingGroup(opts.usersGroup)) users.push_back(*gid);
+    if (const auto gid = existingGroup(opts.adminGroup)) admins.push_back(*gid);
+    controlSide.admission = vkey::daemon::PeerAdmission::rootAndGroups(admins);
+    users.insert(users.end(), admins.begin(), admins.end());
+    tokenSide.admission = vkey::daemon::PeerAdmission::rootAndGroups(users);
+  }
+  server.setServed(tokenSide);
   if (opts.idleLimitMs > 0) server.setIdleLimit(std::chrono::milliseconds(opts.idleLimitMs));
   if (opts.sendLimitMs > 0) server.setSendLimit(std::chrono::milliseconds(opts.sendLimitMs));
 
@@ -229,6 +291,17 @@ int main(int argc, char** argv) {
     return 0;
   }
   if (opts.background) logToFile(opts.stateDir);
+  if (claim == vkey::daemon::SocketServer::Claim::Owned) {
+    control.emplace(vkey::proto::controlSocketPath(server.socketPath()), dispatcher, events);
+    control->setServed(controlSide);
+    if (opts.idleLimitMs > 0) control->setIdleLimit(std::chrono::milliseconds(opts.idleLimitMs));
+    if (control->claim(wait, error) != vkey::daemon::SocketServer::Claim::Owned) {
+      if (error.empty()) error = "another daemon serves " + control->socketPath();
+      std::fprintf(stderr, "vkeyd: %s\n", error.c_str());
+      report(readyOut, false);
+      return 1;
+    }
+  }
   if (claim == vkey::daemon::SocketServer::Claim::Failed ||
       !takeStateFolder(stateLock, opts.stateDir, error)) {
     std::fprintf(stderr, "vkeyd: %s\n", error.c_str());
@@ -248,6 +321,9 @@ int main(int argc, char** argv) {
     return 1;
   }
   report(readyOut, true);
+  // Both sides end on the same stop signal: neither reads it from the descriptor.
+  std::thread controlThread([&] { control->run(stopFd.get()); });
   server.run(stopFd.get());
+  controlThread.join();
   return 0;
 }

@@ -96,7 +96,8 @@ void DaemonWatcher::run() {
     // Subscribed: read the status now, then on every event, wake-up or interval.
     while (!stopping_) {
       std::vector<proto::KeyStatus> keys;
-      const uint32_t code = client.status(keys);
+      // The panel drives the key: it reads the sensor from the control side.
+      const uint32_t code = client.controlStatus(keys);
       report(code, std::move(keys));
       if (code != 0) break;
       if (!waitForWork(events->fd())) break;

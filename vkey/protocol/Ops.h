@@ -71,7 +71,36 @@ enum class Op : uint16_t {
   TokenVerify = 118,            // 64 bytes X||Y, bytes digest, 32 r, 32 s
   TokenEncrypt = 119,           // 64 bytes X||Y, bytes plain -> bytes ECCCIPHERBLOB
   TokenContainerType = 120,     // serial -> u32 type
+  // Which daemon answers, and on which of its sockets.
+  Hello = 140,  // -> u8 DaemonMode, u8 SocketSide
 };
+
+// A daemon serves the keys of one user (its own), or of the whole machine.
+enum class DaemonMode : uint8_t { User = 0, Machine = 1 };
+// The token side is what programs use; the control side moves the fingers and the
+// plug, makes and resets keys, and shows the finger resting on the sensor.
+enum class SocketSide : uint8_t { Token = 0, Control = 1 };
+
+// The answer to an op that the socket it came on does not serve: control ops on the
+// token socket, token ops on the control socket. Outside every code space the key
+// answers with.
+inline constexpr uint32_t kNotOnThisSocket = 0xE0000002u;
+
+// Ops that only the control side serves. Status is served on both sides; the token
+// side leaves the resting finger out.
+inline bool isControlOp(Op op) {
+  switch (op) {
+    case Op::CreateKey:
+    case Op::Plug:
+    case Op::Unplug:
+    case Op::Reset:
+    case Op::Touch:
+    case Op::Lift:
+      return true;
+    default:
+      return false;
+  }
+}
 
 inline bool isKnownOp(uint16_t v) {
   switch (static_cast<Op>(v)) {
@@ -128,6 +157,7 @@ inline bool isKnownOp(uint16_t v) {
     case Op::TokenVerify:
     case Op::TokenEncrypt:
     case Op::TokenContainerType:
+    case Op::Hello:
       return true;
     case Op::Invalid:
       break;

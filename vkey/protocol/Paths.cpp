@@ -4,6 +4,7 @@
 #include <unistd.h>
 
 #include <cstdlib>
+#include <string_view>
 
 namespace vkey::proto {
 
@@ -35,6 +36,21 @@ std::string defaultStateDir() {
   if (std::string p = envOrEmpty("VKEY_STATE_DIR"); !p.empty()) return p;
   if (std::string state = envOrEmpty("XDG_STATE_HOME"); !state.empty()) return state + "/vkey";
   return homeFolder() + "/.local/state/vkey";
+}
+
+std::string controlSocketPath(const std::string& tokenSocket) {
+  constexpr std::string_view kSuffix = ".sock";
+  const size_t slash = tokenSocket.find_last_of('/');
+  const size_t nameStart = slash == std::string::npos ? 0 : slash + 1;
+  if (tokenSocket.size() > nameStart + kSuffix.size() && tokenSocket.ends_with(kSuffix)) {
+    return tokenSocket.substr(0, tokenSocket.size() - kSuffix.size()) + "-control.sock";
+  }
+  return tokenSocket + "-control";
+}
+
+std::string machineSocketPath() {
+  if (std::string p = envOrEmpty("VKEY_MACHINE_SOCKET"); !p.empty()) return p;
+  return std::string(kMachineRuntimeDir) + "/vkeyd.sock";
 }
 
 std::string parentFolder(const std::string& path) {

@@ -16,13 +16,13 @@ namespace vkey::proto {
 namespace {
 
 std::string describe(const std::string& folder, FolderRole role) {
-  return (role == FolderRole::Socket ? "the socket folder " : "the state folder ") + folder;
+  return (role == FolderRole::State ? "the state folder " : "the socket folder ") + folder;
 }
 
 std::string whereElse(FolderRole role) {
-  return role == FolderRole::Socket
-             ? "set VKEY_SOCKET (or --socket) to a socket in a private folder"
-             : "set VKEY_STATE_DIR (or --state-dir) to a private folder";
+  return role == FolderRole::State
+             ? "set VKEY_STATE_DIR (or --state-dir) to a private folder"
+             : "set VKEY_SOCKET (or --socket) to a socket in a private folder";
 }
 
 std::string octal(mode_t mode) {
@@ -43,7 +43,11 @@ std::string problemOf(const std::string& folder, const struct stat& st, FolderRo
     return name + " belongs to another user (uid " + std::to_string(st.st_uid) +
            "), so vkeyd does not use it; remove it, or " + whereElse(role);
   }
-  if ((st.st_mode & 077) != 0) {
+  if (role == FolderRole::MachineSocket && (st.st_mode & 022) != 0) {
+    return name + " is writable by other users (mode " + octal(st.st_mode) +
+           "); vkeyd changes no folder it did not make: chmod 755 " + folder;
+  }
+  if (role != FolderRole::MachineSocket && (st.st_mode & 077) != 0) {
     return name + " is open to other users (mode " + octal(st.st_mode) +
            "); vkeyd uses only a private folder and changes no folder it did not make: chmod 700 " +
            folder + ", or " + whereElse(role);
@@ -68,7 +72,7 @@ bool usePrivateFolder(const std::string& folder, FolderRole role, std::string& e
     // The umask may have taken bits from the folder just made; it is ours to set.
     const int fd = ::open(folder.c_str(), O_RDONLY | O_DIRECTORY | O_NOFOLLOW | O_CLOEXEC);
     if (fd >= 0) {
-      ::fchmod(fd, 0700);
+      ::fchmod(fd, role == FolderRole::MachineSocket ? 0755 : 0700);
       ::close(fd);
     }
   }

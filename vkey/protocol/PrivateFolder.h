@@ -7,7 +7,10 @@
 
 namespace vkey::proto {
 
-enum class FolderRole { Socket, State };
+// MachineSocket: the machine-wide daemon's socket folder, which the users it serves
+// must pass through: made 0755, and an existing one may be open to reading but
+// writable by its owner only.
+enum class FolderRole { Socket, State, MachineSocket };
 
 // Makes folder when it is missing (its parents as mkdir -p does, itself 0700), or
 // checks the one that exists. False with a sentence for a person when it cannot be

@@ -162,7 +162,7 @@ bool waitForKey(client::Client& client, const std::string& serial,
   const auto deadline = std::chrono::steady_clock::now() + limit;
   do {
     std::vector<proto::KeyStatus> keys;
-    if (client.status(keys) == SAR_OK) {
+    if (client.controlStatus(keys) == SAR_OK) {  // the side that shows the sensor
       for (const proto::KeyStatus& k : keys) {
         if (k.key.serial == serial && ready(k)) return true;
       }

@@ -52,10 +52,12 @@ TEST_F(KeyFixture, MalformedFramesCloseOnlyTheirConnection) {
   proto::Writer trailing;
   trailing.str(firstSerial());
   trailing.u8(0);
-  proto::Writer badBool;
-  badBool.str("");
-  badBool.str("thumb");
+  proto::Writer badBool;  // an object id, then "decrypt" as 7
+  badBool.u32(0);
+  badBool.u32(1);
   badBool.u8(7);
+  badBool.bytes({});
+  badBool.u32(0);
   std::vector<uint8_t> header = frameWith(proto::Op::ListKeys);
   std::vector<uint8_t> badMagic = header;
   badMagic[0] ^= 0xFF;
@@ -74,7 +76,7 @@ TEST_F(KeyFixture, MalformedFramesCloseOnlyTheirConnection) {
       {"oversized payload", huge},
       {"over-long field", frameWith(proto::Op::GetPinInfo, longSerial)},
       {"trailing bytes", frameWith(proto::Op::GetPinInfo, trailing)},
-      {"bad boolean", frameWith(proto::Op::Touch, badBool)},
+      {"bad boolean", frameWith(proto::Op::TokenCipherInit, badBool)},
       {"event sent by a client", eventFromClient},
       {"half a header", std::vector<uint8_t>(header.begin(), header.begin() + 5)},
   };

@@ -212,7 +212,7 @@ TEST_F(PanelTest, BadInputIsRefusedWithAMessageAndChangesNothing) {
     EXPECT_TRUE(waitForMessage(QString::fromUtf8(c.message))) << messageText().toStdString();
   }
   std::vector<proto::KeyStatus> keys;
-  ASSERT_EQ(client.status(keys), SAR_OK);
+  ASSERT_EQ(client.controlStatus(keys), SAR_OK);
   ASSERT_EQ(keys.size(), 1u);
   EXPECT_TRUE(keys[0].key.plugged);
   EXPECT_TRUE(keys[0].fingerOnSensor.empty());
