@@ -138,8 +138,8 @@ ULONG SKF_SetSymmKey(DEVHANDLE hDev, BYTE* pbKey, ULONG ulAlgID, HANDLE* phKey) 
   return entries::SetSymmKey(hDev, pbKey, ulAlgID, phKey);
 }
 
-ULONG SKF_EncryptInit(HANDLE hKey, BLOCKCIPHERPARAM* pEncryptParam) {
-  return entries::EncryptInit(hKey, pEncryptParam);
+ULONG SKF_EncryptInit(HANDLE hKey, BLOCKCIPHERPARAM EncryptParam) {
+  return entries::EncryptInit(hKey, EncryptParam);
 }
 
 ULONG SKF_Encrypt(HANDLE hKey, BYTE* pbData, ULONG ulDataLen, BYTE* pbEncryptedData,
@@ -156,8 +156,8 @@ ULONG SKF_EncryptFinal(HANDLE hKey, BYTE* pbEncryptedData, ULONG* pulEncryptedDa
   return entries::EncryptFinal(hKey, pbEncryptedData, pulEncryptedDataLen);
 }
 
-ULONG SKF_DecryptInit(HANDLE hKey, BLOCKCIPHERPARAM* pDecryptParam) {
-  return entries::DecryptInit(hKey, pDecryptParam);
+ULONG SKF_DecryptInit(HANDLE hKey, BLOCKCIPHERPARAM DecryptParam) {
+  return entries::DecryptInit(hKey, DecryptParam);
 }
 
 ULONG SKF_Decrypt(HANDLE hKey, BYTE* pbEncryptedData, ULONG ulEncryptedLen, BYTE* pbData,

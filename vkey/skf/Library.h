@@ -44,7 +44,8 @@ std::optional<std::string> boundedString(const char* s, size_t maxLen);
 // The token operations over the same client (TokenSupport.cpp).
 client::TokenClient& token();
 // Closes a handle and everything opened under it, and lets vkeyd forget the objects
-// they named; SAR_INVALIDHANDLEERR when it is not a live handle of that kind.
+// they named. SAR_OK also for a handle of that kind that its parent's close already
+// ended (once); SAR_INVALIDHANDLEERR for any other handle.
 ULONG closeHandle(void* handle, HandleKind kind);
 // The vkeyd session of a device handle, opened on first use. 0 with *code set when the
 // handle is unknown or the session cannot be opened.
