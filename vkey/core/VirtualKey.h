@@ -199,8 +199,7 @@ class VirtualKey {
   // stays locked until the key is reset.
   uint32_t GetAdminPinInfo(PinInfo* info) const;
   uint32_t VerifyAdminPin(std::string_view pin, uint32_t* retriesLeft);
-  uint32_t ChangeAdminPin(std::string_view oldPin, std::string_view newPin,
-                          uint32_t* retriesLeft);
+  uint32_t ChangeAdminPin(std::string_view oldPin, std::string_view newPin, uint32_t* retriesLeft);
   // With the right administrator PIN: newUserPin becomes the user PIN, its counter and
   // the match-failure lock start afresh, and the key pair and records stay. Spends an
   // administrator attempt like VerifyAdminPin (*retriesLeft: the administrator's tries);

@@ -40,8 +40,7 @@ uint32_t VirtualKey::UnblockPin(std::string_view adminPin, std::string_view newU
   return SpendAdminPinAttempt(adminPin, nullptr, &newUserPin, retriesLeft);
 }
 
-uint32_t VirtualKey::SpendAdminPinAttempt(std::string_view pin,
-                                          const std::string_view* newAdminPin,
+uint32_t VirtualKey::SpendAdminPinAttempt(std::string_view pin, const std::string_view* newAdminPin,
                                           const std::string_view* newUserPin,
                                           uint32_t* retriesLeft) {
   uint32_t ignored = 0;

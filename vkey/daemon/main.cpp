@@ -31,6 +31,7 @@ struct Options {
   std::string socketPath;
   std::string stateDir;
   std::string factoryPin;
+  std::string factoryAdminPin;
   bool background = false;
   long readyTimeoutMs = 5000;
   long idleLimitMs = 0;  // 0: the server's default
@@ -38,7 +39,8 @@ struct Options {
 
 void printUsage() {
   std::puts(
-      "usage: vkeyd [--socket PATH] [--state-dir DIR] [--factory-pin PIN] [--background]\n"
+      "usage: vkeyd [--socket PATH] [--state-dir DIR] [--factory-pin PIN]\n"
+      "             [--factory-admin-pin PIN] [--background]\n"
       "\n"
       "Hosts the software keys and serves them on a Unix socket.\n"
       "  --socket PATH       socket to serve (default: $VKEY_SOCKET, else under\n"
@@ -47,6 +49,9 @@ void printUsage() {
       "                      else $XDG_STATE_HOME/vkey or ~/.local/state/vkey)\n"
       "  --factory-pin PIN   user PIN of new and reset keys (default: $VKEY_FACTORY_PIN,\n"
       "                      else 740352)\n"
+      "  --factory-admin-pin PIN  administrator PIN of new and reset keys, and of keys\n"
+      "                      saved before they had one (default: $VKEY_FACTORY_ADMIN_PIN,\n"
+      "                      else 12345678)\n"
       "  --background        detach; exit 0 once the socket is served");
 }
 
@@ -65,6 +70,8 @@ bool parseArgs(int argc, char** argv, Options& opts) {
       if (!value(opts.stateDir)) return false;
     } else if (arg == "--factory-pin") {
       if (!value(opts.factoryPin)) return false;
+    } else if (arg == "--factory-admin-pin") {
+      if (!value(opts.factoryAdminPin)) return false;
     } else if (arg == "--background") {
       opts.background = true;
     } else if (arg == "--ready-timeout-ms") {
@@ -177,6 +184,10 @@ int main(int argc, char** argv) {
     const char* pin = std::getenv("VKEY_FACTORY_PIN");
     opts.factoryPin = pin && *pin ? pin : std::string(vkey::kFactoryPin);
   }
+  if (opts.factoryAdminPin.empty()) {
+    const char* pin = std::getenv("VKEY_FACTORY_ADMIN_PIN");
+    opts.factoryAdminPin = pin && *pin ? pin : std::string(vkey::kFactoryAdminPin);
+  }
 
   vkey::UniqueFd readyOut;
   if (opts.background) detach(opts.readyTimeoutMs, readyOut);
@@ -201,7 +212,7 @@ int main(int argc, char** argv) {
   // Outlives the server, so the folder stays held until the socket is gone.
   vkey::proto::StateFolderLock stateLock;
   vkey::daemon::EventHub events;
-  vkey::daemon::KeyHost host(opts.stateDir, opts.factoryPin, events);
+  vkey::daemon::KeyHost host(opts.stateDir, opts.factoryPin, events, opts.factoryAdminPin);
   vkey::daemon::Dispatcher dispatcher(host);
   vkey::daemon::SocketServer server(opts.socketPath, dispatcher, events);
   if (opts.idleLimitMs > 0) server.setIdleLimit(std::chrono::milliseconds(opts.idleLimitMs));

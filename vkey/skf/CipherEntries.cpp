@@ -124,8 +124,8 @@ ULONG CloseHandle(HANDLE hHandle) {
     const auto kind = handles().kindOf(hHandle);
     if (kind != HandleKind::Key && kind != HandleKind::Hash) {
       // A key or hash that its container's, application's or device's close ended.
-      const bool ended =
-          handles().takeEnded(hHandle, HandleKind::Key) || handles().takeEnded(hHandle, HandleKind::Hash);
+      const bool ended = handles().takeEnded(hHandle, HandleKind::Key) ||
+                         handles().takeEnded(hHandle, HandleKind::Hash);
       return ended ? SAR_OK : SAR_INVALIDHANDLEERR;
     }
     return closeHandle(hHandle, *kind);

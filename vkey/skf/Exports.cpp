@@ -69,6 +69,11 @@ ULONG SKF_VerifyPIN(HAPPLICATION hApplication, ULONG ulPINType, LPSTR szPIN, ULO
   return entries::VerifyPIN(hApplication, ulPINType, szPIN, pulRetryCount);
 }
 
+ULONG SKF_UnblockPIN(HAPPLICATION hApplication, LPSTR szAdminPIN, LPSTR szNewUserPIN,
+                     ULONG* pulRetryCount) {
+  return entries::UnblockPIN(hApplication, szAdminPIN, szNewUserPIN, pulRetryCount);
+}
+
 ULONG SKF_ClearSecureState(HAPPLICATION hApplication) {
   return entries::ClearSecureState(hApplication);
 }

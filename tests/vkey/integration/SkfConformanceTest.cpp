@@ -204,7 +204,6 @@ TEST(SkfByName, FunctionsTheKeyDoesNotOfferAnswerNotSupported) {
   ASSERT_NE(library(), nullptr);
   const ULONG answers[] = {
       callWithNothing(SKF(SKF_Transmit)),
-      callWithNothing(SKF(SKF_UnblockPIN)),
       callWithNothing(SKF(SKF_CreateApplication)),
       callWithNothing(SKF(SKF_DeleteApplication)),
       callWithNothing(SKF(SKF_CreateFile)),
