@@ -36,6 +36,7 @@ void PrintRecords(const core::FingerprintRecords& list);
 
 int RunStatus(CFPDev& session, const Options& options);
 int RunPinChange(CFPDev& session, const Options& options);
+int RunPinUnblock(CFPDev& session, const Options& options);
 int RunFingers(CFPDev& session, const std::string& action, const Options& options);
 int RunKeyPair(CFPDev& session, const std::string& action, const Options& options);
 int RunLoginFingers(CFPDev& session, const std::string& action, const Options& options);

@@ -10,6 +10,7 @@ Prepare and maintain the fingerprint security key from the command line.
 Commands:
   status [--json]                 the key, its PIN state, key pair and fingerprints
   pin change                      change the key's PIN
+  pin unblock                     set a new PIN with the administrator PIN (a locked PIN too)
   keypair generate [--yes]        generate the key pair; prints the mnemonic words once
   keypair recover [--yes]         recover the key pair from the mnemonic words
   fingers list                    list the fingerprints stored in the key
@@ -50,9 +51,14 @@ key false and error.
 )";
 
 constexpr const char* kPinHelp = R"(Usage: morvane pin change [--pin-stdin]
-Asks for the old PIN, the new PIN and the new PIN again, without echo; with --pin-stdin
-reads the three as lines of standard input. The new PIN has 6 to 16 letters and digits
-and differs from the old one.
+       morvane pin unblock [--pin-stdin]
+change asks for the old PIN, the new PIN and the new PIN again, without echo; with
+--pin-stdin reads the three as lines of standard input. The new PIN has 6 to 16 letters
+and digits and differs from the old one.
+unblock asks for the key's administrator PIN (the software key leaves the factory with
+12345678), then the new PIN twice, and sets the new PIN with all its tries, also when
+wrong tries have locked the PIN; the key pair and the fingerprints stay. A wrong
+administrator PIN costs one of its own tries, and once they are used up it stays locked.
 )";
 
 constexpr const char* kKeyPairHelp =

@@ -71,7 +71,9 @@ int Run(int argc, char** argv) {
     return cli::RunStatus(session, options);
   }
   if (command == "pin") {
-    if (action != "change" || words.size() != 2) return Usage("pin needs change");
+    if ((action != "change" && action != "unblock") || words.size() != 2)
+      return Usage("pin needs change or unblock");
+    if (action == "unblock") return cli::RunPinUnblock(session, options);
     return cli::RunPinChange(session, options);
   }
   if (command == "keypair") {

@@ -73,6 +73,18 @@ inline const wchar_t* PinChangeFailed() {
 inline const wchar_t* PinUpdated() {
   return Tr(L"Password has been updated", L"修改密码成功");
 }
+inline const wchar_t* AdminPinIncorrect() {
+  return Tr(L"Incorrect administrator password,%d chances to retry!",
+            L"管理员密码不正确，还有%d次重试机会！");
+}
+inline const wchar_t* AdminPinLocked() {
+  return Tr(L"Too many errors, the administrator password has been locked!",
+            L"错误次数太多，管理员密码已经被锁定！");
+}
+inline const wchar_t* PinUnblocked() {
+  return Tr(L"The password has been unblocked and set to the new one",
+            L"密码已解锁，并已设置为新密码");
+}
 
 // --- key pair ---
 inline const wchar_t* QuestionRegenerate() {

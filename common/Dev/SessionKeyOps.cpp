@@ -38,7 +38,7 @@ ULONG CFPDev::DecryptWithWrappedKey(const std::vector<uint8_t>& cipherBlob, cons
   BLOCKCIPHERPARAM param{};
   param.IVLen = 0;
   param.PaddingType = kNoPadding;
-  rc = funcList_->SKF_DecryptInit(key.Get(), &param);
+  rc = funcList_->SKF_DecryptInit(key.Get(), param);
   if (rc != SAR_OK) return rc;
   std::vector<uint8_t> input(in, in + size);
   ULONG written = size;

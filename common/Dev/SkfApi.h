@@ -150,6 +150,13 @@ typedef struct FP_INFO {
 #define ECC_MAX_XCOORDINATE_BITS_LEN 512
 #define ECC_MAX_YCOORDINATE_BITS_LEN 512
 
+/* The standard's structures are byte-packed, as clients built with its header lay them
+   out: without packing the two-byte versions would shift DEVINFO's capability fields,
+   and ECCCIPHERBLOB would end in three bytes of padding that a packed client does not
+   allocate. The vendor records above and the function list below keep natural
+   alignment. */
+#pragma pack(push, 1)
+
 typedef struct Struct_ECCPUBLICKEYBLOB {
   ULONG BitLen;
   BYTE XCoordinate[ECC_MAX_XCOORDINATE_BITS_LEN / 8];
@@ -165,9 +172,6 @@ typedef struct Struct_Version {
   BYTE minor;
 } VERSION;
 
-/* Byte-packed: the two-byte versions would otherwise shift the capability fields by
-   two bytes, and clients built with packed headers would read past a shorter buffer. */
-#pragma pack(push, 1)
 typedef struct Struct_DEVINFO {
   VERSION Version;
   char Manufacturer[64];
@@ -186,7 +190,6 @@ typedef struct Struct_DEVINFO {
   ULONG MaxBufferSize;
   BYTE Reserved[64];
 } DEVINFO;
-#pragma pack(pop)
 
 typedef struct Struct_FILEATTRIBUTE {
   char FileName[32];
@@ -251,6 +254,8 @@ typedef struct Struct_BLOCKCIPHERPARAM {
   ULONG PaddingType;
   ULONG FeedBitLen;
 } BLOCKCIPHERPARAM;
+
+#pragma pack(pop)
 
 /* ---- The function list, in the standard's order ---------------------------------- */
 typedef struct SKF_FUNCLIST {
@@ -373,13 +378,15 @@ typedef struct SKF_FUNCLIST {
   ULONG(*SKF_ImportSessionKey)
   (HCONTAINER hContainer, ULONG ulAlgId, BYTE* pbWrapedData, ULONG ulWrapedLen, HANDLE* phKey);
   ULONG (*SKF_SetSymmKey)(DEVHANDLE hDev, BYTE* pbKey, ULONG ulAlgID, HANDLE* phKey);
-  ULONG (*SKF_EncryptInit)(HANDLE hKey, BLOCKCIPHERPARAM* pEncryptParam);
+  /* The standard passes the parameter block of EncryptInit and DecryptInit by value
+     (and MacInit's by pointer). */
+  ULONG (*SKF_EncryptInit)(HANDLE hKey, BLOCKCIPHERPARAM EncryptParam);
   ULONG(*SKF_Encrypt)
   (HANDLE hKey, BYTE* pbData, ULONG ulDataLen, BYTE* pbEncryptedData, ULONG* pulEncryptedLen);
   ULONG(*SKF_EncryptUpdate)
   (HANDLE hKey, BYTE* pbData, ULONG ulDataLen, BYTE* pbEncryptedData, ULONG* pulEncryptedLen);
   ULONG (*SKF_EncryptFinal)(HANDLE hKey, BYTE* pbEncryptedData, ULONG* pulEncryptedDataLen);
-  ULONG (*SKF_DecryptInit)(HANDLE hKey, BLOCKCIPHERPARAM* pDecryptParam);
+  ULONG (*SKF_DecryptInit)(HANDLE hKey, BLOCKCIPHERPARAM DecryptParam);
   ULONG(*SKF_Decrypt)
   (HANDLE hKey, BYTE* pbEncryptedData, ULONG ulEncryptedLen, BYTE* pbData, ULONG* pulDataLen);
   ULONG(*SKF_DecryptUpdate)
@@ -421,7 +428,12 @@ static_assert(sizeof(FP_RECORD) == 40, "FP_RECORD is exchanged as exactly 40 byt
 static_assert(offsetof(FP_RECORD, name) == 4 && offsetof(FP_RECORD, uAttr) == 36);
 static_assert(sizeof(ECCPUBLICKEYBLOB) == 132, "ECCPUBLICKEYBLOB is 132 bytes");
 static_assert(sizeof(DEVINFO) == 294 && offsetof(DEVINFO, AlgSymCap) == 198);
-static_assert(offsetof(ECCCIPHERBLOB, CipherLen) == 160 && offsetof(ECCCIPHERBLOB, Cipher) == 164);
+static_assert(offsetof(ECCCIPHERBLOB, CipherLen) == 160 && offsetof(ECCCIPHERBLOB, Cipher) == 164 &&
+              sizeof(ECCCIPHERBLOB) == 165);
+static_assert(offsetof(ENVELOPEDKEYBLOB, PubKey) == 76 &&
+              offsetof(ENVELOPEDKEYBLOB, ECCCipherBlob) == 208);
+static_assert(sizeof(RSAPUBLICKEYBLOB) == 268 && sizeof(RSAPRIVATEKEYBLOB) == 1164 &&
+              sizeof(ECCPRIVATEKEYBLOB) == 68 && sizeof(FILEATTRIBUTE) == 44);
 static_assert(sizeof(ECCSIGNATUREBLOB) == 128 && sizeof(BLOCKCIPHERPARAM) == 44);
 // Slot i of the function list sits right after the version, naturally aligned.
 static_assert(offsetof(SKF_FUNCLIST, SKF_WaitForDevEvent) == alignof(void*));

@@ -181,6 +181,17 @@ ULONG CFPDev::ChangePIN(const std::wstring& oldPin, const std::wstring& newPin, 
                                   &retryCount);
 }
 
+ULONG CFPDev::UnblockPIN(const std::wstring& adminPin, const std::wstring& newUserPin,
+                         ULONG& retryCount) {
+  if (ULONG rc = CheckSession(); rc != SAR_OK) return rc;
+  SecureBuffer<20> adminBuffer;
+  SecureBuffer<20> userBuffer;
+  if (!FillPin(adminPin, adminBuffer) || !FillPin(newUserPin, userBuffer)) return SAR_PIN_LEN_RANGE;
+  if (funcList_->SKF_UnblockPIN == nullptr) return SAR_NOTSUPPORTYETERR;
+  return funcList_->SKF_UnblockPIN(application_, adminBuffer.data(), userBuffer.data(),
+                                   &retryCount);
+}
+
 ULONG CFPDev::ExportPublicKey(ECCPUBLICKEYBLOB& blob) {
   if (ULONG rc = CheckSession(); rc != SAR_OK) return rc;
   if (funcList_->SKF_ExportPublicKey == nullptr) return SAR_NOTSUPPORTYETERR;

@@ -46,6 +46,10 @@ class CFPDev {
   ULONG VerifyPIN(const std::wstring& pin, ULONG& retryCount);
   /// Each PIN's UTF-8 form with terminator must fit 20 bytes, else SAR_PIN_LEN_RANGE.
   ULONG ChangePIN(const std::wstring& oldPin, const std::wstring& newPin, ULONG& retryCount);
+  /// Sets a new user PIN with a full counter, allowed by the administrator PIN; the user
+  /// PIN need not be locked. `retryCount` receives the administrator PIN's tries left.
+  /// The same 20-byte bound as ChangePIN.
+  ULONG UnblockPIN(const std::wstring& adminPin, const std::wstring& newUserPin, ULONG& retryCount);
   ULONG ExportPublicKey(ECCPUBLICKEYBLOB& blob);
 
   // Fingerprint operations. They do not check the session state: callers connect first.

@@ -339,6 +339,32 @@ class Pin(CliCase):
         self.assertEqual(rc, 1)
         self.assertIn("locked", err)
 
+    def test_unblock_with_the_administrator_pin(self):
+        self.first_use()
+        self.d.morvane("keypair", "generate", "--pin-stdin", stdin=PIN + "\n")
+        before = self.d.key()["publicKeyFingerprint"]
+        for _ in range(10):
+            self.d.morvane("pin", "change", "--pin-stdin", stdin="000000\n%s\n%s\n" % (PIN, PIN))
+        self.assertEqual(self.d.key()["pinRetriesLeft"], 0)
+        for lines, code, message in [
+            (["87654321", "Xyz789", "Xyz789"], 1, "Incorrect administrator password,9 chances"),
+            (["12345678", "Xyz789", "Xyz788"], 1, "do not match"),
+            (["12345678", "Xyz789"], 2, "three PINs"),
+            (["12345678", "Xyz789", "Xyz789"], 0, "unblocked"),
+        ]:
+            with self.subTest(lines=lines):
+                rc, out, err = self.d.morvane("pin", "unblock", "--pin-stdin",
+                                              stdin="\n".join(lines) + "\n")
+                self.assertEqual((rc, out), (code, ""), err)
+                self.assertIn(message, err)
+        key = self.d.key()
+        self.assertEqual((key["pinRetriesLeft"], key["adminPinRetriesLeft"]), (10, 10))
+        self.assertEqual(key["publicKeyFingerprint"], before)
+        self.assertIn("admin PIN: factory default, 10 of 10 tries left", self.d.vkey("status"))
+        rc, _, err = self.d.morvane("pin", "change", "--pin-stdin",
+                                    stdin="Xyz789\n%s\n%s\n" % (PIN, PIN))
+        self.assertEqual(rc, 0, err)
+
     def test_chinese_messages_follow_the_setting(self):
         os.remove(os.path.join(self.d.config, "registry.ini"))
         rc, _, err = self.d.morvane("pin", "change", "--pin-stdin",

@@ -120,6 +120,9 @@ Json keyJson(const proto::KeyStatus& k) {
           {"pinDefault", k.pinDefault},
           {"pinRetriesLeft", k.pinRemaining},
           {"pinMaxRetries", k.pinMaxRetries},
+          {"adminPinDefault", k.adminPinDefault},
+          {"adminPinRetriesLeft", k.adminPinRemaining},
+          {"adminPinMaxRetries", k.adminPinMaxRetries},
           {"hasKeyPair", k.hasKeyPair},
           {"publicKeyFingerprint", k.publicKeyFingerprint},
           {"enrollCount", k.fp.enrollCount},
@@ -144,6 +147,9 @@ std::string statusText(const std::vector<proto::KeyStatus>& keys) {
     out << "  PIN:       " << (k.pinDefault ? "factory default" : "changed") << ", "
         << k.pinRemaining << " of " << k.pinMaxRetries << " tries left"
         << (k.pinRemaining == 0 ? " (locked)" : "") << "\n";
+    out << "  admin PIN: " << (k.adminPinDefault ? "factory default" : "changed") << ", "
+        << k.adminPinRemaining << " of " << k.adminPinMaxRetries << " tries left"
+        << (k.adminPinRemaining == 0 ? " (locked)" : "") << "\n";
     out << "  key pair:  "
         << (k.hasKeyPair ? "present, public key " + k.publicKeyFingerprint : std::string("none"))
         << "\n";

@@ -252,6 +252,37 @@ uint32_t Client::changePin(std::string_view serial, std::string_view oldPin,
   return run(Op::ChangePin, w, [&](Reader& r) { remaining = r.u32(); });
 }
 
+uint32_t Client::getAdminPinInfo(std::string_view serial, PinInfo& info) {
+  return run(Op::GetAdminPinInfo, withSerial(serial), [&](Reader& r) {
+    info.maxRetries = r.u32();
+    info.remaining = r.u32();
+    info.isDefault = r.boolean();
+  });
+}
+
+uint32_t Client::verifyAdminPin(std::string_view serial, std::string_view pin,
+                                uint32_t& remaining) {
+  Writer w = withSerial(serial);
+  w.str(pin);
+  return run(Op::VerifyAdminPin, w, [&](Reader& r) { remaining = r.u32(); });
+}
+
+uint32_t Client::changeAdminPin(std::string_view serial, std::string_view oldPin,
+                                std::string_view newPin, uint32_t& remaining) {
+  Writer w = withSerial(serial);
+  w.str(oldPin);
+  w.str(newPin);
+  return run(Op::ChangeAdminPin, w, [&](Reader& r) { remaining = r.u32(); });
+}
+
+uint32_t Client::unblockPin(std::string_view serial, std::string_view adminPin,
+                            std::string_view newUserPin, uint32_t& remaining) {
+  Writer w = withSerial(serial);
+  w.str(adminPin);
+  w.str(newUserPin);
+  return run(Op::UnblockPin, w, [&](Reader& r) { remaining = r.u32(); });
+}
+
 uint32_t Client::exportPublicKey(std::string_view serial, PublicKey& key) {
   return run(Op::ExportPublicKey, withSerial(serial), [&](Reader& r) { r.fixed(key); });
 }

@@ -77,6 +77,14 @@ class Client {
   uint32_t verifyPin(std::string_view serial, std::string_view pin, uint32_t& remaining);
   uint32_t changePin(std::string_view serial, std::string_view oldPin, std::string_view newPin,
                      uint32_t& remaining);
+  // The administrator PIN; remaining counts its own tries.
+  uint32_t getAdminPinInfo(std::string_view serial, PinInfo& info);
+  uint32_t verifyAdminPin(std::string_view serial, std::string_view pin, uint32_t& remaining);
+  uint32_t changeAdminPin(std::string_view serial, std::string_view oldPin, std::string_view newPin,
+                          uint32_t& remaining);
+  // A new user PIN with a full counter, allowed by the administrator PIN.
+  uint32_t unblockPin(std::string_view serial, std::string_view adminPin,
+                      std::string_view newUserPin, uint32_t& remaining);
   uint32_t exportPublicKey(std::string_view serial, PublicKey& key);
   uint32_t genKeyPair(std::string_view serial, PublicKey& key, std::string& words);
   uint32_t recoverKeyPair(std::string_view serial, std::string_view words, PublicKey& key);

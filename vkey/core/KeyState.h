@@ -41,6 +41,13 @@ struct KeyState {
   uint32_t matchFailures = 0;
   uint32_t devAuthFailures = 0;  // saved only when not 0
 
+  // The administrator PIN, with its own counter. Files written before it existed load
+  // without one (hasAdminPin false); the key then gets the factory administrator PIN.
+  bool hasAdminPin = false;
+  PinHash adminPin;
+  bool adminPinDefault = true;
+  uint32_t adminPinRetries = 0;
+
   bool hasKeyPair = false;
   std::array<uint8_t, 32> privateKey{};
   // Derived from privateKey when loaded; not saved.
@@ -65,6 +72,7 @@ struct KeyState {
   ~KeyState() {
     OPENSSL_cleanse(privateKey.data(), privateKey.size());
     OPENSSL_cleanse(pin.hash.data(), pin.hash.size());
+    OPENSSL_cleanse(adminPin.hash.data(), adminPin.hash.size());
     OPENSSL_cleanse(devAuthKey.data(), devAuthKey.size());
   }
 };

@@ -172,6 +172,17 @@ bool ParseLine(const std::vector<std::string_view>& f, KeyState* s, std::set<std
     ok = one && ParseField(f[1], 10, 1, &s->pinDefault);
   } else if (name == "pin_retries") {
     ok = one && ParseField(f[1], 10, kPinMaxRetries, &s->pinRetries);
+  } else if (name == "admin_pin_salt") {
+    ok = one && ParseHexBytes(f[1], s->adminPin.salt.data(), s->adminPin.salt.size());
+  } else if (name == "admin_pin_hash") {
+    ok = one && ParseHexBytes(f[1], s->adminPin.hash.data(), s->adminPin.hash.size());
+  } else if (name == "admin_pin_iterations") {
+    ok = one && ParseField(f[1], 10, kMaxPinIterations, &s->adminPin.iterations) &&
+         s->adminPin.iterations >= kPinHashIterations;
+  } else if (name == "admin_pin_default") {
+    ok = one && ParseField(f[1], 10, 1, &s->adminPinDefault);
+  } else if (name == "admin_pin_retries") {
+    ok = one && ParseField(f[1], 10, kAdminPinMaxRetries, &s->adminPinRetries);
   } else if (name == "match_failures") {
     ok = one && ParseField(f[1], 10, kMatchFailureLimit, &s->matchFailures);
   } else if (name == "private_key") {
@@ -225,6 +236,13 @@ std::string SerializeState(const KeyState& s) {
   text += "pin_default " + std::to_string(s.pinDefault ? 1 : 0) + "\n";
   text += "pin_retries " + std::to_string(s.pinRetries) + "\n";
   text += "match_failures " + std::to_string(s.matchFailures) + "\n";
+  if (s.hasAdminPin) {
+    text += "admin_pin_salt " + Hex(s.adminPin.salt.data(), s.adminPin.salt.size()) + "\n";
+    text += "admin_pin_hash " + Hex(s.adminPin.hash.data(), s.adminPin.hash.size()) + "\n";
+    text += "admin_pin_iterations " + std::to_string(s.adminPin.iterations) + "\n";
+    text += "admin_pin_default " + std::to_string(s.adminPinDefault ? 1 : 0) + "\n";
+    text += "admin_pin_retries " + std::to_string(s.adminPinRetries) + "\n";
+  }
   text += "private_key ";
   if (s.hasKeyPair) {
     std::string key = Hex(s.privateKey.data(), s.privateKey.size());
@@ -304,6 +322,17 @@ bool ParseState(std::string_view text, KeyState* out, std::string* error) {
       return false;
     }
   }
+  // The administrator PIN is all there or, in files older than it, not at all.
+  static const char* const kAdminFields[] = {"admin_pin_salt", "admin_pin_hash",
+                                             "admin_pin_iterations", "admin_pin_default",
+                                             "admin_pin_retries"};
+  size_t adminFields = 0;
+  for (const char* field : kAdminFields) adminFields += seen.count(field);
+  if (adminFields != 0 && adminFields != std::size(kAdminFields)) {
+    *error = "incomplete administrator PIN";
+    return false;
+  }
+  s.hasAdminPin = adminFields != 0;
   *out = s;
   return true;
 }

@@ -18,8 +18,18 @@ bool ValidPin(std::string_view pin) {
   return !pin.empty() && pin.size() <= kMaxPinBytes;
 }
 
+// The factory administrator PIN with a full counter.
+bool SetFactoryAdminPin(KeyState* state, std::string_view factoryAdminPin) {
+  if (!HashPin(factoryAdminPin, &state->adminPin)) return false;
+  state->hasAdminPin = true;
+  state->adminPinDefault = true;
+  state->adminPinRetries = kAdminPinMaxRetries;
+  return true;
+}
+
 // A key in factory state for the given identity and settings.
-std::unique_ptr<KeyState> FactoryState(const KeyState& identity, std::string_view factoryPin) {
+std::unique_ptr<KeyState> FactoryState(const KeyState& identity, std::string_view factoryPin,
+                                       std::string_view factoryAdminPin) {
   auto state = std::make_unique<KeyState>();
   state->serial = identity.serial;
   state->vendorId = identity.vendorId;
@@ -30,6 +40,7 @@ std::unique_ptr<KeyState> FactoryState(const KeyState& identity, std::string_vie
   if (!HashPin(factoryPin, &state->pin)) return nullptr;
   state->pinDefault = true;
   state->pinRetries = kPinMaxRetries;
+  if (!SetFactoryAdminPin(state.get(), factoryAdminPin)) return nullptr;
   return state;
 }
 
@@ -42,11 +53,29 @@ VirtualKey::VirtualKey(std::filesystem::path stateFile, std::unique_ptr<KeyState
 
 VirtualKey::~VirtualKey() = default;
 
-OpenResult VirtualKey::Open(const std::filesystem::path& stateFile) {
+OpenResult VirtualKey::Open(const std::filesystem::path& stateFile,
+                            std::string_view factoryAdminPin) {
   OpenResult result;
   auto state = std::make_unique<KeyState>();
   switch (LoadStateFile(stateFile, state.get(), &result.error, &result.movedAsideTo)) {
     case LoadResult::kOk:
+      if (!state->hasAdminPin) {
+        // Saved before keys had an administrator PIN: it gets the factory one, on disk
+        // at once so that every later start sees the same PIN.
+        auto upgraded = std::make_unique<KeyState>(*state);
+        if (!ValidPin(factoryAdminPin) || !SetFactoryAdminPin(upgraded.get(), factoryAdminPin)) {
+          result.code = SAR_FAIL;
+          result.error = stateFile.string() + ": cannot set the factory administrator PIN";
+          return result;
+        }
+        std::string warning;
+        if (!SaveStateFile(stateFile, *upgraded, &result.error, &warning)) {
+          result.code = SAR_WRITEFILEERR;
+          return result;
+        }
+        if (!warning.empty()) std::fprintf(stderr, "vkey: %s\n", warning.c_str());
+        state = std::move(upgraded);
+      }
       result.key.reset(new VirtualKey(stateFile, std::move(state)));
       return result;
     case LoadResult::kMissing:
@@ -72,7 +101,8 @@ OpenResult VirtualKey::Create(const std::filesystem::path& stateFile, const KeyO
   identity.captureCount = options.captureCount;
   if (!IsValidSerial(identity.serial) || options.enrollCount < 1 ||
       options.enrollCount > kMaxEnrollCount || options.captureCount < 1 ||
-      options.captureCount > kMaxEnrollCount || !ValidPin(options.factoryPin)) {
+      options.captureCount > kMaxEnrollCount || !ValidPin(options.factoryPin) ||
+      !ValidPin(options.factoryAdminPin)) {
     result.code = SAR_INVALIDPARAMERR;
     result.error = "invalid key options";
     return result;
@@ -83,7 +113,8 @@ OpenResult VirtualKey::Create(const std::filesystem::path& stateFile, const KeyO
     result.error = stateFile.string() + " already exists";
     return result;
   }
-  std::unique_ptr<KeyState> state = FactoryState(identity, options.factoryPin);
+  std::unique_ptr<KeyState> state =
+      FactoryState(identity, options.factoryPin, options.factoryAdminPin);
   if (!state) {
     result.code = SAR_FAIL;
     result.error = "cannot hash the factory PIN";
@@ -170,15 +201,15 @@ uint32_t VirtualKey::SetPlugged(bool plugged) {
   return CommitLocked(std::move(next));
 }
 
-uint32_t VirtualKey::Reset(std::string_view factoryPin) {
-  if (!ValidPin(factoryPin)) return SAR_PIN_LEN_RANGE;
+uint32_t VirtualKey::Reset(std::string_view factoryPin, std::string_view factoryAdminPin) {
+  if (!ValidPin(factoryPin) || !ValidPin(factoryAdminPin)) return SAR_PIN_LEN_RANGE;
   KeyState identity;
   {
     std::lock_guard lock(mutex_);
     identity = *state_;
   }
   // Hash outside the lock: it takes a noticeable moment.
-  std::unique_ptr<KeyState> next = FactoryState(identity, factoryPin);
+  std::unique_ptr<KeyState> next = FactoryState(identity, factoryPin, factoryAdminPin);
   if (!next) return SAR_FAIL;
   std::lock_guard lock(mutex_);
   next->plugged = state_->plugged;
@@ -207,6 +238,8 @@ KeyStatus VirtualKey::GetKeyStatus() const {
   status.plugged = s.plugged;
   status.pinDefault = s.pinDefault;
   status.pinRetriesLeft = s.pinRetries;
+  status.adminPinDefault = s.adminPinDefault;
+  status.adminPinRetriesLeft = s.adminPinRetries;
   status.matchFailures = s.matchFailures;
   status.hasKeyPair = s.hasKeyPair;
   if (s.hasKeyPair) {

@@ -34,6 +34,10 @@ inline constexpr uint32_t kDefaultEnrollCount = 4;
 inline constexpr uint32_t kDefaultCaptureCount = 4;
 inline constexpr std::string_view kFactoryPin = "740352";
 inline constexpr uint32_t kPinMaxRetries = 10;
+// The administrator PIN of new and reset keys, and of keys saved before it existed.
+// It follows the user PIN's rules for a new PIN and has its own counter.
+inline constexpr std::string_view kFactoryAdminPin = "12345678";
+inline constexpr uint32_t kAdminPinMaxRetries = 10;
 // Longest PIN in UTF-8 bytes: the change call's 20-byte buffer minus its terminator.
 inline constexpr size_t kMaxPinBytes = 19;
 // Bounds of a new user PIN in characters (UTF-8 code points), as the PIN page promises.
@@ -66,6 +70,7 @@ struct KeyOptions {
   uint32_t enrollCount = kDefaultEnrollCount;    // touches per V_FP_Register enrolment, 1..16
   uint32_t captureCount = kDefaultCaptureCount;  // captures per framework enrolment, 1..16
   std::string factoryPin{kFactoryPin};
+  std::string factoryAdminPin{kFactoryAdminPin};
   bool plugged = true;
 };
 
@@ -113,6 +118,9 @@ struct KeyStatus {
   bool pinDefault = false;
   uint32_t pinRetriesLeft = 0;
   uint32_t pinMaxRetries = kPinMaxRetries;
+  bool adminPinDefault = false;
+  uint32_t adminPinRetriesLeft = 0;
+  uint32_t adminPinMaxRetries = kAdminPinMaxRetries;
   uint32_t matchFailures = 0;
   bool hasKeyPair = false;
   std::string publicKeyFingerprint;  // SKF_PUBKEY_DIGEST_BYTES of SHA-256(x || y) in hex, or empty
@@ -147,8 +155,10 @@ struct OpenResult {
 
 class VirtualKey {
  public:
-  // Loads a key from its state file.
-  static OpenResult Open(const std::filesystem::path& stateFile);
+  // Loads a key from its state file. A file saved before the administrator PIN existed
+  // gets factoryAdminPin, saved at once.
+  static OpenResult Open(const std::filesystem::path& stateFile,
+                         std::string_view factoryAdminPin = kFactoryAdminPin);
   // Makes a new key in factory state and saves it; refuses an existing file.
   static OpenResult Create(const std::filesystem::path& stateFile, const KeyOptions& options);
 
@@ -170,7 +180,8 @@ class VirtualKey {
   uint32_t SetPlugged(bool plugged);
   // Back to factory state (new PIN, no key pair, no records); keeps serial, ids,
   // counts and the plugged flag. Ends any running enrolment.
-  uint32_t Reset(std::string_view factoryPin = kFactoryPin);
+  uint32_t Reset(std::string_view factoryPin = kFactoryPin,
+                 std::string_view factoryAdminPin = kFactoryAdminPin);
 
   // ---- Applications and containers -----------------------------------------------------
   // SAR_OK for "DEFAULT", else SAR_APPLICATION_NOT_EXISTS.
@@ -188,6 +199,19 @@ class VirtualKey {
   // kMinNewPinLength or longer than kMaxNewPinLength characters or kMaxPinBytes bytes
   // (checked before the old PIN is tried, costing no attempt; *retriesLeft unchanged).
   uint32_t ChangePin(std::string_view oldPin, std::string_view newPin, uint32_t* retriesLeft);
+
+  // ---- Administrator PIN (VirtualKeyAdminPin.cpp) ------------------------------------------
+  // The same rules as the user PIN's, on its own counter. A locked administrator PIN
+  // stays locked until the key is reset.
+  uint32_t GetAdminPinInfo(PinInfo* info) const;
+  uint32_t VerifyAdminPin(std::string_view pin, uint32_t* retriesLeft);
+  uint32_t ChangeAdminPin(std::string_view oldPin, std::string_view newPin, uint32_t* retriesLeft);
+  // With the right administrator PIN: newUserPin becomes the user PIN, its counter and
+  // the match-failure lock start afresh, and the key pair and records stay. Spends an
+  // administrator attempt like VerifyAdminPin (*retriesLeft: the administrator's tries);
+  // SAR_PIN_LEN_RANGE for a new user PIN out of the rules, costing no attempt.
+  uint32_t UnblockPin(std::string_view adminPin, std::string_view newUserPin,
+                      uint32_t* retriesLeft);
 
   // ---- SM2 key pair ---------------------------------------------------------------------
   // New key pair from 16 random bytes; *words receives the 12 words, single-spaced.
@@ -302,6 +326,10 @@ class VirtualKey {
   // Spends one PIN attempt on pin; with newPin set, replaces the PIN on success.
   uint32_t SpendPinAttempt(std::string_view pin, const std::string_view* newPin,
                            uint32_t* retriesLeft);
+  // The same for the administrator PIN. With newAdminPin set it replaces the
+  // administrator PIN; with newUserPin set it replaces the user PIN and restores its tries.
+  uint32_t SpendAdminPinAttempt(std::string_view pin, const std::string_view* newAdminPin,
+                                const std::string_view* newUserPin, uint32_t* retriesLeft);
   uint32_t StoreKeyPair(std::span<const uint8_t> seed, ECCPUBLICKEYBLOB* blob);
   bool FingerStoredLocked(std::string_view finger) const;
   // Ends both enrolments and wakes every waiter.

@@ -43,6 +43,24 @@ class SensorWaitCount {
   uint32_t& count_;
 };
 
+// Far longer than any PIN the interface can carry; not worth hashing.
+inline constexpr size_t kMaxHashedPinBytes = 256;
+
+// Characters of a UTF-8 text: every byte that does not continue a sequence.
+inline size_t CharacterCount(std::string_view text) {
+  size_t count = 0;
+  for (const unsigned char c : text) {
+    if ((c & 0xC0) != 0x80) ++count;
+  }
+  return count;
+}
+
+// The rules of a new PIN, user or administrator.
+inline bool AcceptableNewPin(std::string_view pin) {
+  const size_t length = CharacterCount(pin);
+  return pin.size() <= kMaxPinBytes && length >= kMinNewPinLength && length <= kMaxNewPinLength;
+}
+
 inline const StoredRecord* FindRecord(const KeyState& state, uint32_t id) {
   for (const StoredRecord& r : state.records) {
     if (r.id == id) return &r;

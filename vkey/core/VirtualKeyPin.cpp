@@ -4,28 +4,9 @@
 
 #include "vkey/core/KeyState.h"
 #include "vkey/core/VirtualKey.h"
+#include "vkey/core/VirtualKeyInternal.h"
 
 namespace vkey {
-namespace {
-
-// Far longer than any PIN the interface can carry; not worth hashing.
-constexpr size_t kMaxHashedPinBytes = 256;
-
-// Characters of a UTF-8 text: every byte that does not continue a sequence.
-size_t CharacterCount(std::string_view text) {
-  size_t count = 0;
-  for (const unsigned char c : text) {
-    if ((c & 0xC0) != 0x80) ++count;
-  }
-  return count;
-}
-
-bool AcceptableNewPin(std::string_view pin) {
-  const size_t length = CharacterCount(pin);
-  return pin.size() <= kMaxPinBytes && length >= kMinNewPinLength && length <= kMaxNewPinLength;
-}
-
-}  // namespace
 
 uint32_t VirtualKey::GetPinInfo(PinInfo* info) const {
   std::lock_guard lock(mutex_);

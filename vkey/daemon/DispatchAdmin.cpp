@@ -17,6 +17,9 @@ proto::KeyStatus toWire(const vkey::KeyStatus& s) {
   out.pinDefault = s.pinDefault;
   out.pinMaxRetries = s.pinMaxRetries;
   out.pinRemaining = s.pinRetriesLeft;
+  out.adminPinDefault = s.adminPinDefault;
+  out.adminPinMaxRetries = s.adminPinMaxRetries;
+  out.adminPinRemaining = s.adminPinRetriesLeft;
   out.hasKeyPair = s.hasKeyPair;
   out.publicKeyFingerprint = s.publicKeyFingerprint;
   out.captureCount = s.captureCount;
@@ -84,7 +87,9 @@ bool Dispatcher::plug(Reader& r, Writer& w, bool plugged) {
 bool Dispatcher::reset(Reader& r, Writer& w) {
   const std::string serial = r.str(kMaxSerial);
   if (!r.finish()) return false;
-  if (VirtualKey* key = keyFor(serial, false, w)) w.u32(key->Reset(host_.factoryPin()));
+  if (VirtualKey* key = keyFor(serial, false, w)) {
+    w.u32(key->Reset(host_.factoryPin(), host_.factoryAdminPin()));
+  }
   tokens_.keyGone(serial);
   return true;
 }

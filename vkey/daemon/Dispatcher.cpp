@@ -130,6 +130,18 @@ std::optional<proto::WipedBytes> Dispatcher::handle(Op op, std::span<const uint8
     case Op::Hello:
       wellFormed = hello(r, w, caller);
       break;
+    case Op::GetAdminPinInfo:
+      wellFormed = getAdminPinInfo(r, w);
+      break;
+    case Op::VerifyAdminPin:
+      wellFormed = verifyAdminPin(r, w);
+      break;
+    case Op::ChangeAdminPin:
+      wellFormed = changeAdminPin(r, w);
+      break;
+    case Op::UnblockPin:
+      wellFormed = unblockPin(r, w);
+      break;
     case Op::Subscribe:
     case Op::Event:
     case Op::Invalid:

@@ -59,6 +59,12 @@ class Dispatcher {
   bool fpGetStatus(Reader& r, Writer& w);
   bool fpMatch(Reader& r, Writer& w);
 
+  // The administrator PIN (DispatchAdminPin.cpp).
+  bool getAdminPinInfo(Reader& r, Writer& w);
+  bool verifyAdminPin(Reader& r, Writer& w);
+  bool changeAdminPin(Reader& r, Writer& w);
+  bool unblockPin(Reader& r, Writer& w);
+
   // Biometric-framework unit (DispatchUnit.cpp).
   bool listUnits(Reader& r, Writer& w);
   bool enrollBegin(Reader& r, Writer& w, const Caller& caller);

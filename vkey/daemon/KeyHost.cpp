@@ -6,8 +6,12 @@
 
 namespace vkey::daemon {
 
-KeyHost::KeyHost(std::filesystem::path stateDir, std::string factoryPin, EventHub& events)
-    : stateDir_(std::move(stateDir)), factoryPin_(std::move(factoryPin)), events_(events) {}
+KeyHost::KeyHost(std::filesystem::path stateDir, std::string factoryPin, EventHub& events,
+                 std::string factoryAdminPin)
+    : stateDir_(std::move(stateDir)),
+      factoryPin_(std::move(factoryPin)),
+      factoryAdminPin_(std::move(factoryAdminPin)),
+      events_(events) {}
 
 bool KeyHost::load(std::vector<std::string>& problems) {
   std::error_code ec;
@@ -26,7 +30,7 @@ bool KeyHost::load(std::vector<std::string>& problems) {
                          std::to_string(kMaxHostedKeys) + " keys)");
       break;
     }
-    OpenResult opened = VirtualKey::Open(StateFileFor(stateDir_, serial));
+    OpenResult opened = VirtualKey::Open(StateFileFor(stateDir_, serial), factoryAdminPin_);
     if (!opened.key) {
       std::string report = "key " + serial + ": " + opened.error;
       if (!opened.movedAsideTo.empty()) report += " (kept as " + opened.movedAsideTo.string() + ")";
@@ -90,6 +94,7 @@ uint32_t KeyHost::create(const KeyOptions& options, std::string& serial) {
     if (keys_.size() >= kMaxHostedKeys) return SAR_NO_ROOM;
   }
   KeyOptions opts = options;
+  opts.factoryAdminPin = factoryAdminPin_;
   std::unique_ptr<VirtualKey> key;
   // A random serial could collide with an existing one; Create refuses that file.
   for (int attempt = 0; attempt < 8 && !key; ++attempt) {

@@ -20,7 +20,10 @@ inline constexpr size_t kMaxHostedKeys = proto::kMaxKeys;
 
 class KeyHost {
  public:
-  KeyHost(std::filesystem::path stateDir, std::string factoryPin, EventHub& events);
+  // factoryAdminPin: the administrator PIN of new and reset keys, and of keys whose
+  // files were saved before they had one.
+  KeyHost(std::filesystem::path stateDir, std::string factoryPin, EventHub& events,
+          std::string factoryAdminPin = std::string(kFactoryAdminPin));
 
   // Opens the keys of the state folder, by serial, up to kMaxHostedKeys; the files
   // past the bound stay untouched and are reported in `problems`. A folder without
@@ -36,17 +39,20 @@ class KeyHost {
   VirtualKey* firstPlugged() const;
   std::vector<VirtualKey*> all() const;  // ordered by serial
 
-  // SAR_NO_ROOM once kMaxHostedKeys keys are hosted.
+  // SAR_NO_ROOM once kMaxHostedKeys keys are hosted. The key gets the host's factory
+  // administrator PIN.
   uint32_t create(const KeyOptions& options, std::string& serial);
   uint32_t setPlugged(VirtualKey& key, bool plugged);
 
   const std::string& factoryPin() const { return factoryPin_; }
+  const std::string& factoryAdminPin() const { return factoryAdminPin_; }
 
   static proto::KeyInfo describe(const VirtualKey& key);
 
  private:
   const std::filesystem::path stateDir_;
   const std::string factoryPin_;
+  const std::string factoryAdminPin_;
   EventHub& events_;
   mutable std::mutex mutex_;  // the map; each key has its own lock
   // Plug and unplug change the flag and publish the event as one step.

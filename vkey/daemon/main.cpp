@@ -35,6 +35,7 @@ struct Options {
   std::string socketPath;
   std::string stateDir;
   std::string factoryPin;
+  std::string factoryAdminPin;
   bool background = false;
   // The machine-wide daemon: the keys of the machine, for root and a group of users.
   bool system = false;
@@ -49,7 +50,8 @@ struct Options {
 void printUsage() {
   std::puts(
       "usage: vkeyd [--system [--users-group G] [--admin-group G] [--service-user U]]\n"
-      "             [--socket PATH] [--state-dir DIR] [--factory-pin PIN] [--background]\n"
+      "             [--socket PATH] [--state-dir DIR] [--factory-pin PIN]\n"
+      "             [--factory-admin-pin PIN] [--background]\n"
       "\n"
       "Hosts the software keys and serves them on a Unix socket (the token side, for\n"
       "programs) and on a control socket beside it (NAME-control.sock: fingers on the\n"
@@ -62,6 +64,9 @@ void printUsage() {
       "                      --system /var/lib/vkey)\n"
       "  --factory-pin PIN   user PIN of new and reset keys (default: $VKEY_FACTORY_PIN,\n"
       "                      else 740352)\n"
+      "  --factory-admin-pin PIN  administrator PIN of new and reset keys, and of keys\n"
+      "                      saved before they had one (default: $VKEY_FACTORY_ADMIN_PIN,\n"
+      "                      else 12345678)\n"
       "  --background        detach; exit 0 once the socket is served\n"
       "  --system            the machine's keys: the token socket serves root and the\n"
       "                      users group, the control socket root and the admin group\n"
@@ -85,6 +90,8 @@ bool parseArgs(int argc, char** argv, Options& opts) {
       if (!value(opts.stateDir)) return false;
     } else if (arg == "--factory-pin") {
       if (!value(opts.factoryPin)) return false;
+    } else if (arg == "--factory-admin-pin") {
+      if (!value(opts.factoryAdminPin)) return false;
     } else if (arg == "--background") {
       opts.background = true;
     } else if (arg == "--system") {
@@ -223,6 +230,10 @@ int main(int argc, char** argv) {
     const char* pin = std::getenv("VKEY_FACTORY_PIN");
     opts.factoryPin = pin && *pin ? pin : std::string(vkey::kFactoryPin);
   }
+  if (opts.factoryAdminPin.empty()) {
+    const char* pin = std::getenv("VKEY_FACTORY_ADMIN_PIN");
+    opts.factoryAdminPin = pin && *pin ? pin : std::string(vkey::kFactoryAdminPin);
+  }
 
   vkey::UniqueFd readyOut;
   if (opts.background) detach(opts.readyTimeoutMs, readyOut);
@@ -255,7 +266,7 @@ int main(int argc, char** argv) {
   // Outlives the server, so the folder stays held until the socket is gone.
   vkey::proto::StateFolderLock stateLock;
   vkey::daemon::EventHub events;
-  vkey::daemon::KeyHost host(opts.stateDir, opts.factoryPin, events);
+  vkey::daemon::KeyHost host(opts.stateDir, opts.factoryPin, events, opts.factoryAdminPin);
   vkey::daemon::Dispatcher dispatcher(host);
   vkey::daemon::SocketServer server(opts.socketPath, dispatcher, events);
   // The control side: its path is known once the token socket is (a passed one counts).

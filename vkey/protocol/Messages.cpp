@@ -93,6 +93,9 @@ void encode(Writer& w, const KeyStatus& v) {
   encode(w, v.registering);
   encode(w, v.capturing);
   w.u32(v.sensorWaiters);
+  w.boolean(v.adminPinDefault);
+  w.u32(v.adminPinMaxRetries);
+  w.u32(v.adminPinRemaining);
 }
 
 void decode(Reader& r, KeyStatus& v) {
@@ -108,6 +111,9 @@ void decode(Reader& r, KeyStatus& v) {
   decode(r, v.registering);
   decode(r, v.capturing);
   v.sensorWaiters = r.u32();
+  v.adminPinDefault = r.boolean();
+  v.adminPinMaxRetries = r.u32();
+  v.adminPinRemaining = r.u32();
 }
 
 void encode(Writer& w, const DeviceEvent& v) {

@@ -65,6 +65,9 @@ struct KeyStatus {
   EnrollmentInfo registering;  // V_FP_Register enrolment
   EnrollmentInfo capturing;    // biometric-framework enrolment
   uint32_t sensorWaiters = 0;  // calls waiting for a touch right now
+  bool adminPinDefault = true;
+  uint32_t adminPinMaxRetries = 0;
+  uint32_t adminPinRemaining = 0;
 };
 
 // The largest encoded KeyStatus the decoders accept; a status reply of kMaxKeys of
@@ -74,7 +77,7 @@ inline constexpr size_t kMaxRecordInfoBytes =
     4 + (2 + kMaxRecordName - 1) + 4 + (2 + kMaxIdentity) + 1;
 inline constexpr size_t kMaxKeyStatusBytes =
     kMaxKeyInfoBytes + 1 + 4 + 4 + 1 + (2 + kMaxFingerprintText) + 4 + (2 + kMaxFinger) +
-    (4 + 4 + 4 + kMaxRecords * kMaxRecordInfoBytes) + 2 * (1 + 4 + 4) + 4;
+    (4 + 4 + 4 + kMaxRecords * kMaxRecordInfoBytes) + 2 * (1 + 4 + 4) + 4 + 1 + 4 + 4;
 
 enum class EventKind : uint8_t { Arrival = 1, Removal = 2 };
 

@@ -71,6 +71,11 @@ enum class Op : uint16_t {
   TokenVerify = 118,            // 64 bytes X||Y, bytes digest, 32 r, 32 s
   TokenEncrypt = 119,           // 64 bytes X||Y, bytes plain -> bytes ECCCIPHERBLOB
   TokenContainerType = 120,     // serial -> u32 type
+  // The administrator PIN of the key's application; remaining counts its own tries.
+  GetAdminPinInfo = 130,  // serial -> u32 max, u32 remaining, bool isDefault
+  VerifyAdminPin = 131,   // serial, str pin -> u32 remaining
+  ChangeAdminPin = 132,   // serial, str old, str new -> u32 remaining
+  UnblockPin = 133,       // serial, str adminPin, str newUserPin -> u32 remaining
   // Which daemon answers, and on which of its sockets.
   Hello = 140,  // -> u8 DaemonMode, u8 SocketSide
 };
@@ -157,6 +162,10 @@ inline bool isKnownOp(uint16_t v) {
     case Op::TokenVerify:
     case Op::TokenEncrypt:
     case Op::TokenContainerType:
+    case Op::GetAdminPinInfo:
+    case Op::VerifyAdminPin:
+    case Op::ChangeAdminPin:
+    case Op::UnblockPin:
     case Op::Hello:
       return true;
     case Op::Invalid:

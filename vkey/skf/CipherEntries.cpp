@@ -13,12 +13,12 @@ namespace {
 
 using proto::TokenStep;
 
-ULONG cipherInit(HANDLE hKey, const BLOCKCIPHERPARAM* param, bool decrypt) {
+ULONG cipherInit(HANDLE hKey, const BLOCKCIPHERPARAM& param, bool decrypt) {
   const auto key = handles().find(hKey, HandleKind::Key);
   if (!key) return SAR_INVALIDHANDLEERR;
-  if (param == nullptr || param->IVLen > MAX_IV_LEN) return SAR_INVALIDPARAMERR;
+  if (param.IVLen > MAX_IV_LEN) return SAR_INVALIDPARAMERR;
   return keyResult(
-      token().cipherInit(key->remote, decrypt, {param->IV, param->IVLen}, param->PaddingType));
+      token().cipherInit(key->remote, decrypt, {param.IV, param.IVLen}, param.PaddingType));
 }
 
 // One step with the standard's length rules: a null output asks for the length; a
@@ -65,8 +65,8 @@ ULONG SetSymmKey(DEVHANDLE hDev, BYTE* pbKey, ULONG ulAlgID, HANDLE* phKey) {
   });
 }
 
-ULONG EncryptInit(HANDLE hKey, BLOCKCIPHERPARAM* pEncryptParam) {
-  return guarded([&]() -> ULONG { return cipherInit(hKey, pEncryptParam, false); });
+ULONG EncryptInit(HANDLE hKey, const BLOCKCIPHERPARAM& encryptParam) {
+  return guarded([&]() -> ULONG { return cipherInit(hKey, encryptParam, false); });
 }
 
 ULONG Encrypt(HANDLE hKey, BYTE* pbData, ULONG ulDataLen, BYTE* pbEncryptedData,
@@ -92,8 +92,8 @@ ULONG EncryptFinal(HANDLE hKey, BYTE* pbEncryptedData, ULONG* pulEncryptedDataLe
   });
 }
 
-ULONG DecryptInit(HANDLE hKey, BLOCKCIPHERPARAM* pDecryptParam) {
-  return guarded([&]() -> ULONG { return cipherInit(hKey, pDecryptParam, true); });
+ULONG DecryptInit(HANDLE hKey, const BLOCKCIPHERPARAM& decryptParam) {
+  return guarded([&]() -> ULONG { return cipherInit(hKey, decryptParam, true); });
 }
 
 ULONG Decrypt(HANDLE hKey, BYTE* pbEncryptedData, ULONG ulEncryptedLen, BYTE* pbData,
@@ -122,7 +122,12 @@ ULONG DecryptFinal(HANDLE hKey, BYTE* pbDecryptedData, ULONG* pulDecryptedDataLe
 ULONG CloseHandle(HANDLE hHandle) {
   return guarded([&]() -> ULONG {
     const auto kind = handles().kindOf(hHandle);
-    if (kind != HandleKind::Key && kind != HandleKind::Hash) return SAR_INVALIDHANDLEERR;
+    if (kind != HandleKind::Key && kind != HandleKind::Hash) {
+      // A key or hash that its container's, application's or device's close ended.
+      const bool ended = handles().takeEnded(hHandle, HandleKind::Key) ||
+                         handles().takeEnded(hHandle, HandleKind::Hash);
+      return ended ? SAR_OK : SAR_INVALIDHANDLEERR;
+    }
     return closeHandle(hHandle, *kind);
   });
 }

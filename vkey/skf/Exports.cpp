@@ -69,6 +69,11 @@ ULONG SKF_VerifyPIN(HAPPLICATION hApplication, ULONG ulPINType, LPSTR szPIN, ULO
   return entries::VerifyPIN(hApplication, ulPINType, szPIN, pulRetryCount);
 }
 
+ULONG SKF_UnblockPIN(HAPPLICATION hApplication, LPSTR szAdminPIN, LPSTR szNewUserPIN,
+                     ULONG* pulRetryCount) {
+  return entries::UnblockPIN(hApplication, szAdminPIN, szNewUserPIN, pulRetryCount);
+}
+
 ULONG SKF_ClearSecureState(HAPPLICATION hApplication) {
   return entries::ClearSecureState(hApplication);
 }
@@ -138,8 +143,8 @@ ULONG SKF_SetSymmKey(DEVHANDLE hDev, BYTE* pbKey, ULONG ulAlgID, HANDLE* phKey) 
   return entries::SetSymmKey(hDev, pbKey, ulAlgID, phKey);
 }
 
-ULONG SKF_EncryptInit(HANDLE hKey, BLOCKCIPHERPARAM* pEncryptParam) {
-  return entries::EncryptInit(hKey, pEncryptParam);
+ULONG SKF_EncryptInit(HANDLE hKey, BLOCKCIPHERPARAM EncryptParam) {
+  return entries::EncryptInit(hKey, EncryptParam);
 }
 
 ULONG SKF_Encrypt(HANDLE hKey, BYTE* pbData, ULONG ulDataLen, BYTE* pbEncryptedData,
@@ -156,8 +161,8 @@ ULONG SKF_EncryptFinal(HANDLE hKey, BYTE* pbEncryptedData, ULONG* pulEncryptedDa
   return entries::EncryptFinal(hKey, pbEncryptedData, pulEncryptedDataLen);
 }
 
-ULONG SKF_DecryptInit(HANDLE hKey, BLOCKCIPHERPARAM* pDecryptParam) {
-  return entries::DecryptInit(hKey, pDecryptParam);
+ULONG SKF_DecryptInit(HANDLE hKey, BLOCKCIPHERPARAM DecryptParam) {
+  return entries::DecryptInit(hKey, DecryptParam);
 }
 
 ULONG SKF_Decrypt(HANDLE hKey, BYTE* pbEncryptedData, ULONG ulEncryptedLen, BYTE* pbData,

@@ -4,6 +4,12 @@
 
 namespace vkey::skf {
 
+namespace {
+
+constexpr size_t kMaxEndedHandles = 4096;
+
+}  // namespace
+
 void* HandleTable::add(HandleKind kind, std::string serial, void* parent, uint64_t remote,
                        uint32_t detail) {
   std::lock_guard lock(mutex_);
@@ -44,9 +50,23 @@ void HandleTable::removeChildren(uintptr_t parent, std::vector<uint64_t>* remote
   for (uintptr_t child : children) {
     const auto it = entries_.find(child);
     if (remotes && it->second.remote != 0) remotes->push_back(it->second.remote);
+    rememberEnded(child, it->second.kind);
     entries_.erase(it);
     removeChildren(child, remotes);
   }
+}
+
+void HandleTable::rememberEnded(uintptr_t handle, HandleKind kind) {
+  ended_.emplace(handle, kind);
+  if (ended_.size() > kMaxEndedHandles) ended_.erase(ended_.begin());
+}
+
+bool HandleTable::takeEnded(void* handle, HandleKind kind) {
+  std::lock_guard lock(mutex_);
+  const auto it = ended_.find(reinterpret_cast<uintptr_t>(handle));
+  if (it == ended_.end() || it->second != kind) return false;
+  ended_.erase(it);
+  return true;
 }
 
 std::optional<HandleInfo> HandleTable::find(void* handle, HandleKind kind) const {

@@ -1,6 +1,8 @@
 // Opaque handles of the key library: devices, applications, containers, session keys
 // and hashes. A handle is a number that never repeats; closing a device or application
 // also closes what was opened under it, and an unknown handle is simply not found.
+// A handle that its parent's close ended is remembered until its own close comes, since
+// clients commonly close an application first and its containers after.
 // A handle may name an object inside vkeyd (its remote id): a device session, an
 // application's login, a key or a hash.
 #pragma once
@@ -35,6 +37,8 @@ class HandleTable {
   bool remove(void* handle, HandleKind kind, std::vector<uint64_t>* remotes);
   std::optional<HandleInfo> find(void* handle, HandleKind kind) const;
   std::optional<HandleKind> kindOf(void* handle) const;
+  // True (once) when the handle was of that kind and its parent's close ended it.
+  bool takeEnded(void* handle, HandleKind kind);
   // Replaces the remote id of a live handle; *previous receives the old one.
   bool setRemote(void* handle, HandleKind kind, uint64_t remote, uint64_t* previous);
 
@@ -51,10 +55,14 @@ class HandleTable {
     uint32_t detail = 0;
   };
   void removeChildren(uintptr_t parent, std::vector<uint64_t>* remotes);
+  void rememberEnded(uintptr_t handle, HandleKind kind);
 
   mutable std::mutex mutex_;
   uintptr_t next_ = 0x10000;
   std::map<uintptr_t, Entry> entries_;
+  // Handles ended with their parent whose own close has not come yet. Bounded: the
+  // oldest (smallest) are forgotten first, and a close of one of those is an error.
+  std::map<uintptr_t, HandleKind> ended_;
 };
 
 }  // namespace vkey::skf

@@ -1,4 +1,4 @@
-// The user PIN, the public key and the mnemonic key-pair entries.
+// The user and administrator PINs, the public key and the mnemonic key-pair entries.
 #include <string.h>
 
 #include <cstring>
@@ -14,6 +14,16 @@ constexpr ULONG kMnemonicBufferNeeded = 12 * 8 + 11 + 1;
 
 void wipe(std::string& s) {
   if (!s.empty()) ::explicit_bzero(s.data(), s.size());
+}
+
+bool knownPinType(ULONG type) {
+  return type == SKF_USER_TYPE || type == SKF_ADMIN_TYPE;
+}
+
+// The answers that carry a retry count worth handing back.
+bool countsTries(uint32_t code) {
+  return code == SAR_OK || code == SAR_PIN_INCORRECT || code == SAR_PIN_LOCKED ||
+         code == SAR_PIN_LEN_RANGE;
 }
 
 // Each 32-byte coordinate right-aligned in its 64-byte field.
@@ -33,10 +43,11 @@ ULONG GetPINInfo(HAPPLICATION hApplication, ULONG ulPINType, ULONG* pulMaxRetryC
   return guarded([&]() -> ULONG {
     const auto serial = handles().serialOf(hApplication, HandleKind::Application);
     if (!serial) return SAR_INVALIDHANDLEERR;
-    if (ulPINType != SKF_USER_TYPE) return SAR_USER_TYPE_INVALID;
+    if (!knownPinType(ulPINType)) return SAR_USER_TYPE_INVALID;
     if (!pulMaxRetryCount || !pulRemainRetryCount || !pbDefaultPin) return SAR_INVALIDPARAMERR;
     client::PinInfo info;
-    const uint32_t code = daemon().getPinInfo(*serial, info);
+    const uint32_t code = ulPINType == SKF_ADMIN_TYPE ? daemon().getAdminPinInfo(*serial, info)
+                                                      : daemon().getPinInfo(*serial, info);
     if (code != SAR_OK) return keyResult(code);
     *pulMaxRetryCount = info.maxRetries;
     *pulRemainRetryCount = info.remaining;
@@ -49,11 +60,19 @@ ULONG VerifyPIN(HAPPLICATION hApplication, ULONG ulPINType, LPSTR szPIN, ULONG* 
   return guarded([&]() -> ULONG {
     const auto serial = handles().serialOf(hApplication, HandleKind::Application);
     if (!serial) return SAR_INVALIDHANDLEERR;
-    if (ulPINType != SKF_USER_TYPE) return SAR_USER_TYPE_INVALID;
+    if (!knownPinType(ulPINType)) return SAR_USER_TYPE_INVALID;
     if (szPIN == nullptr || pulRetryCount == nullptr) return SAR_INVALIDPARAMERR;
     auto pin = boundedString(szPIN, proto::kMaxPin);
     if (!pin) return SAR_PIN_LEN_RANGE;
     uint32_t left = 0;
+    if (ulPINType == SKF_ADMIN_TYPE) {
+      // Nothing this key offers needs the administrator's state: the answer and the
+      // count are all, and the user state stays as it was.
+      const uint32_t code = daemon().verifyAdminPin(*serial, *pin, left);
+      wipe(*pin);
+      if (countsTries(code)) *pulRetryCount = left;
+      return keyResult(code);
+    }
     uint64_t login = 0;
     const uint32_t code = token().login(*serial, *pin, left, login);
     wipe(*pin);
@@ -71,19 +90,39 @@ ULONG ChangePIN(HAPPLICATION hApplication, ULONG ulPINType, LPSTR szOldPin, LPST
   return guarded([&]() -> ULONG {
     const auto serial = handles().serialOf(hApplication, HandleKind::Application);
     if (!serial) return SAR_INVALIDHANDLEERR;
-    if (ulPINType != SKF_USER_TYPE) return SAR_USER_TYPE_INVALID;
+    if (!knownPinType(ulPINType)) return SAR_USER_TYPE_INVALID;
     if (!szOldPin || !szNewPin || !pulRetryCount) return SAR_INVALIDPARAMERR;
     auto oldPin = boundedString(szOldPin, proto::kMaxPin);
     auto newPin = boundedString(szNewPin, proto::kMaxPin);
     if (!oldPin || !newPin) return SAR_PIN_LEN_RANGE;
     uint32_t left = 0;
-    const uint32_t code = daemon().changePin(*serial, *oldPin, *newPin, left);
+    const uint32_t code = ulPINType == SKF_ADMIN_TYPE
+                              ? daemon().changeAdminPin(*serial, *oldPin, *newPin, left)
+                              : daemon().changePin(*serial, *oldPin, *newPin, left);
     wipe(*oldPin);
     wipe(*newPin);
-    if (code == SAR_OK || code == SAR_PIN_INCORRECT || code == SAR_PIN_LOCKED ||
-        code == SAR_PIN_LEN_RANGE) {
-      *pulRetryCount = left;
-    }
+    if (countsTries(code)) *pulRetryCount = left;
+    return keyResult(code);
+  });
+}
+
+ULONG UnblockPIN(HAPPLICATION hApplication, LPSTR szAdminPIN, LPSTR szNewUserPIN,
+                 ULONG* pulRetryCount) {
+  return guarded([&]() -> ULONG {
+    const auto serial = handles().serialOf(hApplication, HandleKind::Application);
+    if (!serial) return SAR_INVALIDHANDLEERR;
+    if (!szAdminPIN || !szNewUserPIN || !pulRetryCount) return SAR_INVALIDPARAMERR;
+    auto adminPin = boundedString(szAdminPIN, proto::kMaxPin);
+    auto newUserPin = boundedString(szNewUserPIN, proto::kMaxPin);
+    if (!adminPin || !newUserPin) return SAR_PIN_LEN_RANGE;
+    uint32_t left = 0;
+    const uint32_t code = daemon().unblockPin(*serial, *adminPin, *newUserPin, left);
+    wipe(*adminPin);
+    wipe(*newUserPin);
+    // The administrator's tries, as the standard has it.
+    if (countsTries(code)) *pulRetryCount = left;
+    // The user PIN is a new one: a user state from before it ends.
+    if (code == SAR_OK) replaceLogin(hApplication, 0);
     return keyResult(code);
   });
 }

@@ -44,7 +44,8 @@ std::optional<std::string> boundedString(const char* s, size_t maxLen);
 // The token operations over the same client (TokenSupport.cpp).
 client::TokenClient& token();
 // Closes a handle and everything opened under it, and lets vkeyd forget the objects
-// they named; SAR_INVALIDHANDLEERR when it is not a live handle of that kind.
+// they named. SAR_OK also for a handle of that kind that its parent's close already
+// ended (once); SAR_INVALIDHANDLEERR for any other handle.
 ULONG closeHandle(void* handle, HandleKind kind);
 // The vkeyd session of a device handle, opened on first use. 0 with *code set when the
 // handle is unknown or the session cannot be opened.
@@ -79,6 +80,8 @@ ULONG GetPINInfo(HAPPLICATION hApplication, ULONG ulPINType, ULONG* pulMaxRetryC
 ULONG VerifyPIN(HAPPLICATION hApplication, ULONG ulPINType, LPSTR szPIN, ULONG* pulRetryCount);
 ULONG ChangePIN(HAPPLICATION hApplication, ULONG ulPINType, LPSTR szOldPin, LPSTR szNewPin,
                 ULONG* pulRetryCount);
+ULONG UnblockPIN(HAPPLICATION hApplication, LPSTR szAdminPIN, LPSTR szNewUserPIN,
+                 ULONG* pulRetryCount);
 ULONG ExportPublicKey(HCONTAINER hContainer, BOOL bSignFlag, BYTE* pbBlob, ULONG* pulBlobLen);
 }  // namespace vkey::skf::entries
 

@@ -25,13 +25,13 @@ ULONG ExtECCEncrypt(DEVHANDLE hDev, ECCPUBLICKEYBLOB* pECCPubKeyBlob, BYTE* pbPl
 ULONG ImportSessionKey(HCONTAINER hContainer, ULONG ulAlgId, BYTE* pbWrapedData, ULONG ulWrapedLen,
                        HANDLE* phKey);
 ULONG SetSymmKey(DEVHANDLE hDev, BYTE* pbKey, ULONG ulAlgID, HANDLE* phKey);
-ULONG EncryptInit(HANDLE hKey, BLOCKCIPHERPARAM* pEncryptParam);
+ULONG EncryptInit(HANDLE hKey, const BLOCKCIPHERPARAM& encryptParam);
 ULONG Encrypt(HANDLE hKey, BYTE* pbData, ULONG ulDataLen, BYTE* pbEncryptedData,
               ULONG* pulEncryptedLen);
 ULONG EncryptUpdate(HANDLE hKey, BYTE* pbData, ULONG ulDataLen, BYTE* pbEncryptedData,
                     ULONG* pulEncryptedLen);
 ULONG EncryptFinal(HANDLE hKey, BYTE* pbEncryptedData, ULONG* pulEncryptedDataLen);
-ULONG DecryptInit(HANDLE hKey, BLOCKCIPHERPARAM* pDecryptParam);
+ULONG DecryptInit(HANDLE hKey, const BLOCKCIPHERPARAM& decryptParam);
 ULONG Decrypt(HANDLE hKey, BYTE* pbEncryptedData, ULONG ulEncryptedLen, BYTE* pbData,
               ULONG* pulDataLen);
 ULONG DecryptUpdate(HANDLE hKey, BYTE* pbEncryptedData, ULONG ulEncryptedLen, BYTE* pbData,

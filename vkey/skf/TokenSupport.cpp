@@ -11,7 +11,10 @@ client::TokenClient& token() {
 
 ULONG closeHandle(void* handle, HandleKind kind) {
   std::vector<uint64_t> remotes;
-  if (!handles().remove(handle, kind, &remotes)) return SAR_INVALIDHANDLEERR;
+  if (!handles().remove(handle, kind, &remotes)) {
+    // Already ended by its parent's close: the caller's own close is not a fault.
+    return handles().takeEnded(handle, kind) ? SAR_OK : SAR_INVALIDHANDLEERR;
+  }
   // The handle is closed whatever vkeyd answers: a daemon that has gone has forgotten
   // the objects already.
   for (uint64_t id : remotes) token().release(id);

@@ -409,6 +409,28 @@ TEST(StateFile, AFileOfTheFirstFormatLoadsUnchanged) {
             "ede53a35982005b827061c233fbd2975b2494d936b68ae642727e5d73157004d");
   uint32_t left = 0;
   EXPECT_EQ(key->VerifyPin("135790", &left), SAR_OK);
+  // It had no administrator PIN: it gets the factory one, saved at once.
+  EXPECT_NE(ReadFile(StateFileFor(dir.path(), serial)).find("admin_pin_hash"), std::string::npos);
+  EXPECT_EQ(key->VerifyAdminPin("12345678", &left), SAR_OK);
+  EXPECT_EQ(left, 10u);
+}
+
+// An administrator PIN is saved whole or the file is not the key's.
+TEST(StateFile, AnIncompleteAdministratorPinIsRefused) {
+  TempDir dir;
+  auto key = test::NewKey(dir, "K1");
+  ASSERT_TRUE(key);
+  const std::string text = ReadFile(key->StateFile());
+  KeyState parsed;
+  std::string error;
+  ASSERT_TRUE(ParseState(text, &parsed, &error)) << error;
+  EXPECT_TRUE(parsed.hasAdminPin);
+  const size_t line = text.find("admin_pin_retries ");
+  ASSERT_NE(line, std::string::npos);
+  std::string body = text.substr(0, text.rfind("sha256 "));
+  body.erase(line, body.find('\n', line) + 1 - line);
+  EXPECT_FALSE(ParseState(SignStateText(body), &parsed, &error));
+  EXPECT_EQ(error, "incomplete administrator PIN");
 }
 
 // Copies set aside may hold a private key in the clear: only the newest few of each

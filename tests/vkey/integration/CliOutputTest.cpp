@@ -22,6 +22,9 @@ std::vector<proto::KeyStatus> TwoKeys() {
   a.pinDefault = false;
   a.pinMaxRetries = 6;
   a.pinRemaining = 4;
+  a.adminPinDefault = false;
+  a.adminPinMaxRetries = 10;
+  a.adminPinRemaining = 7;
   a.hasKeyPair = true;
   a.publicKeyFingerprint = "3f9a0c2d";
   a.captureCount = 4;
@@ -43,7 +46,8 @@ TEST(CliOutput, StatusJsonKeepsItsExactText) {
       R"({"keys":[{"serial":"VK-0001","vendorId":"2FD0","productId":"001A","plugged":true,)"
       R"("deviceInterfaceName":"\\\\?\\usb#vid_2fd0&pid_001a#VK-0001#{a4304971}",)"
       R"("deviceInstanceId":"USB\\VID_2FD0&PID_001A\\VK-0001","pinDefault":false,)"
-      R"("pinRetriesLeft":4,"pinMaxRetries":6,"hasKeyPair":true,"publicKeyFingerprint":"3f9a0c2d",)"
+      R"("pinRetriesLeft":4,"pinMaxRetries":6,"adminPinDefault":false,"adminPinRetriesLeft":7,)"
+      R"("adminPinMaxRetries":10,"hasKeyPair":true,"publicKeyFingerprint":"3f9a0c2d",)"
       R"("enrollCount":4,"maxCount":10,"captureCount":4,"fingerOnSensor":"thumb",)"
       R"("registering":{"running":true,"id":3,"accepted":2},)"
       R"("capturing":{"running":false,"id":0,"accepted":0},"sensorWaiters":1,)"
@@ -51,7 +55,8 @@ TEST(CliOutput, StatusJsonKeepsItsExactText) {
       R"({"id":2,"name":"back\\slash\ttab\nline","attr":2,"owner":"S-1-22-1-1000","subFactor":3}]},)"
       R"({"serial":"VK-0002","vendorId":"0000","productId":"0000","plugged":false,)"
       R"("deviceInterfaceName":"","deviceInstanceId":"","pinDefault":true,"pinRetriesLeft":0,)"
-      R"("pinMaxRetries":0,"hasKeyPair":false,"publicKeyFingerprint":"","enrollCount":0,)"
+      R"("pinMaxRetries":0,"adminPinDefault":true,"adminPinRetriesLeft":0,"adminPinMaxRetries":0,)"
+      R"("hasKeyPair":false,"publicKeyFingerprint":"","enrollCount":0,)"
       R"("maxCount":0,"captureCount":0,"fingerOnSensor":"",)"
       R"("registering":{"running":false,"id":0,"accepted":0},)"
       R"("capturing":{"running":false,"id":0,"accepted":0},"sensorWaiters":0,"records":[]}]})"

@@ -145,7 +145,7 @@ ULONG authenticate(DEVHANDLE dev, const std::string& authKey, ULONG randomLen = 
   BLOCKCIPHERPARAM param{};
   BYTE cryptogram[16] = {};
   ULONG len = sizeof cryptogram;
-  rc = SKF(SKF_EncryptInit)(key, &param);
+  rc = SKF(SKF_EncryptInit)(key, param);
   if (rc == SAR_OK) rc = SKF(SKF_Encrypt)(key, random, 16, cryptogram, &len);
   SKF(SKF_CloseHandle)(key);
   if (rc != SAR_OK) return rc;
@@ -204,7 +204,6 @@ TEST(SkfByName, FunctionsTheKeyDoesNotOfferAnswerNotSupported) {
   ASSERT_NE(library(), nullptr);
   const ULONG answers[] = {
       callWithNothing(SKF(SKF_Transmit)),
-      callWithNothing(SKF(SKF_UnblockPIN)),
       callWithNothing(SKF(SKF_CreateApplication)),
       callWithNothing(SKF(SKF_DeleteApplication)),
       callWithNothing(SKF(SKF_CreateFile)),
@@ -341,10 +340,10 @@ TEST_F(KeyFixture, Sm4AndSm3MatchTheirPublishedVectors) {
   BLOCKCIPHERPARAM none{};
   BYTE out[32];
   ULONG len = sizeof out;
-  ASSERT_EQ(SKF(SKF_EncryptInit)(h, &none), SAR_OK);
+  ASSERT_EQ(SKF(SKF_EncryptInit)(h, none), SAR_OK);
   ASSERT_EQ(SKF(SKF_Encrypt)(h, key.data(), 16, out, &len), SAR_OK);
   EXPECT_EQ(std::vector<uint8_t>(out, out + len), unhex("681edf34d206965e86b3e94f536e4246"));
-  ASSERT_EQ(SKF(SKF_DecryptInit)(h, &none), SAR_OK);
+  ASSERT_EQ(SKF(SKF_DecryptInit)(h, none), SAR_OK);
   BYTE back[32];
   ULONG backLen = sizeof back;
   ASSERT_EQ(SKF(SKF_Decrypt)(h, out, len, back, &backLen), SAR_OK);

@@ -69,7 +69,7 @@ TEST_F(KeyFixture, AWrappedKeyIsUnwrappedOnlyInTheUserStateAndDecrypts) {
   const std::vector<uint8_t> iv = randomBytes(16);
   const std::vector<uint8_t> cipher = sm4(true, true, sessionKey, iv, true, plain);
   BLOCKCIPHERPARAM p = param(iv, SKF_PKCS5_PADDING);
-  ASSERT_EQ(fl().SKF_DecryptInit(key, &p), SAR_OK);
+  ASSERT_EQ(fl().SKF_DecryptInit(key, p), SAR_OK);
   std::vector<uint8_t> out(64);
   ULONG len = 0;
   // Asking for the length, then a buffer too small: neither ends the operation.
@@ -90,7 +90,7 @@ TEST_F(KeyFixture, AWrappedKeyIsUnwrappedOnlyInTheUserStateAndDecrypts) {
 
   EXPECT_EQ(fl().SKF_CloseHandle(key), SAR_OK);
   EXPECT_EQ(fl().SKF_CloseHandle(key), SAR_INVALIDHANDLEERR);
-  EXPECT_EQ(fl().SKF_DecryptInit(key, &p), SAR_INVALIDHANDLEERR);
+  EXPECT_EQ(fl().SKF_DecryptInit(key, p), SAR_INVALIDHANDLEERR);
   EXPECT_EQ(fl().SKF_CloseHandle(s.app), SAR_INVALIDHANDLEERR) << "not a key or hash handle";
   EXPECT_EQ(fl().SKF_CloseHandle(reinterpret_cast<HANDLE>(0x12345)), SAR_INVALIDHANDLEERR);
 
@@ -155,7 +155,7 @@ TEST_F(KeyFixture, EcbStepsAndThePaddingRule) {
   std::vector<uint8_t> cipher = sm4(true, false, sessionKey, {}, false, plain);
   BLOCKCIPHERPARAM none = param({}, SKF_NO_PADDING);
   // In steps of 20 and 28 bytes: whole blocks come out as they are complete.
-  ASSERT_EQ(fl().SKF_DecryptInit(key, &none), SAR_OK);
+  ASSERT_EQ(fl().SKF_DecryptInit(key, none), SAR_OK);
   std::vector<uint8_t> out(64);
   ULONG len = 64;
   ASSERT_EQ(fl().SKF_DecryptUpdate(key, cipher.data(), 20, out.data(), &len), SAR_OK);
@@ -170,13 +170,13 @@ TEST_F(KeyFixture, EcbStepsAndThePaddingRule) {
   EXPECT_EQ(out, plain);
 
   // Without padding the data must be whole blocks.
-  ASSERT_EQ(fl().SKF_DecryptInit(key, &none), SAR_OK);
+  ASSERT_EQ(fl().SKF_DecryptInit(key, none), SAR_OK);
   out.assign(64, 0);
   len = 64;
   EXPECT_EQ(fl().SKF_Decrypt(key, cipher.data(), 47, out.data(), &len), SAR_INDATALENERR);
   // With padding, a last block that does not end in valid padding is refused.
   BLOCKCIPHERPARAM pkcs5 = param({}, SKF_PKCS5_PADDING);
-  ASSERT_EQ(fl().SKF_DecryptInit(key, &pkcs5), SAR_OK);
+  ASSERT_EQ(fl().SKF_DecryptInit(key, pkcs5), SAR_OK);
   len = 64;
   // A last block that decrypts to zeros ends in 0, never a padding length.
   cipher = sm4(true, false, sessionKey, {}, false, std::vector<uint8_t>(32, 0));
@@ -185,9 +185,9 @@ TEST_F(KeyFixture, EcbStepsAndThePaddingRule) {
   HANDLE cbc = nullptr;
   ASSERT_EQ(importKey(s.con, blob, &cbc, SGD_SM4_CBC), SAR_OK);
   BLOCKCIPHERPARAM noIv = param({}, SKF_PKCS5_PADDING);
-  EXPECT_EQ(fl().SKF_DecryptInit(cbc, &noIv), SAR_INVALIDPARAMERR);
+  EXPECT_EQ(fl().SKF_DecryptInit(cbc, noIv), SAR_INVALIDPARAMERR);
   BLOCKCIPHERPARAM badPadding = param(randomBytes(16), 7);
-  EXPECT_EQ(fl().SKF_DecryptInit(cbc, &badPadding), SAR_INVALIDPARAMERR);
+  EXPECT_EQ(fl().SKF_DecryptInit(cbc, badPadding), SAR_INVALIDPARAMERR);
 }
 
 TEST_F(KeyFixture, ABoundFingerPutsTheApplicationInTheUserState) {
