@@ -99,8 +99,11 @@ plugin=$(PATH=$prefix/bin:/usr/bin:/bin command -v age-plugin-morvane) ||
 [ "$plugin" = "$prefix/bin/age-plugin-morvane" ] || fail "age-plugin-morvane found at $plugin"
 "$plugin" --list >"$tmp/plugin.log" 2>&1 && fail "a key without a key pair has a recipient"
 grep -q "has no key pair" "$tmp/plugin.log" || fail "age-plugin-morvane --list: $(cat "$tmp/plugin.log")"
-"$prefix/bin/morvane" status >"$tmp/morvane.log" 2>&1 || fail "installed morvane status"
-grep -q "age recipient: none" "$tmp/morvane.log" || fail "morvane status: $(cat "$tmp/morvane.log")"
+# Without a settings file it speaks Chinese, the default.
+mkdir -p "$tmp/no-settings"
+MORVANE_CONFIG_DIR=$tmp/no-settings "$prefix/bin/morvane" status >"$tmp/morvane.log" 2>&1 ||
+  fail "installed morvane status"
+grep -q "age 接收者：无" "$tmp/morvane.log" || fail "morvane status: $(cat "$tmp/morvane.log")"
 # The installed completion offers the plugged key's serial, from the installed morvane.
 serial=$("$prefix/bin/morvane" keys) || fail "installed morvane keys"
 offered=$(PATH=$prefix/bin:$PATH bash --norc --noprofile -c \
