@@ -46,6 +46,15 @@ foreach(page morvane age-plugin-morvane)
   install(FILES ${CMAKE_BINARY_DIR}/man/${page}.1 DESTINATION ${CMAKE_INSTALL_MANDIR}/man1
           OPTIONAL)
 endforeach()
+install(FILES ${CMAKE_BINARY_DIR}/man/zh_CN/morvane.1 DESTINATION ${CMAKE_INSTALL_MANDIR}/zh_CN/man1
+        OPTIONAL)
+
+# Shell completion of commands, options, plugged serials and record ids, where
+# bash-completion loads it on first use.
+foreach(command morvane vkey)
+  install(FILES ${MORVANE_PACKAGING_DIR}/completion/${command}.bash
+          DESTINATION ${CMAKE_INSTALL_DATADIR}/bash-completion/completions RENAME ${command})
+endforeach()
 
 # The daemon as a user service started on demand through its socket. The service
 # names the daemon by its installed path, known only when installing.

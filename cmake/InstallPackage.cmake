@@ -11,7 +11,9 @@ set(CPACK_DEBIAN_FILE_NAME DEB-DEFAULT)
 set(CPACK_DEBIAN_PACKAGE_SECTION "utils")
 set(CPACK_DEBIAN_PACKAGE_SHLIBDEPS ON)
 # age-plugin-morvane is a plugin of age: useful only with it, but the tool runs without.
-set(CPACK_DEBIAN_PACKAGE_RECOMMENDS "age")
+# On a Wayland desktop the window needs Qt's Wayland platform; without it, it runs through
+# XWayland where there is one.
+set(CPACK_DEBIAN_PACKAGE_RECOMMENDS "age, qt6-wayland")
 # The machine-wide daemon's account and groups are made on install (the unit itself
 # is left disabled).
 set(CPACK_DEBIAN_PACKAGE_CONTROL_EXTRA ${PROJECT_SOURCE_DIR}/packaging/deb/postinst)

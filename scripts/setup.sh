@@ -14,6 +14,7 @@ PACKAGES=(
   python3-mnemonic
   xvfb xauth fonts-noto-cjk fonts-dejavu-core fonts-liberation2
   xdotool imagemagick xclip
+  sway qt6-wayland libwayland-dev libwayland-bin
   at-spi2-core gir1.2-atspi-2.0 python3-gi
   appstream desktop-file-utils dpkg-dev systemd iproute2
   help2man

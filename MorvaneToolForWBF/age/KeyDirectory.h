@@ -5,24 +5,16 @@
 #include <vector>
 
 #include "MorvaneToolForWBF/core/AgeNames.h"
+#include "MorvaneToolForWBF/core/PluggedKeys.h"
 #include "common/Dev/device.h"
 
 namespace agep {
 
-struct PluggedKey {
-  std::string deviceName;
-  std::string serial;
-};
-
-/// The serial inside a USB device-interface path ("\\?\USB#VID_…&PID_…#SERIAL#{…}");
-/// a name of another form is taken as the serial itself.
-std::string SerialFromDeviceName(const std::string& deviceName);
-
-/// Every plugged key; an empty list (and SAR_OK) when none is plugged.
-ULONG ListPluggedKeys(CFPDev& session, std::vector<PluggedKey>& keys);
-
-/// Connects `session` to the plugged key with `serial`; FPDEV_NO_DEVICE when none has it.
-ULONG ConnectBySerial(CFPDev& session, const std::string& serial);
+// The plugged keys by serial live in the core, shared with the command line.
+using core::ConnectBySerial;
+using core::ListPluggedKeys;
+using core::PluggedKey;
+using core::SerialFromDeviceName;
 
 /// The connected key's public key as a point; the library's code when it has no key pair.
 ULONG ReadPublicPoint(CFPDev& session, core::CompressedPoint& point);

@@ -8,6 +8,7 @@
 #include "MorvaneToolForWBF/cli/Interrupt.h"
 #include "MorvaneToolForWBF/cli/Terminal.h"
 #include "MorvaneToolForWBF/core/Authentication.h"
+#include "MorvaneToolForWBF/core/CliTexts.h"
 #include "MorvaneToolForWBF/core/MnemonicRules.h"
 #include "MorvaneToolForWBF/core/Texts.h"
 #include "common/Dev/DevErrorText.h"
@@ -20,7 +21,7 @@ namespace {
 int AuthenticateWithPin(CFPDev& session, const Options& options) {
   const SecretInput input(options.pinStdin);
   if (!input.Available()) {
-    PrintError(L"morvane: the PIN needs a terminal, or --pin-stdin");
+    PrintError(std::wstring(L"morvane: ") + texts::cli::PinNeedsTerminal());
     return kExitUsage;
   }
   std::optional<std::wstring> pin = input.Read(std::wstring(texts::logon::Prompt()) + L" ");
@@ -64,15 +65,6 @@ int AuthenticateWithFinger(CFPDev& session, const Options& options) {
 }
 
 }  // namespace
-
-int EnsureConnected(CFPDev& session) {
-  if (session.IsConnected()) return kExitDone;
-  const ULONG rc = session.Connect();
-  if (rc == SAR_OK) return kExitDone;
-  PrintError(texts::Format(texts::ConnectFail(), GetDevErrorText(rc)));
-  session.Disconnect();
-  return kExitNoKey;
-}
 
 int Authenticate(CFPDev& session, const Options& options) {
   if (const int rc = EnsureConnected(session); rc != kExitDone) return rc;

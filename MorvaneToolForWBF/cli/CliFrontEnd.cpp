@@ -1,6 +1,7 @@
 #include "MorvaneToolForWBF/cli/CliFrontEnd.h"
 
 #include "MorvaneToolForWBF/cli/Terminal.h"
+#include "MorvaneToolForWBF/core/CliTexts.h"
 #include "MorvaneToolForWBF/core/MnemonicRules.h"
 
 namespace cli {
@@ -25,7 +26,7 @@ bool CliFrontEnd::ConfirmReplacement(const wchar_t* question) {
     exitCode_ = kExitDone;
   } else if (!StdinIsTerminal() || options_.pinStdin) {
     PrintError(question);
-    PrintError(L"morvane: not on a terminal; give --yes to replace the key pair");
+    PrintError(std::wstring(L"morvane: ") + texts::cli::YesNeededOffTerminal());
   } else if (AskYesNo(question)) {
     exitCode_ = kExitDone;
   }
@@ -35,7 +36,7 @@ bool CliFrontEnd::ConfirmReplacement(const wchar_t* question) {
 std::wstring CliFrontEnd::ReadMnemonic() {
   // Without --pin-stdin the words come from a prompt on a terminal, or a line of a pipe.
   const SecretInput wordsInput(options_.pinStdin || !StdinIsTerminal());
-  std::optional<std::wstring> read = wordsInput.Read(L"Mnemonic words: ");
+  std::optional<std::wstring> read = wordsInput.Read(texts::cli::MnemonicPrompt());
   std::wstring words = read ? *read : L"";
   if (read) core::WipeText(*read);
   return words;

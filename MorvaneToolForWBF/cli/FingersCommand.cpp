@@ -7,7 +7,9 @@
 #include <thread>
 
 #include "MorvaneToolForWBF/cli/CliFrontEnd.h"
+#include "MorvaneToolForWBF/cli/CliJson.h"
 #include "MorvaneToolForWBF/cli/Interrupt.h"
+#include "MorvaneToolForWBF/core/CliTexts.h"
 #include "MorvaneToolForWBF/core/CryptoEnrolLoop.h"
 #include "MorvaneToolForWBF/core/FingerprintChanges.h"
 #include "MorvaneToolForWBF/core/FingerprintRecords.h"
@@ -45,7 +47,8 @@ class TerminalEnrolSink : public core::CryptoEnrolSink {
  public:
   void TouchAccepted(std::uint32_t samples, std::uint32_t enrollCount) override {
     lastRefusal_ = 0;
-    PrintErrorRaw("touch " + std::to_string(samples) + " of " + std::to_string(enrollCount) + "\n");
+    PrintError(texts::Format(texts::cli::TouchProgress(), static_cast<int>(samples),
+                             static_cast<int>(enrollCount)));
   }
   bool GoOnAfter(std::uint32_t rc) override {
     const bool retry = rc == FP_ERR_IMAGE || rc == FP_ERR_NOT_LIFTED;
@@ -85,7 +88,7 @@ int RegisterTouches(CFPDev& session, const FP_RECORD& record, ULONG enrollCount,
 
 int Enrol(CFPDev& session, const Options& options) {
   if (options.args.size() != 1) {
-    PrintError(L"morvane: fingers enrol takes one NAME");
+    PrintError(std::wstring(L"morvane: ") + texts::cli::EnrolTakesOneName());
     return kExitUsage;
   }
   core::FingerprintRecords list;
@@ -109,7 +112,11 @@ int Enrol(CFPDev& session, const Options& options) {
   std::memcpy(record.name, name, sizeof(record.name) - 1);
   const int rc = RegisterTouches(session, record, list.info.uEnrollCount, options);
   session.Disconnect();
-  if (rc == kExitDone) PrintOut(std::to_wstring(record.uId));
+  if (rc == kExitDone && options.json) {
+    PrintJsonLine("{\"id\":" + std::to_string(record.uId) + "}");
+  } else if (rc == kExitDone) {
+    PrintOut(std::to_wstring(record.uId));
+  }
   return rc;
 }
 
@@ -148,18 +155,25 @@ int ChangeOne(CFPDev& session, const std::string& action, const Options& options
 
 }  // namespace
 
-int RunFingers(CFPDev& session, const std::string& action, const Options& options) {
-  if (action == "list") {
-    core::FingerprintRecords list;
-    if (const int rc = ReadList(session, list); rc != kExitDone) return rc;
-    session.Disconnect();
-    PrintRecords(list);
-    return kExitDone;
+int ListRecords(CFPDev& session, const Options& options, bool loginOnly) {
+  core::FingerprintRecords list;
+  if (const int rc = ReadList(session, list); rc != kExitDone) return rc;
+  session.Disconnect();
+  if (options.json) {
+    PrintJsonLine("{\"records\":" + RecordsJson(list, loginOnly) + "}");
+  } else {
+    PrintRecords(list, loginOnly);
   }
+  return kExitDone;
+}
+
+int RunFingers(CFPDev& session, const std::string& action, const Options& options) {
+  if (action == "list") return ListRecords(session, options, false);
   if (action == "enrol") return Enrol(session, options);
   if (action == "bind" || action == "unbind" || action == "delete")
     return ChangeOne(session, action, options);
-  PrintError(L"morvane: fingers needs list, enrol, bind, unbind or delete");
+  PrintError(L"morvane: " + texts::Format(texts::cli::NeedsAction(), L"fingers",
+                                          L"list, enrol, bind, unbind, delete"));
   return kExitUsage;
 }
 

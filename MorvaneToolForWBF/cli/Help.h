@@ -1,4 +1,4 @@
-// The help texts: the whole program's, and one per command.
+// The help texts, from the catalogue: the whole program's, and one per command.
 #pragma once
 
 #include <string>

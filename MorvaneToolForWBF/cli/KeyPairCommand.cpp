@@ -1,15 +1,21 @@
 // `morvane keypair generate | recover`: both destroy an earlier key pair, so a present
 // one needs a yes on the terminal or --yes. The generated words go to standard output
 // once and are wiped; recovered words are read without echo.
+#include <openssl/crypto.h>
+
 #include "MorvaneToolForWBF/cli/CliFrontEnd.h"
+#include "MorvaneToolForWBF/cli/CliJson.h"
+#include "MorvaneToolForWBF/core/CliTexts.h"
 #include "MorvaneToolForWBF/core/KeyPairTasks.h"
 #include "common/Dev/device.h"
+#include "platform/system/Utf8.h"
 
 namespace cli {
 
 int RunKeyPair(CFPDev& session, const std::string& action, const Options& options) {
   if (action != "generate" && action != "recover") {
-    PrintError(L"morvane: keypair needs generate or recover");
+    PrintError(L"morvane: " +
+               texts::Format(texts::cli::NeedsAction(), L"keypair", L"generate, recover"));
     return kExitUsage;
   }
   if (const int rc = EnsureConnected(session); rc != kExitDone) return rc;
@@ -30,7 +36,15 @@ int RunKeyPair(CFPDev& session, const std::string& action, const Options& option
     case core::KeyPairEnd::Done:
       break;
   }
-  if (!result.mnemonic.empty()) PrintOut(result.mnemonic);
+  if (!result.mnemonic.empty() && options.json) {
+    std::string words = platform::WideToUtf8(result.mnemonic);
+    std::string line = "{\"mnemonic\":" + JsonString(words) + "}";
+    PrintJsonLine(line);
+    OPENSSL_cleanse(words.data(), words.size());
+    OPENSSL_cleanse(line.data(), line.size());
+  } else if (!result.mnemonic.empty()) {
+    PrintOut(result.mnemonic);
+  }
   if (!result.text.empty()) PrintError(result.text);
   return kExitDone;
 }

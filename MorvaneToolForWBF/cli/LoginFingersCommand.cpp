@@ -1,4 +1,4 @@
-// `morvane login-fingers enrol | clear`: the operating-system login fingerprints on the
+// `morvane login-fingers list | enrol | clear`: the operating-system login fingerprints on the
 // key's sensor, through the same operations the window's page runs.
 #include <atomic>
 #include <cstdio>
@@ -8,6 +8,7 @@
 #include "MorvaneToolForWBF/cli/CliOutput.h"
 #include "MorvaneToolForWBF/cli/Commands.h"
 #include "MorvaneToolForWBF/cli/Interrupt.h"
+#include "MorvaneToolForWBF/core/CliTexts.h"
 #include "MorvaneToolForWBF/core/FingerprintRecords.h"
 #include "MorvaneToolForWBF/wbf/LoginFingerprints.h"
 #include "MorvaneToolForWBF/wbf/WbfEnrol.h"
@@ -60,8 +61,10 @@ class StdoutToStderr {
 }  // namespace
 
 int RunLoginFingers(CFPDev& session, const std::string& action, const Options& options) {
+  if (action == "list") return ListRecords(session, options, true);
   if (action != "enrol" && action != "clear") {
-    PrintError(L"morvane: login-fingers needs enrol or clear");
+    PrintError(L"morvane: " +
+               texts::Format(texts::cli::NeedsAction(), L"login-fingers", L"list, enrol, clear"));
     return kExitUsage;
   }
   if (action == "enrol") {

@@ -2,6 +2,7 @@
 // `morvane pin unblock`: the administrator PIN sets a new user PIN with a full counter.
 #include "MorvaneToolForWBF/cli/CliFrontEnd.h"
 #include "MorvaneToolForWBF/cli/Terminal.h"
+#include "MorvaneToolForWBF/core/CliTexts.h"
 #include "MorvaneToolForWBF/core/MnemonicRules.h"
 #include "MorvaneToolForWBF/core/PinChange.h"
 #include "MorvaneToolForWBF/core/PinUnblock.h"
@@ -12,12 +13,14 @@ namespace cli {
 int RunPinChange(CFPDev& session, const Options& options) {
   const SecretInput input(options.pinStdin);
   if (!input.Available()) {
-    PrintError(L"morvane: the PINs need a terminal, or --pin-stdin");
+    PrintError(std::wstring(L"morvane: ") + texts::cli::PinNeedsTerminal());
     return kExitUsage;
   }
-  std::optional<std::wstring> oldPin = input.Read(L"Old PIN: ");
-  std::optional<std::wstring> newPin = oldPin ? input.Read(L"New PIN: ") : std::nullopt;
-  std::optional<std::wstring> confirm = newPin ? input.Read(L"New PIN again: ") : std::nullopt;
+  std::optional<std::wstring> oldPin = input.Read(texts::cli::OldPinPrompt());
+  std::optional<std::wstring> newPin =
+      oldPin ? input.Read(texts::cli::NewPinPrompt()) : std::nullopt;
+  std::optional<std::wstring> confirm =
+      newPin ? input.Read(texts::cli::NewPinAgainPrompt()) : std::nullopt;
   struct Wiper {
     std::optional<std::wstring>* texts[3];
     ~Wiper() {
@@ -26,7 +29,7 @@ int RunPinChange(CFPDev& session, const Options& options) {
     }
   } wiper{{&oldPin, &newPin, &confirm}};
   if (!confirm) {
-    PrintError(L"morvane: three PINs are needed: old, new, new again");
+    PrintError(std::wstring(L"morvane: ") + texts::cli::ThreePinsNeeded());
     return kExitUsage;
   }
   CliFrontEnd frontEnd(session, options);

@@ -1,14 +1,20 @@
-// `morvane status`: whether a key answers, its PIN state, key pair and records, as
-// text or as one JSON object.
+// `morvane status`: each plugged key or the chosen one, its PIN state, key pair and
+// records, as text or as one JSON object.
 #include <openssl/sha.h>
 
+#include <algorithm>
 #include <cstdio>
+#include <optional>
 #include <string>
+#include <vector>
 
+#include "MorvaneToolForWBF/cli/CliJson.h"
 #include "MorvaneToolForWBF/cli/CliOutput.h"
 #include "MorvaneToolForWBF/cli/Commands.h"
 #include "MorvaneToolForWBF/core/AgeNames.h"
+#include "MorvaneToolForWBF/core/CliTexts.h"
 #include "MorvaneToolForWBF/core/FingerprintRecords.h"
+#include "MorvaneToolForWBF/core/PluggedKeys.h"
 #include "MorvaneToolForWBF/core/Texts.h"
 #include "common/Dev/DevErrorText.h"
 #include "common/Dev/device.h"
@@ -17,31 +23,6 @@
 namespace cli {
 
 namespace {
-
-// A JSON string of UTF-8 text. Besides what JSON demands, DEL and the C1 controls are
-// written as escapes too, so that a reader printing the document raw is not driven by it.
-std::string JsonString(const std::string& text) {
-  std::string out = "\"";
-  for (size_t i = 0; i < text.size(); ++i) {
-    const auto c = static_cast<unsigned char>(text[i]);
-    const auto next = i + 1 < text.size() ? static_cast<unsigned char>(text[i + 1]) : 0;
-    char buffer[8];
-    if (c == '"' || c == '\\') {
-      out += '\\';
-      out += static_cast<char>(c);
-    } else if (c < 0x20 || c == 0x7F) {
-      std::snprintf(buffer, sizeof buffer, "\\u%04x", c);
-      out += buffer;
-    } else if (c == 0xC2 && next >= 0x80 && next <= 0x9F) {  // U+0080 to U+009F
-      std::snprintf(buffer, sizeof buffer, "\\u%04x", next);
-      out += buffer;
-      ++i;
-    } else {
-      out += static_cast<char>(c);
-    }
-  }
-  return out + "\"";
-}
 
 // The key pair's short fingerprint, as the key's own status shows it.
 std::string PublicKeyFingerprint(const ECCPUBLICKEYBLOB& blob) {
@@ -86,14 +67,11 @@ ULONG ReadKeyState(CFPDev& session, KeyState& state) {
   return core::ReadFingerprintRecords(session, state.records);
 }
 
-void PrintJson(bool present, const std::string& error, const KeyState& state) {
-  std::string out = "{\"key\":";
-  out += present ? "true" : "false";
-  if (!present) {
-    out += ",\"error\":" + JsonString(error) + "}";
-    std::printf("%s\n", out.c_str());
-    return;
-  }
+// One key's object; `error` set when the key could not be read.
+std::string KeyJson(const std::string& serial, const std::wstring* error, const KeyState& state) {
+  std::string out = "{\"serial\":" + JsonString(serial) + ",\"key\":";
+  out += error == nullptr ? "true" : "false";
+  if (error != nullptr) return out + ",\"error\":" + JsonString(platform::WideToUtf8(*error)) + "}";
   out += std::string(",\"pinDefault\":") + (state.pinDefault ? "true" : "false");
   out += ",\"pinRetriesLeft\":" + std::to_string(state.pinRetriesLeft);
   out += ",\"pinMaxRetries\":" + std::to_string(state.pinMaxRetries);
@@ -101,58 +79,95 @@ void PrintJson(bool present, const std::string& error, const KeyState& state) {
   out += ",\"publicKey\":" + (state.keyPair ? JsonString(state.publicKey) : std::string("null"));
   out += ",\"ageRecipient\":" +
          (state.ageRecipient.empty() ? std::string("null") : JsonString(state.ageRecipient));
-  out += ",\"records\":[";
-  for (ULONG i = 0; i < state.records.ValidCount(); ++i) {
-    const FP_RECORD& r = state.records.records[i];
-    if (i != 0) out += ",";
-    out += "{\"id\":" + std::to_string(r.uId);
-    out += ",\"name\":" + JsonString(platform::WideToUtf8(FP_RecordName(r)));
-    out += std::string(",\"crypto\":") + (core::IsBound(r) ? "true" : "false");
-    out += std::string(",\"login\":") + (core::IsLoginFingerprint(r) ? "true" : "false") + "}";
-  }
-  out += "]}";
-  std::printf("%s\n", out.c_str());
+  return out + ",\"records\":" + RecordsJson(state.records) + "}";
+}
+
+void PrintKeyText(const std::string& serial, const KeyState& state) {
+  const auto number = [](ULONG value) { return static_cast<int>(value); };
+  const auto orNone = [](const std::string& value) {
+    return value.empty() ? std::wstring(texts::cli::None()) : platform::Utf8ToWide(value);
+  };
+  namespace t = texts::cli;
+  PrintOut(texts::Format(t::StatusKey(), EscapeControls(platform::Utf8ToWide(serial)).c_str()));
+  PrintOut(texts::Format(state.pinDefault ? t::StatusPinFactory() : t::StatusPinChanged(),
+                         number(state.pinRetriesLeft), number(state.pinMaxRetries)));
+  PrintOut(texts::Format(t::StatusKeyPair(), orNone(state.publicKey).c_str()));
+  PrintOut(texts::Format(t::StatusAgeRecipient(), orNone(state.ageRecipient).c_str()));
+  PrintOut(texts::Format(t::StatusFingerprints(), number(state.records.ValidCount())));
+  PrintRecords(state.records);
+}
+
+// Reads the key of `deviceName`; the connection's error text when it cannot be read.
+std::optional<std::wstring> ReadKey(CFPDev& session, const std::string& deviceName,
+                                    KeyState& state) {
+  ULONG rc = session.ConnectTo(deviceName);
+  if (rc == SAR_OK) rc = ReadKeyState(session, state);
+  session.Disconnect();
+  if (rc == SAR_OK) return std::nullopt;
+  return texts::Format(texts::ConnectFail(), GetDevErrorText(rc));
 }
 
 }  // namespace
 
-void PrintRecords(const core::FingerprintRecords& list) {
+void PrintRecords(const core::FingerprintRecords& list, bool loginOnly) {
   for (ULONG i = 0; i < list.ValidCount(); ++i) {
     const FP_RECORD& r = list.records[i];
+    const bool login = core::IsLoginFingerprint(r);
+    if (loginOnly && !login) continue;
     std::wstring line = std::to_wstring(r.uId) + L"\t" + EscapeControls(FP_RecordName(r)) + L"\t";
     line += texts::BindingState(core::IsBound(r));
-    if (core::IsLoginFingerprint(r)) line += L"\tWBF";
+    if (login) line += std::wstring(L"\t") + texts::cli::LoginRecordMark();
     PrintOut(line);
   }
 }
 
+// Without a choice every plugged key is shown, text blocks apart by an empty line and in
+// JSON as {"keys": [...]}; a chosen key is shown alone, as its own object.
 int RunStatus(CFPDev& session, const Options& options) {
-  KeyState state;
-  const ULONG connect = session.Connect();
-  ULONG rc = connect;
-  if (connect == SAR_OK) rc = ReadKeyState(session, state);
-  if (rc != SAR_OK) {
-    const std::wstring error = texts::Format(texts::ConnectFail(), GetDevErrorText(rc));
-    if (options.json) PrintJson(false, platform::WideToUtf8(error), state);
+  const bool chosen = !options.serial.empty();
+  std::vector<core::PluggedKey> keys;
+  ULONG listed = core::ListPluggedKeys(session, keys);
+  if (listed == SAR_OK && keys.empty() && !chosen) listed = FPDEV_NO_DEVICE;
+  if (listed != SAR_OK) {
+    const std::wstring error = texts::Format(texts::ConnectFail(), GetDevErrorText(listed));
+    if (options.json) {
+      PrintJsonLine(chosen ? KeyJson(options.serial, &error, {})
+                           : "{\"keys\":[],\"error\":" + JsonString(platform::WideToUtf8(error)) +
+                                 "}");
+    }
     PrintError(error);
-    session.Disconnect();
     return kExitNoKey;
   }
-  session.Disconnect();
-  if (options.json) {
-    PrintJson(true, "", state);
-    return kExitDone;
+  if (chosen) {
+    std::erase_if(keys, [&](const core::PluggedKey& key) { return key.serial != options.serial; });
+    if (keys.empty()) {
+      const std::wstring error =
+          texts::Format(texts::cli::SerialNotPlugged(),
+                        EscapeControls(platform::Utf8ToWide(options.serial)).c_str());
+      if (options.json) PrintJsonLine(KeyJson(options.serial, &error, {}));
+      PrintError(L"morvane: " + error);
+      return kExitNoKey;
+    }
+    keys.resize(1);
   }
-  std::printf(
-      "key: present\nPIN: %s, %u of %u tries left\nkey pair: %s\nage recipient: %s\n"
-      "fingerprints: %u\n",
-      state.pinDefault ? "factory default" : "changed", static_cast<unsigned>(state.pinRetriesLeft),
-      static_cast<unsigned>(state.pinMaxRetries), state.keyPair ? state.publicKey.c_str() : "none",
-      state.ageRecipient.empty() ? "none" : state.ageRecipient.c_str(),
-      static_cast<unsigned>(state.records.ValidCount()));
-  std::fflush(stdout);
-  PrintRecords(state.records);
-  return kExitDone;
+  int rc = kExitDone;
+  std::string objects;
+  for (size_t i = 0; i < keys.size(); ++i) {
+    KeyState state;
+    const std::optional<std::wstring> error = ReadKey(session, keys[i].deviceName, state);
+    if (error) {
+      PrintError(*error);
+      rc = kExitNoKey;
+    }
+    if (options.json) {
+      objects += (i == 0 ? "" : ",") + KeyJson(keys[i].serial, error ? &*error : nullptr, state);
+    } else if (!error) {
+      if (i != 0) PrintOut(L"");
+      PrintKeyText(keys[i].serial, state);
+    }
+  }
+  if (options.json) PrintJsonLine(chosen ? objects : "{\"keys\":[" + objects + "]}");
+  return rc;
 }
 
 }  // namespace cli

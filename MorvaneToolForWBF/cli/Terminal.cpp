@@ -8,6 +8,7 @@
 #include <cstdio>
 
 #include "MorvaneToolForWBF/cli/CliOutput.h"
+#include "MorvaneToolForWBF/core/CliTexts.h"
 #include "platform/system/Utf8.h"
 
 namespace cli {
@@ -104,7 +105,7 @@ std::optional<std::wstring> SecretInput::Read(const std::wstring& prompt) const 
 }
 
 bool AskYesNo(const std::wstring& question) {
-  PrintErrorRaw(platform::WideToUtf8(question) + " [y/N] ");
+  PrintErrorRaw(platform::WideToUtf8(std::wstring(question) + texts::cli::YesNoSuffix()));
   const std::optional<std::string> answer = ReadLine();
   return answer && (*answer == "y" || *answer == "Y" || *answer == "yes" || *answer == "YES");
 }

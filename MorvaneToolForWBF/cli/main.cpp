@@ -3,28 +3,72 @@
 #include <sys/prctl.h>
 
 #include <cstdio>
-#include <cstring>
+#include <cstdlib>
+#include <optional>
 #include <string>
+#include <vector>
 
 #include "MorvaneToolForWBF/cli/CliOutput.h"
 #include "MorvaneToolForWBF/cli/Commands.h"
 #include "MorvaneToolForWBF/cli/Help.h"
 #include "MorvaneToolForWBF/cli/Interrupt.h"
 #include "MorvaneToolForWBF/cli/Terminal.h"
+#include "MorvaneToolForWBF/core/CliTexts.h"
 #include "common/Dev/device.h"
 #include "platform/system/Language.h"
+#include "platform/system/Utf8.h"
 
 namespace {
 
-int Usage(const std::string& message) {
-  std::fprintf(stderr, "morvane: %s\nTry 'morvane --help'.\n", message.c_str());
+int Usage(const std::wstring& message) {
+  cli::PrintError(L"morvane: " + message);
+  cli::PrintError(texts::cli::TryHelp());
   return cli::kExitUsage;
+}
+
+std::wstring Wide(const std::string& text) {
+  return cli::EscapeControls(platform::Utf8ToWide(text));
+}
+
+// Each command's actions; a command without actions takes no further word.
+struct CommandActions {
+  const char* command;
+  const wchar_t* actions;  // as the usage error lists them
+};
+constexpr CommandActions kCommands[] = {
+    {"status", nullptr},
+    {"keys", nullptr},
+    {"pin", L"change, unblock"},
+    {"keypair", L"generate, recover"},
+    {"fingers", L"list, enrol, bind, unbind, delete"},
+    {"login-fingers", L"list, enrol, clear"},
+};
+
+// A usage error for the command and its words, or nothing. Checked before any key is
+// asked, so that a wrong command line is told as such whatever is plugged in.
+std::optional<std::wstring> CheckCommandWords(const std::vector<std::string>& words) {
+  for (const CommandActions& entry : kCommands) {
+    if (words[0] != entry.command) continue;
+    const std::wstring command = platform::Utf8ToWide(entry.command);
+    if (entry.actions == nullptr) {
+      if (words.size() == 1) return std::nullopt;
+      return texts::Format(texts::cli::TakesNoArguments(), command.c_str());
+    }
+    const std::wstring action = words.size() > 1 ? platform::Utf8ToWide(words[1]) : L"";
+    const std::wstring list = std::wstring(L", ") + entry.actions + L",";
+    const bool known = !action.empty() && list.find(L" " + action + L",") != std::wstring::npos;
+    // Only fingers' actions take a further word (a name or an identifier).
+    if (known && (words.size() == 2 || words[0] == "fingers")) return std::nullopt;
+    return texts::Format(texts::cli::NeedsAction(), command.c_str(), entry.actions);
+  }
+  return texts::Format(texts::cli::UnknownCommand(), Wide(words[0]).c_str());
 }
 
 int Run(int argc, char** argv) {
   cli::Options options;
   std::vector<std::string> words;
   bool help = false;
+  bool serialGiven = false;
   for (int i = 1; i < argc; ++i) {
     const std::string arg = argv[i];
     if (arg == "--json") {
@@ -40,52 +84,54 @@ int Run(int argc, char** argv) {
     } else if (arg == "--version") {
       std::printf("morvane 1.0\n");
       return cli::kExitDone;
+    } else if (arg == "--serial" || arg.rfind("--serial=", 0) == 0) {
+      if (arg == "--serial" && i + 1 >= argc)
+        return Usage(texts::Format(texts::cli::OptionNeedsValue(), L"--serial"));
+      options.serial = arg == "--serial" ? argv[++i] : arg.substr(9);
+      if (options.serial.empty())
+        return Usage(texts::Format(texts::cli::OptionNeedsValue(), L"--serial"));
+      serialGiven = true;
     } else if (arg == "--timeout") {
-      if (i + 1 >= argc) return Usage("--timeout needs SECONDS");
+      if (i + 1 >= argc) return Usage(texts::Format(texts::cli::OptionNeedsValue(), L"--timeout"));
       char* end = nullptr;
       const long seconds = std::strtol(argv[++i], &end, 10);
-      if (*end != '\0' || seconds < 1 || seconds > 3600) return Usage("bad --timeout");
+      if (*end != '\0' || seconds < 1 || seconds > 3600) return Usage(texts::cli::BadTimeout());
       options.timeoutSeconds = static_cast<int>(seconds);
     } else if (arg.size() > 1 && arg[0] == '-') {
-      return Usage("unknown option " + arg);
+      return Usage(texts::Format(texts::cli::UnknownOption(), Wide(arg).c_str()));
     } else {
       words.push_back(arg);
     }
   }
+  if (!serialGiven) {
+    const char* fromEnvironment = std::getenv("MORVANE_SERIAL");
+    if (fromEnvironment != nullptr) options.serial = fromEnvironment;
+  }
   const std::string command = words.empty() ? "" : words[0];
   if (help) {
     const std::string text = cli::HelpText(command);
-    if (text.empty()) return Usage("unknown command " + command);
+    if (text.empty())
+      return Usage(texts::Format(texts::cli::UnknownCommand(), Wide(command).c_str()));
     std::fputs(text.c_str(), stdout);
     return cli::kExitDone;
   }
-  if (command.empty()) return Usage("a command is needed");
-  if (options.pinStdin && options.finger)
-    return Usage("--pin-stdin and --finger exclude each other");
+  if (command.empty()) return Usage(texts::cli::CommandNeeded());
+  if (const auto error = CheckCommandWords(words)) return Usage(*error);
+  if (options.pinStdin && options.finger) return Usage(texts::cli::PinStdinOrFinger());
   const std::string action = words.size() > 1 ? words[1] : "";
   if (words.size() > 2) options.args.assign(words.begin() + 2, words.end());
 
   CFPDev session;
-  if (command == "status") {
-    if (words.size() != 1) return Usage("status takes no arguments");
-    return cli::RunStatus(session, options);
-  }
+  if (command == "status") return cli::RunStatus(session, options);
+  if (command == "keys") return cli::RunKeys(session, options);
+  if (const int rc = cli::ConnectChosenKey(session, options); rc != cli::kExitDone) return rc;
   if (command == "pin") {
-    if ((action != "change" && action != "unblock") || words.size() != 2)
-      return Usage("pin needs change or unblock");
-    if (action == "unblock") return cli::RunPinUnblock(session, options);
-    return cli::RunPinChange(session, options);
+    return action == "unblock" ? cli::RunPinUnblock(session, options)
+                               : cli::RunPinChange(session, options);
   }
-  if (command == "keypair") {
-    if (words.size() != 2) return Usage("keypair needs generate or recover");
-    return cli::RunKeyPair(session, action, options);
-  }
+  if (command == "keypair") return cli::RunKeyPair(session, action, options);
   if (command == "fingers") return cli::RunFingers(session, action, options);
-  if (command == "login-fingers") {
-    if (words.size() != 2) return Usage("login-fingers needs enrol or clear");
-    return cli::RunLoginFingers(session, action, options);
-  }
-  return Usage("unknown command " + command);
+  return cli::RunLoginFingers(session, action, options);
 }
 
 // Every line is read before the key is asked to change anything, so a refused line
@@ -94,8 +140,8 @@ int RunGuarded(int argc, char** argv) {
   try {
     return Run(argc, argv);
   } catch (const cli::InputLineTooLong&) {
-    std::fprintf(stderr, "morvane: an input line is longer than %zu bytes; refused\n",
-                 cli::kMaxInputLineBytes);
+    cli::PrintError(L"morvane: " + texts::Format(texts::cli::InputLineTooLong(),
+                                                 static_cast<int>(cli::kMaxInputLineBytes)));
     return cli::kExitUsage;
   }
 }

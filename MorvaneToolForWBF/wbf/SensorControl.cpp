@@ -1,6 +1,7 @@
 #include "MorvaneToolForWBF/wbf/SensorControl.h"
 
 #include <cwctype>
+#include <string>
 
 #include "MorvaneToolForWBF/wbf/SensorControlTestHook.h"
 
@@ -13,6 +14,14 @@ constexpr std::size_t kListEntryBytes = 33;
 constexpr int kMaxFingerprints = 10;
 
 SensorFrameHook g_commandHook;
+std::wstring g_chosenSerial;
+
+bool HasChosenSerial(const wchar_t* deviceInstanceId) {
+  if (g_chosenSerial.empty()) return true;
+  const std::wstring id = deviceInstanceId;
+  const std::wstring tail = L"\\" + g_chosenSerial;
+  return id.size() > tail.size() && id.compare(id.size() - tail.size(), tail.size(), tail) == 0;
+}
 
 std::uint16_t ReadU16(const SensorFrame& frame, std::size_t offset) {
   return static_cast<std::uint16_t>(frame[offset] | frame[offset + 1] << 8);
@@ -49,7 +58,8 @@ WINBIO_UNIT_ID FindKeySensorUnit() {
   std::size_t count = 0;
   if (SUCCEEDED(WinBioEnumBiometricUnits(WINBIO_TYPE_FINGERPRINT, &schemas, &count))) {
     for (std::size_t i = 0; i < count; ++i) {
-      if (IsKeySensorInstanceId(schemas[i].DeviceInstanceId)) {
+      if (IsKeySensorInstanceId(schemas[i].DeviceInstanceId) &&
+          HasChosenSerial(schemas[i].DeviceInstanceId)) {
         found = schemas[i].UnitId;
         break;
       }
@@ -58,6 +68,10 @@ WINBIO_UNIT_ID FindKeySensorUnit() {
   if (schemas) WinBioFree(schemas);
   WinBioCloseSession(session);
   return found;
+}
+
+void ChooseKeySensor(const std::wstring& serial) {
+  g_chosenSerial = serial;
 }
 
 SensorFrame BuildSensorCommand(std::uint8_t command, std::uint8_t parameter) {

@@ -5,6 +5,7 @@
 
 #include <array>
 #include <cstdint>
+#include <string>
 
 #include "platform/winbio/WinBio.h"
 
@@ -20,8 +21,13 @@ inline constexpr std::uint8_t SENSOR_CMD_CLEAR = 0x76;
 using SensorFrame = std::array<std::uint8_t, SENSOR_FRAME_SIZE>;
 
 // The unit id of the first unit whose device instance id begins with "USB\VID_2FD0"
-// (letter case ignored); 0 when there is none or the framework cannot be asked.
+// (letter case ignored) and, once a serial is chosen, ends in "\SERIAL"; 0 when there
+// is none or the framework cannot be asked.
 WINBIO_UNIT_ID FindKeySensorUnit();
+
+// The command line acts on the key the user chose among several; the window keeps the
+// first one and never calls this. An empty serial takes the first again.
+void ChooseKeySensor(const std::wstring& serial);
 
 // True when the instance id names a sensor of the key's vendor.
 bool IsKeySensorInstanceId(const wchar_t* deviceInstanceId);

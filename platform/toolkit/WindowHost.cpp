@@ -10,6 +10,7 @@
 #include <QPainter>
 #include <QPointer>
 #include <QTimer>
+#include <QWindow>
 
 #include "KeyMap.h"
 #include "Render.h"
@@ -111,6 +112,25 @@ void WindowHost::mousePressEvent(QMouseEvent* event) {
   m_startGeometry = geometry();
   m_resizeEdges = SizeBoxEdges(at);
   m_moving = m_resizeEdges == 0 && InCaption(at);
+  if ((m_moving || m_resizeEdges != 0) && StartSystemMoveOrResize()) {
+    m_moving = false;
+    m_resizeEdges = 0;
+  }
+}
+
+// A Wayland client may not place its window and does not even learn where it is: only
+// the compositor can move or resize it, on the press that started the drag. Elsewhere a
+// window manager does it as well, with its own snapping and limits.
+bool WindowHost::StartSystemMoveOrResize() {
+  QWindow* handle = windowHandle();
+  if (handle == nullptr) return false;
+  if (m_moving) return handle->startSystemMove();
+  Qt::Edges edges;
+  if (m_resizeEdges & kLeft) edges |= Qt::LeftEdge;
+  if (m_resizeEdges & kTop) edges |= Qt::TopEdge;
+  if (m_resizeEdges & kRight) edges |= Qt::RightEdge;
+  if (m_resizeEdges & kBottom) edges |= Qt::BottomEdge;
+  return handle->startSystemResize(edges);
 }
 
 void WindowHost::mouseMoveEvent(QMouseEvent* event) {

@@ -1,6 +1,7 @@
 // The top-level Qt widget of a window: paints the window background, turns key presses
 // into the window's key path, and drags or resizes the frameless window by its caption
-// band and size box.
+// band and size box: through the window system where it takes the request (a Wayland
+// compositor, an X11 window manager), else by placing the window itself.
 #pragma once
 
 #include <string>
@@ -48,6 +49,9 @@ class WindowHost : public QWidget {
   enum Edge { kLeft = 1, kTop = 2, kRight = 4, kBottom = 8 };
   int SizeBoxEdges(const QPoint& at) const;
   bool InCaption(const QPoint& at) const;
+  // Hands the move or resize that a press started to the window system; false when it
+  // refuses (X11 without a window manager, the offscreen platform).
+  bool StartSystemMoveOrResize();
 
   WindowImplBase* m_window;
   int m_resizeEdges = 0;

@@ -115,6 +115,9 @@ CWndShadow::~CWndShadow() = default;
 void CWndShadow::Create(HWND window) {
   m_widget.reset();
   if (!window || !window->GetHost()) return;
+  // A Wayland client cannot place a window of its own beside another, so the shadow
+  // would float apart from its window; there the compositor draws its own, or none.
+  if (QGuiApplication::platformName().startsWith(QLatin1String("wayland"))) return;
   m_widget = std::make_unique<ShadowWidget>(window->GetHost());
   Refresh();
 }

@@ -203,7 +203,7 @@ class Names(Case):
         pin_first, _ = names(w, pin_first=True)
         self.assertEqual(len(identities), 1)
         self.assertNotEqual(identities, pin_first)
-        status = json.loads(w.morvane("status", "--json")[1])
+        status = json.loads(w.morvane("status", "--json")[1])["keys"][0]
         self.assertEqual(recipients, [status["ageRecipient"]])
         rc, out, _ = w.plugin("--list")
         self.assertEqual((rc, [l for l in out.splitlines() if not l.startswith("#")]),

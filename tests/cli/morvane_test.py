@@ -30,14 +30,23 @@ class Daemon:
         self.state = os.path.join(root, "state")
         self.config = os.path.join(root, "config")
         os.makedirs(self.config)
-        with open(os.path.join(self.config, "registry.ini"), "w") as f:
-            f.write("[HKEY_CLASSES_ROOT\\vorthen\\Language]\nLanguage=en\n")
+        self.set_language("en")
         self.env = dict(os.environ)
+        self.env.pop("MORVANE_SERIAL", None)
         self.env.update(VKEY_SOCKET=os.path.join(root, "run", "s.sock"),
                         VKEY_STATE_DIR=self.state, MORVANE_CONFIG_DIR=self.config,
                         XDG_CONFIG_HOME=self.config, XDG_STATE_HOME=os.path.join(root, "xdg"))
         self.children = []
         self.daemon = start_vkeyd(BIN, self.env["VKEY_SOCKET"], self.state, self.env)
+
+    def set_language(self, language):
+        """English by the setting, or Chinese, the default, without a settings file."""
+        path = os.path.join(self.config, "registry.ini")
+        if language == "en":
+            with open(path, "w") as f:
+                f.write("[HKEY_CLASSES_ROOT\\vorthen\\Language]\nLanguage=en\n")
+        elif os.path.exists(path):
+            os.remove(path)
 
     def stop(self):
         # A command still running would start a daemon of its own once this one goes.
@@ -57,6 +66,10 @@ class Daemon:
 
     def key(self):
         return json.loads(self.vkey("--json", "status"))["keys"][0]
+
+    def status(self):
+        """The first key's object of `morvane status --json`."""
+        return json.loads(self.morvane("status", "--json")[1])["keys"][0]
 
     def morvane(self, *args, stdin=""):
         r = subprocess.run([os.path.join(BIN, "morvane"), *args], input=stdin, env=self.env,
@@ -152,15 +165,16 @@ class Status(CliCase):
     def test_json_reads_back_the_key(self):
         rc, out, _ = self.d.morvane("status", "--json")
         self.assertEqual(rc, 0)
-        state = json.loads(out)
-        self.assertEqual(state, {"key": True, "pinDefault": True, "pinRetriesLeft": 10,
-                                 "pinMaxRetries": 10, "keyPair": False,
-                                 "publicKey": None, "ageRecipient": None, "records": []})
+        serial = self.d.key()["serial"]
+        self.assertEqual(json.loads(out), {"keys": [
+            {"serial": serial, "key": True, "pinDefault": True, "pinRetriesLeft": 10,
+             "pinMaxRetries": 10, "keyPair": False, "publicKey": None, "ageRecipient": None,
+             "records": []}]})
         self.first_use()
         rc, out, _ = self.d.morvane("keypair", "generate", "--pin-stdin", stdin=PIN + "\n")
         self.assertEqual(rc, 0)
         self.enrol("thumb")
-        state = json.loads(self.d.morvane("status", "--json")[1])
+        state = self.d.status()
         self.assertFalse(state["pinDefault"])
         self.assertTrue(state["keyPair"])
         self.assertEqual(len(state["publicKey"]), 16)
@@ -176,7 +190,7 @@ class Status(CliCase):
         rc, out, err = self.d.morvane("status", "--json")
         self.assertEqual(rc, 3)
         state = json.loads(out)
-        self.assertFalse(state["key"])
+        self.assertEqual(state["keys"], [])
         self.assertIn("Connect to device fail", state["error"])
         self.assertIn("Connect to device fail", err)
         rc, _, _ = self.d.morvane("fingers", "list")
@@ -381,7 +395,7 @@ class KeyPair(CliCase):
         words = out.strip()
         self.assertEqual(len(words.split()), 12)
         self.assertNotIn(words.split()[0] + " " + words.split()[1], err)
-        first_key = json.loads(self.d.morvane("status", "--json")[1])["publicKey"]
+        first_key = self.d.status()["publicKey"]
 
         # present key pair: refused without --yes off a terminal, nothing changed
         rc, out, err = self.d.morvane("keypair", "generate", "--pin-stdin", stdin=PIN + "\n")
@@ -391,7 +405,7 @@ class KeyPair(CliCase):
         rc, out, err = self.d.morvane("keypair", "generate", "--yes", "--pin-stdin",
                                       stdin=PIN + "\n")
         self.assertEqual(rc, 0, err)
-        self.assertNotEqual(json.loads(self.d.morvane("status", "--json")[1])["publicKey"],
+        self.assertNotEqual(self.d.status()["publicKey"],
                             first_key)
 
         for stdin, message in [("\n" + PIN + "\n", "please enter the mnemonic"),
@@ -406,7 +420,7 @@ class KeyPair(CliCase):
                                       stdin=words + "\n" + PIN + "\n")
         self.assertEqual((rc, out), (0, ""), err)
         self.assertIn("recovered successfully", err)
-        self.assertEqual(json.loads(self.d.morvane("status", "--json")[1])["publicKey"],
+        self.assertEqual(self.d.status()["publicKey"],
                          first_key)
 
         # neither the words nor the PIN reached any file of the run
@@ -449,11 +463,11 @@ class Fingers(CliCase):
                 self.assertIn(message, err)
         records = self.d.key()["records"]
         self.assertEqual([(r["id"], r["name"]) for r in records], [(0, "thumb")])
-        self.assertEqual(json.loads(self.d.morvane("status", "--json")[1])["records"][0]["crypto"],
+        self.assertEqual(self.d.status()["records"][0]["crypto"],
                          False)
         rc, _, err = self.d.morvane("fingers", "bind", "0", "--pin-stdin", stdin=PIN + "\n")
         self.assertEqual(rc, 0, err)
-        self.assertTrue(json.loads(self.d.morvane("status", "--json")[1])["records"][0]["crypto"])
+        self.assertTrue(self.d.status()["records"][0]["crypto"])
 
     def test_names_with_control_characters_are_printed_escaped(self):
         self.first_use()
@@ -469,7 +483,7 @@ class Fingers(CliCase):
         rc, out, _ = self.d.morvane("status")
         self.assertIn("\n0\t%s\tBound\n" % shown, out)
         rc, out, _ = self.d.morvane("status", "--json")
-        self.assertEqual(json.loads(out)["records"][0]["name"], name)
+        self.assertEqual(json.loads(out)["keys"][0]["records"][0]["name"], name)
         vkey_out = self.d.vkey("status")
         self.assertIn('"%s"' % shown, vkey_out)
         for text in [self.d.morvane("fingers", "list")[1], self.d.morvane("status")[1], out,
@@ -494,7 +508,7 @@ class Fingers(CliCase):
         self.d.vkey("tap", "thumb")
         out, err = finish(p, 20)
         self.assertEqual(p.returncode, 0, err)
-        self.assertFalse(json.loads(self.d.morvane("status", "--json")[1])["records"][0]["crypto"])
+        self.assertFalse(self.d.status()["records"][0]["crypto"])
 
     def test_delete_the_key_refuses_exits_1_with_the_reason(self):
         self.first_use()
@@ -608,7 +622,7 @@ class LoginFingers(CliCase):
                 wait_for_line(p, "(%d / 4)" % (step + 1))
         out, err = finish(p, 30)
         self.assertEqual((p.returncode, out), (0, ""), err)
-        records = json.loads(self.d.morvane("status", "--json")[1])["records"]
+        records = self.d.status()["records"]
         self.assertEqual([r["login"] for r in records], [True])
         rc, _, err = self.d.morvane("login-fingers", "clear", "--pin-stdin", stdin="wrong1\n")
         self.assertEqual(rc, 1)

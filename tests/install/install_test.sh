@@ -37,7 +37,8 @@ libexec=$prefix/libexec/morvane
 for f in "$libexec/vkeyd" "$libexec/libSKF.so" "$libexec/vkey" "$prefix/bin/vkey" \
   "$prefix/lib/systemd/user/vkeyd.socket" "$prefix/lib/systemd/user/vkeyd.service" \
   "$prefix/share/applications/MorvaneToolForWBF.desktop" \
-  "$prefix/share/metainfo/MorvaneToolForWBF.metainfo.xml"; do
+  "$prefix/share/metainfo/MorvaneToolForWBF.metainfo.xml" \
+  "$prefix/share/bash-completion/completions/vkey"; do
   [ -e "$f" ] || fail "missing $f"
 done
 grep -qx "ExecStart=$libexec/vkeyd" "$prefix/lib/systemd/user/vkeyd.service" ||
@@ -111,13 +112,24 @@ for command in morvane age-plugin-morvane; do
   [ -L "$prefix/bin/$command" ] || fail "bin/$command is not a link"
   [ -e "$prefix/share/man/man1/$command.1" ] || fail "no man page for $command"
 done
+[ -e "$prefix/share/man/zh_CN/man1/morvane.1" ] || fail "no Chinese man page for morvane"
 plugin=$(PATH=$prefix/bin:/usr/bin:/bin command -v age-plugin-morvane) ||
   fail "age-plugin-morvane is not on the PATH"
 [ "$plugin" = "$prefix/bin/age-plugin-morvane" ] || fail "age-plugin-morvane found at $plugin"
 "$plugin" --list >"$tmp/plugin.log" 2>&1 && fail "a key without a key pair has a recipient"
 grep -q "has no key pair" "$tmp/plugin.log" || fail "age-plugin-morvane --list: $(cat "$tmp/plugin.log")"
-"$prefix/bin/morvane" status >"$tmp/morvane.log" 2>&1 || fail "installed morvane status"
-grep -q "age recipient: none" "$tmp/morvane.log" || fail "morvane status: $(cat "$tmp/morvane.log")"
+# Without a settings file it speaks Chinese, the default.
+mkdir -p "$tmp/no-settings"
+MORVANE_CONFIG_DIR=$tmp/no-settings "$prefix/bin/morvane" status >"$tmp/morvane.log" 2>&1 ||
+  fail "installed morvane status"
+grep -q "age 接收者：无" "$tmp/morvane.log" || fail "morvane status: $(cat "$tmp/morvane.log")"
+# The installed completion offers the plugged key's serial, from the installed morvane.
+serial=$("$prefix/bin/morvane" keys) || fail "installed morvane keys"
+offered=$(PATH=$prefix/bin:$PATH bash --norc --noprofile -c \
+  'source "$1" && COMP_WORDS=(morvane status --serial "") && COMP_CWORD=3 && _morvane &&
+   printf "%s\n" "${COMPREPLY[@]}"' - "$prefix/share/bash-completion/completions/morvane") ||
+  fail "the installed completion of morvane"
+[ "$offered" = "$serial" ] || fail "completion offered '$offered', not the serial '$serial'"
 
 # A daemon started on demand by the service manager serves the socket it was passed
 # and leaves the socket file in place when it stops.
