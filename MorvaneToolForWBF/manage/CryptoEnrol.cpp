@@ -84,8 +84,9 @@ void CMorvaneWin::StartFPEnrol(std::uint32_t attribute) {
   } else {
     const bool textsFound = m_pm.FindControl(L"fpWbfEnrollMsgText") != nullptr &&
                             m_pm.FindControl(L"fpWbfEnrollTimeText") != nullptr;
-    // The login enrolment works through the framework; its list update connects anew.
-    session->Disconnect();
+    // The login enrolment works through the framework, which names no application: the
+    // key enrols for this process while the session keeps the user state just proved,
+    // so the session stays connected until the worker ends.
     StartWorker([this, textsFound] { RunWbfEnrolment(textsFound); });
   }
 }

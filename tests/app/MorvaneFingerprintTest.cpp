@@ -65,7 +65,7 @@ TEST_F(MorvaneFingerprints, RowsGoToTheirListByAttribute) {
   const auto records = KeyRecords().records;
   ASSERT_EQ(records.size(), 3u);
   const std::uint32_t loginId = records[2].id;
-  ASSERT_EQ(client.fpSetAttr(serial, loginId, FP_ATTR_WBF | FP_ATTR_CRYPTO), 0u);
+  ASSERT_EQ(client.fpSetAttr(serial, loginId, FP_ATTR_WBF | FP_ATTR_CRYPTO, OwnerLogin()->id()), 0u);
   Open();
 
   const auto crypto = Rows(L"fpCryptoList");
@@ -253,7 +253,7 @@ TEST_F(MorvaneFingerprints, BindingFlipsTheKeyAndMovesTheRowToTheBottom) {
   SeedCryptoFinger(1, "middle", 0);
   SeedLoginFinger("ring", 8);
   const std::uint32_t loginId = KeyRecords().records[2].id;
-  ASSERT_EQ(client.fpSetAttr(serial, loginId, FP_ATTR_WBF | FP_ATTR_CRYPTO), 0u);
+  ASSERT_EQ(client.fpSetAttr(serial, loginId, FP_ATTR_WBF | FP_ATTR_CRYPTO, OwnerLogin()->id()), 0u);
   Open();
 
   window->SelectPage(1);

@@ -35,6 +35,9 @@ class HandleTable {
   bool remove(void* handle, HandleKind kind, std::vector<uint64_t>* remotes);
   std::optional<HandleInfo> find(void* handle, HandleKind kind) const;
   std::optional<HandleKind> kindOf(void* handle) const;
+  // The login (remote id) of an application opened under that device handle that is
+  // in the user state; 0 when there is none.
+  uint64_t loginUnder(void* device) const;
   // Replaces the remote id of a live handle; *previous receives the old one.
   bool setRemote(void* handle, HandleKind kind, uint64_t remote, uint64_t* previous);
 
