@@ -9,10 +9,10 @@
 #include <vector>
 
 #include "BenchSupport.h"
-#include "vkey/client/TokenClient.h"
 #include "MorvaneToolForWBF/MorvaneWin.h"
 #include "platform/toolkit/TestHooks.h"
 #include "vkey/client/Client.h"
+#include "vkey/client/TokenClient.h"
 
 int main(int argc, char** argv) {
   qputenv("QT_QPA_PLATFORM", "offscreen");

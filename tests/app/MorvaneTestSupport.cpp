@@ -50,7 +50,11 @@ void MorvaneFixture::SetUp() {
     if (session == nullptr) return false;
     if (!session->IsConnected() && session->Connect() != 0) return false;
     ULONG triesLeft = 0;
-    return session->VerifyPIN(std::wstring(keyPin.begin(), keyPin.end()), triesLeft) == 0;
+    if (session->VerifyPIN(std::wstring(keyPin.begin(), keyPin.end()), triesLeft) != 0) {
+      return false;
+    }
+    if (afterProof) afterProof();
+    return true;
   };
   CMorvaneWin::SetServices(std::move(services));
 

@@ -4,6 +4,7 @@
 #pragma once
 
 #include <deque>
+#include <functional>
 #include <memory>
 #include <string>
 #include <vector>
@@ -74,6 +75,8 @@ class MorvaneFixture : public vkey::test::KeyFixture {
   bool authAnswer = true;
   int authCount = 0;
   std::string keyPin = "740352";
+  // Runs once the stand-in's proof succeeded, right before the window acts.
+  std::function<void()> afterProof;
   std::wstring fingerName = L"thumb";
   // With the real authentication window, the PIN the answer types into it.
   void UseRealAuthentication();

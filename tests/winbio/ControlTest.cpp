@@ -123,9 +123,9 @@ TEST_F(WinBioControl, WithoutTheUserStateTheKeyKeepsItsLoginRecords) {
   EXPECT_EQ(WinBioEnrollBegin(session.handle, 3, unit), E_ACCESSDENIED);
   WINBIO_IDENTITY own{};
   own.Type = WINBIO_ID_TYPE_SID;
-  own.Value.AccountSid.Size = static_cast<std::uint32_t>(platform::MakeUnixUserSid(
-      static_cast<std::uint32_t>(::getuid()), own.Value.AccountSid.Data,
-      sizeof(own.Value.AccountSid.Data)));
+  own.Value.AccountSid.Size = static_cast<std::uint32_t>(
+      platform::MakeUnixUserSid(static_cast<std::uint32_t>(::getuid()), own.Value.AccountSid.Data,
+                                sizeof(own.Value.AccountSid.Data)));
   EXPECT_EQ(WinBioDeleteTemplate(session.handle, unit, &own, WINBIO_SUBTYPE_ANY), E_ACCESSDENIED);
 
   ASSERT_EQ(WinBioLockUnit(session.handle, unit), S_OK);

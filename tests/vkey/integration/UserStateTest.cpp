@@ -153,8 +153,7 @@ TEST_F(UserState, EveryChangeWaitsForThePinOrABoundFingerInTheSameApplication) {
   };
   BYTE words[256];
   const Change changes[] = {
-      {"unbind",
-       [](SkfSession& s) { return skf().setAttr(s.dev, 0, 0); }},
+      {"unbind", [](SkfSession& s) { return skf().setAttr(s.dev, 0, 0); }},
       {"enrol",
        [&](SkfSession& s) {
          client.touch(serial, "index", false);
@@ -232,8 +231,7 @@ TEST_F(UserState, LoginTemplatesChangeOnlyForACallerInTheUserStateOnThatKey) {
     EXPECT_EQ(client.deleteTemplate(serial, kOwnerIdentity, 0xFF), SAR_USER_NOT_LOGGED_IN);
     for (const uint8_t command : {uint8_t{0x72}, uint8_t{0x76}}) {
       std::vector<uint8_t> response;
-      ASSERT_EQ(client.controlUnit(serial, vendorFrame(command, command == 0x72 ? 4 : 0),
-                                   response),
+      ASSERT_EQ(client.controlUnit(serial, vendorFrame(command, command == 0x72 ? 4 : 0), response),
                 kWinBioOk);
       EXPECT_EQ(vendorStatus(response), SAR_USER_NOT_LOGGED_IN) << std::hex << int(command);
     }
