@@ -190,15 +190,18 @@ bool Dispatcher::fpRegister(Reader& r, Writer& w, CallerId caller) {
   const uint64_t login = readId(r);
   if (!r.finish()) return false;
   std::memcpy(record.name, name.data(), name.size());
+  VirtualKey* key = keyFor(serial, true, w);
+  if (!key) return true;
   // Refused before the key's enrolment is touched: a caller without the user state
   // neither adds a finger nor disturbs the owner's running enrolment. Like the key's
   // other refusals of a touch, the answer takes the sensor's bound, so that a loop
   // asking again at once never spins.
-  if (VirtualKey* key = keyInUserState(serial, login, caller, w)) {
-    w.u32(key->Register(record, caller));
-  } else if (host_.find(serial) != nullptr) {
+  if (const uint32_t code = tokens_.userState(login, caller, serial); code != SAR_OK) {
     std::this_thread::sleep_for(kSampleWait);
+    w.u32(code);
+    return true;
   }
+  w.u32(key->Register(record, caller));
   return true;
 }
 
