@@ -79,7 +79,13 @@ int RunLoginFingers(CFPDev& session, const std::string& action, const Options& o
     }
   }
   if (const int rc = Authenticate(session, options); rc != kExitDone) return rc;
-  session.Disconnect();
+  // The framework's calls name no application: the key lets this process change its
+  // login records while the session holds the user state just proved, so it stays
+  // connected until the change is done.
+  struct DisconnectAtEnd {
+    CFPDev& session;
+    ~DisconnectAtEnd() { session.Disconnect(); }
+  } disconnectAtEnd{session};
   const StdoutToStderr diagnosticsAside;
   if (action == "clear") {
     ClearLoginFingerprints();

@@ -84,8 +84,9 @@ void CMorvaneWin::StartFPEnrol(std::uint32_t attribute) {
   } else {
     const bool textsFound = m_pm.FindControl(L"fpWbfEnrollMsgText") != nullptr &&
                             m_pm.FindControl(L"fpWbfEnrollTimeText") != nullptr;
-    // The login enrolment works through the framework; its list update connects anew.
-    session->Disconnect();
+    // The login enrolment works through the framework, which names no application: the
+    // key enrols for this process while the session keeps the user state just proved,
+    // so the session stays connected until the worker ends.
     StartWorker([this, textsFound] { RunWbfEnrolment(textsFound); });
   }
 }
@@ -102,6 +103,10 @@ class PageEnrolSink : public core::CryptoEnrolSink {
                                static_cast<int>(enrollCount)));
   }
   void FingerLifted() override { ++lifts_; }
+  // The key takes no more touches of this session once its user state has ended (the
+  // key was reset, or its daemon restarted): no touch changes that, so the enrolment
+  // ends at once instead of asking until its time is up.
+  bool GoOnAfter(std::uint32_t rc) override { return rc != SAR_USER_NOT_LOGGED_IN; }
 
  private:
   std::function<void(const std::wstring&)> showMessage_;

@@ -41,11 +41,15 @@ void CMorvaneWin::RunWbfEnrolment(bool textsFound) {
   const auto& enrol = Services().wbfEnrol;
   if (enrol) enrol(sink);
   worker.Running() = false;
+  // The user state the enrolment ran under ends with it.
+  session->Disconnect();
 }
 
 void CMorvaneWin::ClearAllWbfFingerprints() {
   // A running enrolment is cancelled and awaited; it ends at once after the cancel.
   if (worker.Running() || worker.Active()) StopEnrolmentAndWait();
+  // The session keeps the user state the authentication made while the framework
+  // clears; the list reload then disconnects it.
   if (!Authenticate()) return;
   if (const auto& clear = Services().clearLoginFingerprints) clear();
   UpdateFPList(FPLIST_RELOAD, -1);

@@ -12,6 +12,7 @@
 #include "MorvaneToolForWBF/MorvaneWin.h"
 #include "platform/toolkit/TestHooks.h"
 #include "vkey/client/Client.h"
+#include "vkey/client/TokenClient.h"
 
 int main(int argc, char** argv) {
   qputenv("QT_QPA_PLATFORM", "offscreen");
@@ -27,7 +28,12 @@ int main(int argc, char** argv) {
   std::vector<vkey::proto::KeyInfo> keys;
   if (client.listKeys(keys) != 0 || keys.empty()) return 1;
   const std::string serial = keys.front().serial;
-  vkey::bench::fillWithRecords(client, serial);
+  {
+    // Released before the window opens: its reloads need no proof.
+    const vkey::client::ObjectId login = vkey::bench::logIn(client, serial, "740352");
+    vkey::bench::fillWithRecords(client, serial, login);
+    vkey::client::TokenClient(client).release(login);
+  }
 
   QApplication application(argc, argv);
   toolkit::SetModalHook([](toolkit::WindowImplBase& w) { w.Close(toolkit::IDOK); });

@@ -69,10 +69,11 @@ bool PrepareKey(const std::string& socket) {
   const std::string serial = keys.front().serial;
   std::uint32_t remaining = 0;
   if (client.changePin(serial, "740352", "bench123", remaining) != 0) return false;
+  const vkey::client::ObjectId login = vkey::bench::logIn(client, serial, "bench123");
   vkey::client::PublicKey key;
   std::string words;
-  if (client.genKeyPair(serial, key, words) != 0) return false;
-  vkey::bench::fillWithRecords(client, serial);
+  if (client.genKeyPair(serial, login, key, words) != 0) return false;
+  vkey::bench::fillWithRecords(client, serial, login);
   vkey::proto::FpInfo info;
   return client.fpGetInfo(serial, info) == 0 && info.records.size() == FP_MAX_RECORDS;
 }

@@ -1,5 +1,7 @@
 #include "BenchSupport.h"
 
+#include "vkey/client/TokenClient.h"
+
 #include <dlfcn.h>
 #include <unistd.h>
 
@@ -86,12 +88,27 @@ ULONG refreshFingerprintList(const Library& lib) {
   return code;
 }
 
-void fillWithRecords(vkey::client::Client& client, const std::string& serial) {
+vkey::client::ObjectId logIn(vkey::client::Client& client, const std::string& serial,
+                             const std::string& pin) {
+  std::uint32_t remaining = 0;
+  vkey::client::ObjectId login = 0;
+  if (vkey::client::TokenClient(client).login(serial, pin, remaining, login) != SAR_OK) return 0;
+  return login;
+}
+
+ULONG verifyPin(const Library& lib, const Session& s, const std::string& pin) {
+  std::string typed = pin;
+  ULONG triesLeft = 0;
+  return lib.list->SKF_VerifyPIN(s.app, SKF_USER_TYPE, typed.data(), &triesLeft);
+}
+
+void fillWithRecords(vkey::client::Client& client, const std::string& serial,
+                     vkey::client::ObjectId login) {
   for (std::uint32_t id = 0; id < FP_MAX_RECORDS; ++id) {
     const std::string finger = "finger" + std::to_string(id);
     for (int touch = 0; touch < 4; ++touch) {
       client.touch(serial, finger, false);
-      client.fpRegister(serial, id, finger, id % 2 == 0 ? FP_ATTR_CRYPTO : 0);
+      client.fpRegister(serial, id, finger, id % 2 == 0 ? FP_ATTR_CRYPTO : 0, login);
       client.lift(serial);
     }
   }

@@ -55,9 +55,17 @@ void closeSession(const Library& lib, Session& s);
 // records, close everything.
 ULONG refreshFingerprintList(const Library& lib);
 
+// A login of this process on the key with its PIN: the user state its changes need.
+// 0 when the PIN is refused.
+vkey::client::ObjectId logIn(vkey::client::Client& client, const std::string& serial,
+                             const std::string& pin);
+// Puts the session's application in the user state with the PIN.
+ULONG verifyPin(const Library& lib, const Session& s, const std::string& pin);
+
 // Enrols a record in every slot of the key (even ids bound for encryption), four
-// touches each, as a key in long use would hold.
-void fillWithRecords(vkey::client::Client& client, const std::string& serial);
+// touches each, as a key in long use would hold; `login` is the owner's.
+void fillWithRecords(vkey::client::Client& client, const std::string& serial,
+                     vkey::client::ObjectId login);
 
 // CPU seconds (user + system) the process has used, from /proc/PID/stat.
 using harness::processCpuSeconds;

@@ -23,14 +23,15 @@ int main() {
   std::vector<vkey::proto::KeyInfo> keys;
   if (client.listKeys(keys) != SAR_OK || keys.empty()) return 1;
   const std::string serial = keys.front().serial;
+  const vkey::client::ObjectId login = logIn(client, serial, "740352");
   for (int i = 0; i < 4; ++i) {
     client.touch(serial, "thumb", false);
-    if (client.fpRegister(serial, 0, "thumb", FP_ATTR_CRYPTO) != SAR_OK) return 1;
+    if (client.fpRegister(serial, 0, "thumb", FP_ATTR_CRYPTO, login) != SAR_OK) return 1;
     client.lift(serial);
   }
 
   Session s;
-  if (openFirstKey(lib, s) != SAR_OK) return 1;
+  if (openFirstKey(lib, s) != SAR_OK || verifyPin(lib, s, "740352") != SAR_OK) return 1;
   constexpr auto kRun = std::chrono::seconds(5);
   long changes = 0;
   const auto start = Clock::now();

@@ -97,6 +97,7 @@ void awaitStart(int startFd) {
   const Library lib = loadLibrary();
   Session s;
   if (!lib.list || !lib.registerFinger || openFirstKey(lib, s) != SAR_OK) ::_exit(2);
+  if (verifyPin(lib, s, "740352") != SAR_OK) ::_exit(2);
   FP_RECORD rec{};
   rec.uId = 9;
   std::strcpy(rec.name, "waiting");

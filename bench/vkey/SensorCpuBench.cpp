@@ -50,7 +50,7 @@ int main() {
     return 1;
   }
   Session s;
-  if (openFirstKey(lib, s) != SAR_OK) return 1;
+  if (openFirstKey(lib, s) != SAR_OK || verifyPin(lib, s, "740352") != SAR_OK) return 1;
 
   FP_RECORD rec{};
   rec.uId = 0;

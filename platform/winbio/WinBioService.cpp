@@ -10,6 +10,8 @@ namespace {
 // Codes of the key's device side that the daemon answers for a unit it cannot serve.
 constexpr std::uint32_t kKeyUnknown = 0x0A000006u;  // no key with that serial
 constexpr std::uint32_t kKeyRemoved = 0x0A000023u;  // the key is pulled out
+// The process holds no login on the key (no right PIN, no bound finger matched).
+constexpr std::uint32_t kKeyNotLoggedIn = 0x0A00002Du;
 
 std::mutex g_mutex;
 std::shared_ptr<vkey::client::Client> g_client;
@@ -35,6 +37,9 @@ HRESULT FromKeyResult(std::uint32_t code) {
     case kKeyUnknown:
     case kKeyRemoved:
       return WINBIO_E_INVALID_UNIT;
+    case kKeyNotLoggedIn:
+      // Not a failure code in the framework's terms: named as the refusal it is.
+      return E_ACCESSDENIED;
     default:
       return static_cast<HRESULT>(code);
   }

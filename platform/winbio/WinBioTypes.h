@@ -81,6 +81,7 @@ inline constexpr std::size_t WINBIO_VENDOR_FRAME_SIZE = 512;
 inline constexpr HRESULT S_OK = 0;
 inline constexpr HRESULT S_FALSE = 1;
 inline constexpr HRESULT WINBIO_I_MORE_DATA = MakeHResult(0x00090001u);
+inline constexpr HRESULT E_ACCESSDENIED = MakeHResult(0x80070005u);
 inline constexpr HRESULT E_HANDLE = MakeHResult(0x80070006u);
 inline constexpr HRESULT E_OUTOFMEMORY = MakeHResult(0x8007000Eu);
 inline constexpr HRESULT E_INVALIDARG = MakeHResult(0x80070057u);

@@ -66,9 +66,10 @@ class LogonFixture : public vkey::test::KeyFixture {
   // Stores a fingerprint in the key through an enrolment of touches by `finger`.
   void Enroll(ULONG id, const std::string& name, const std::string& finger, ULONG attr) {
     uint32_t rc = SAR_FAIL;
+    const vkey::test::UserLogin owner(client, serial);
     for (int touch = 0; touch < 16; ++touch) {
       ASSERT_EQ(client.touch(serial, finger, false), SAR_OK);
-      rc = client.fpRegister(serial, id, name, attr);
+      rc = client.fpRegister(serial, id, name, attr, owner.id());
       ASSERT_EQ(rc, SAR_OK) << "touch " << touch;
       vkey::proto::FpInfo info;
       ASSERT_EQ(client.fpGetInfo(serial, info), SAR_OK);

@@ -128,7 +128,10 @@ TEST_F(LogonMatch, BoundFingerprintOnceSeenIsNotAskedAgain) {
     EXPECT_TRUE(MessageBecomes(w, L"指纹不匹配！"));
   });
   // Unbound now: the window still says the fingers differ, without reading the key.
-  ASSERT_EQ(client.fpSetAttr(serial, 0, 0), SAR_OK);
+  {
+    const vkey::test::UserLogin owner(client, serial);
+    ASSERT_EQ(client.fpSetAttr(serial, 0, 0, owner.id()), SAR_OK);
+  }
   RunMatching([&](CLogonWin& w) {
     Touch("other");
     EXPECT_TRUE(MessageBecomes(w, L"指纹不匹配！"));

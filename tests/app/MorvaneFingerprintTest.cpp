@@ -65,7 +65,8 @@ TEST_F(MorvaneFingerprints, RowsGoToTheirListByAttribute) {
   const auto records = KeyRecords().records;
   ASSERT_EQ(records.size(), 3u);
   const std::uint32_t loginId = records[2].id;
-  ASSERT_EQ(client.fpSetAttr(serial, loginId, FP_ATTR_WBF | FP_ATTR_CRYPTO), 0u);
+  ASSERT_EQ(client.fpSetAttr(serial, loginId, FP_ATTR_WBF | FP_ATTR_CRYPTO, OwnerLogin()->id()),
+            0u);
   Open();
 
   const auto crypto = Rows(L"fpCryptoList");
@@ -253,7 +254,8 @@ TEST_F(MorvaneFingerprints, BindingFlipsTheKeyAndMovesTheRowToTheBottom) {
   SeedCryptoFinger(1, "middle", 0);
   SeedLoginFinger("ring", 8);
   const std::uint32_t loginId = KeyRecords().records[2].id;
-  ASSERT_EQ(client.fpSetAttr(serial, loginId, FP_ATTR_WBF | FP_ATTR_CRYPTO), 0u);
+  ASSERT_EQ(client.fpSetAttr(serial, loginId, FP_ATTR_WBF | FP_ATTR_CRYPTO, OwnerLogin()->id()),
+            0u);
   Open();
 
   window->SelectPage(1);
@@ -287,8 +289,10 @@ TEST_F(MorvaneFingerprints, ABindTheKeyRefusesIsToldAndTheRowFollowsTheKey) {
   Open();
   window->SelectPage(1);
   ASSERT_EQ(Ids(L"fpCryptoList"), std::vector<std::wstring>{L"0"});
-  // The key loses the record behind the window's back: it refuses the change.
+  // The key loses the record behind the window's back (and its PIN is the factory one
+  // again): it refuses the change.
   ASSERT_EQ(client.reset(serial), 0u);
+  keyPin = "740352";
   Click(InRow(L"fpCryptoList", 0, L"fpItemCryptCheckBox"));
   EXPECT_EQ(authCount, 1);
   EXPECT_EQ(TakeBoxTexts(), std::vector<std::wstring>{GetDevErrorText(FP_ERR_ID)});

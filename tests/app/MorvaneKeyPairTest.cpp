@@ -87,7 +87,9 @@ TEST_F(MorvaneKeyPair, GenerateShowsCopiesAndTheWordsRecoverTheSameKeyElsewhere)
   std::string second;
   ASSERT_EQ(client.createKey(0x2FD0, 4, 4, second), 0u);
   vkey::client::PublicKey recovered{};
-  ASSERT_EQ(client.recoverKeyPair(second, QString::fromStdWString(words).toStdString(), recovered),
+  const vkey::test::UserLogin secondOwner(client, second);
+  ASSERT_EQ(client.recoverKeyPair(second, QString::fromStdWString(words).toStdString(),
+                                  secondOwner.id(), recovered),
             0u);
   EXPECT_EQ(std::vector<std::uint8_t>(recovered.begin(), recovered.end()), firstKey);
 

@@ -43,8 +43,18 @@ void MorvaneFixture::SetUp() {
   wbfBindHintAccepted = false;  // remembered for a whole run; each test is a run
 
   ManageServices services;
-  services.authenticate = [](WindowImplBase* owner, CFPDev*) {
-    return ShowQuestionBox(owner->GetHWND(), kAuthMarker) == IDYES;
+  services.authenticate = [this](WindowImplBase* owner, CFPDev* session) {
+    if (ShowQuestionBox(owner->GetHWND(), kAuthMarker) != IDYES) return false;
+    // The key acts only for the user state, which the real window's check makes on
+    // this session; the stand-in makes it the same way.
+    if (session == nullptr) return false;
+    if (!session->IsConnected() && session->Connect() != 0) return false;
+    ULONG triesLeft = 0;
+    if (session->VerifyPIN(std::wstring(keyPin.begin(), keyPin.end()), triesLeft) != 0) {
+      return false;
+    }
+    if (afterProof) afterProof();
+    return true;
   };
   CMorvaneWin::SetServices(std::move(services));
 
@@ -110,12 +120,18 @@ void MorvaneFixture::TearDown() {
 void MorvaneFixture::ChangePin(const std::string& newPin) {
   uint32_t remaining = 0;
   ASSERT_EQ(client.changePin(serial, "740352", newPin, remaining), 0u);
+  keyPin = newPin;
+}
+
+std::unique_ptr<vkey::test::UserLogin> MorvaneFixture::OwnerLogin() {
+  return std::make_unique<vkey::test::UserLogin>(client, serial, keyPin);
 }
 
 std::string MorvaneFixture::GenerateKeyPair() {
+  const auto owner = OwnerLogin();
   vkey::client::PublicKey key{};
   std::string words;
-  EXPECT_EQ(client.genKeyPair(serial, key, words), 0u);
+  EXPECT_EQ(client.genKeyPair(serial, owner->id(), key, words), 0u);
   return words;
 }
 
@@ -127,17 +143,19 @@ std::vector<std::uint8_t> MorvaneFixture::PublicKeyBytes() {
 
 void MorvaneFixture::SeedCryptoFinger(std::uint32_t id, const std::string& finger,
                                       std::uint32_t attr) {
+  const auto owner = OwnerLogin();
   for (int i = 0; i < 4; ++i) {
     ASSERT_EQ(client.touch(serial, finger, false), 0u);
-    ASSERT_EQ(client.fpRegister(serial, id, finger, FP_ATTR_CRYPTO), 0u);
+    ASSERT_EQ(client.fpRegister(serial, id, finger, FP_ATTR_CRYPTO, owner->id()), 0u);
     ASSERT_EQ(client.lift(serial), 0u);
   }
   if (attr != FP_ATTR_CRYPTO) {
-    ASSERT_EQ(client.fpSetAttr(serial, id, attr), 0u);
+    ASSERT_EQ(client.fpSetAttr(serial, id, attr, owner->id()), 0u);
   }
 }
 
 void MorvaneFixture::SeedLoginFinger(const std::string& finger, std::uint8_t subFactor) {
+  const auto owner = OwnerLogin();
   ASSERT_EQ(client.enrollBegin(serial, CurrentUserIdentity(), subFactor), vkey::kWinBioOk);
   for (int i = 0; i < 4; ++i) {
     ASSERT_EQ(client.touch(serial, finger, false), 0u);

@@ -4,6 +4,7 @@
 #pragma once
 
 #include <deque>
+#include <functional>
 #include <memory>
 #include <string>
 #include <vector>
@@ -38,6 +39,10 @@ class MorvaneFixture : public vkey::test::KeyFixture {
 
   // --- the key, through the daemon ---
   void ChangePin(const std::string& newPin = "Abc123");
+  // The user state of this process for one change made through the daemon, with the
+  // key's PIN as the fixture last set it; released with the object, so the window's
+  // own actions never ride on it.
+  std::unique_ptr<vkey::test::UserLogin> OwnerLogin();
   std::string GenerateKeyPair();
   std::vector<std::uint8_t> PublicKeyBytes();
   // Enrols `finger` into the store as record `id` with four touches.
@@ -65,8 +70,13 @@ class MorvaneFixture : public vkey::test::KeyFixture {
   std::unique_ptr<CMorvaneWin> window;
   std::vector<SeenBox> boxes;
   std::deque<toolkit::UINT> questionAnswers;  // IDYES when empty
+  // The stand-in box's yes proves the owner to the key on the window's session, with
+  // this PIN (what ChangePin last set), as the real window's PIN check does.
   bool authAnswer = true;
   int authCount = 0;
+  std::string keyPin = "740352";
+  // Runs once the stand-in's proof succeeded, right before the window acts.
+  std::function<void()> afterProof;
   std::wstring fingerName = L"thumb";
   // With the real authentication window, the PIN the answer types into it.
   void UseRealAuthentication();

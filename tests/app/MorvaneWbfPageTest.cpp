@@ -149,10 +149,11 @@ TEST_F(MorvaneWbfPage, DeleteTheKeyRefusesKeepsTheRowAndSaysWhy) {
   SeedCryptoFinger(1, "middle");
   Open();
   window->SelectPage(1);
-  // A folder where the key writes its new state: the key cannot save and answers the
-  // delete command with a status other than 0x9000.
+  // A folder where the key writes its new state, placed once the owner has proved
+  // themselves (the PIN's check saves too): the key cannot save and answers the delete
+  // command with a status other than 0x9000.
   const std::filesystem::path blocker = stateDir / (serial + ".vkey.tmp");
-  std::filesystem::create_directory(blocker);
+  afterProof = [&] { std::filesystem::create_directory(blocker); };
   auto* list = dynamic_cast<CListUI*>(window->Find(L"fpCryptoList"));
   auto* item = dynamic_cast<CContainerUI*>(list->GetItemAt(0));
   drive::Click(item->FindSubControl(L"fpItemDeleteBtn"));

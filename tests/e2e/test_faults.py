@@ -81,25 +81,17 @@ class DaemonKilled(Journey):
         self.assertEqual([r["name"] for r in after["records"]], ["thumb"])
         self.assertFalse(after["pinDefault"])
         self.assertEqual(after["publicKeyFingerprint"], before["publicKeyFingerprint"])
-        # ...the tool goes on against the new daemon, which lost the touch it had taken:
-        # once the tool has counted its four touches it finds no record, stops the key's
-        # enrolment and asks for a new one, instead of ending as if it had succeeded...
-        seen = {"running": False}
-
-        def enrolment_ended():
-            key = world.key()
-            if key["registering"]["running"]:
-                seen["running"] = True
-                if key["sensorWaiters"] > 0:
-                    world.tap("index")
-                return False
-            return seen["running"] and key["sensorWaiters"] == 0
-        world.wait(enrolment_ended, "the tool ends the enrolment the restart cut short", timeout=50 * TIME_FACTOR)
-        # The worker disconnects right after stopping the key's enrolment.
-        time.sleep(1.0)
+        # ...but the restart ended the user state the tool proved for this enrolment, as
+        # pulling the key out would: the new daemon takes none of its touches, and the
+        # tool ends the enrolment instead of ending as if it had succeeded...
+        time.sleep(3.0 * TIME_FACTOR)
+        after = world.key()
+        self.assertFalse(after["registering"]["running"])
+        self.assertEqual(after["sensorWaiters"], 0)
         self.assertEqual([r["name"] for r in records(world)], ["thumb"])
         self.assertFalse(world.window_ids(INFO_TITLE))
-        # ...and a new enrolment through the page stores the finger.
+        # ...and a new enrolment through the page, with a new authentication, stores the
+        # finger.
         enrol_crypto_finger(world, window, "index", "index")
         self.assertEqual(sorted(r["name"] for r in records(world)), ["index", "thumb"])
 

@@ -3,7 +3,10 @@
 #include <algorithm>
 #include <array>
 
+#include <unistd.h>
+
 #include "WinBioFixture.h"
+#include "platform/system/ProcessToken.h"
 
 namespace winbio::test {
 namespace {
@@ -95,6 +98,57 @@ TEST_F(WinBioControl, FrameReachesTheKeyAndItsAnswerComesBack) {
   // The key's status for an id it does not hold passes through.
   ASSERT_EQ(control(session.handle, command.data(), 512, answer.data(), 512), S_OK);
   EXPECT_NE(status, 0x9000u);
+}
+
+// The key changes its login records only for a process in the user state: without a
+// login of this process, deleting (by frame or by template), beginning and committing
+// are refused and nothing changes; reading still works.
+TEST_F(WinBioControl, WithoutTheUserStateTheKeyKeepsItsLoginRecords) {
+  ScopedSession session(WINBIO_DB_DEFAULT);
+  ASSERT_EQ(session.openResult, S_OK);
+  // An enrolment begun in the user state, complete but not yet committed.
+  ASSERT_EQ(WinBioEnrollBegin(session.handle, 2, unit), S_OK);
+  for (HRESULT hr = WINBIO_I_MORE_DATA; hr == WINBIO_I_MORE_DATA;) {
+    touch(serial, "index");
+    WINBIO_REJECT_DETAIL reject = 0;
+    hr = WinBioEnrollCapture(session.handle, &reject);
+    lift(serial);
+    ASSERT_TRUE(hr == WINBIO_I_MORE_DATA || hr == S_OK) << std::hex << hr;
+  }
+  logOut();
+
+  EXPECT_EQ(WinBioEnrollCommit(session.handle, nullptr, nullptr), E_ACCESSDENIED);
+  EXPECT_EQ(findRecord(records(serial), 1), nullptr);
+  ASSERT_EQ(WinBioEnrollDiscard(session.handle), S_OK);
+  EXPECT_EQ(WinBioEnrollBegin(session.handle, 3, unit), E_ACCESSDENIED);
+  WINBIO_IDENTITY own{};
+  own.Type = WINBIO_ID_TYPE_SID;
+  own.Value.AccountSid.Size = static_cast<std::uint32_t>(
+      platform::MakeUnixUserSid(static_cast<std::uint32_t>(::getuid()), own.Value.AccountSid.Data,
+                                sizeof(own.Value.AccountSid.Data)));
+  EXPECT_EQ(WinBioDeleteTemplate(session.handle, unit, &own, WINBIO_SUBTYPE_ANY), E_ACCESSDENIED);
+
+  ASSERT_EQ(WinBioLockUnit(session.handle, unit), S_OK);
+  std::array<std::uint8_t, 512> answer{};
+  Frame clear = DeleteCommand(0);
+  clear[9] = 0x76;
+  for (const Frame& command : {DeleteCommand(5), clear}) {
+    ASSERT_EQ(control(session.handle, command.data(), 512, answer.data(), 512), S_OK);
+    EXPECT_EQ(status, 0x0A00002Du) << std::hex << int(command[9]);
+  }
+  Frame list = DeleteCommand(1);
+  list[9] = 0x74;
+  ASSERT_EQ(control(session.handle, list.data(), 512, answer.data(), 512), S_OK);
+  EXPECT_EQ(status, 0x9000u);
+  EXPECT_EQ(answer[4] & 0x0F, 1);
+  EXPECT_TRUE(recordFiveStored());
+
+  // The PIN again, and the same delete goes through.
+  logIn(serial);
+  ASSERT_EQ(control(session.handle, DeleteCommand(5).data(), 512, answer.data(), 512), S_OK);
+  EXPECT_EQ(status, 0x9000u);
+  EXPECT_FALSE(recordFiveStored());
+  ASSERT_EQ(WinBioUnlockUnit(session.handle, unit), S_OK);
 }
 
 }  // namespace

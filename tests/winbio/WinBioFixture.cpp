@@ -22,11 +22,15 @@ void WinBioFixture::SetUp() {
   options.socketPath = vkey::test::socketPath();
   options.startDaemon = false;
   UseServiceOptions(options);
+  // The key changes login records only for a process in the user state: the tests
+  // hold it on every key they use, as the tool does while it acts.
+  logIn(firstSerial());
 }
 
 std::string WinBioFixture::newKey(std::uint16_t vendorId, std::uint32_t captureCount) {
   std::string serial;
   EXPECT_EQ(client.createKey(vendorId, 4, captureCount, serial), 0u);
+  logIn(serial);
   return serial;
 }
 
@@ -105,6 +109,10 @@ void WinBioFixture::storeTemplate(const std::string& serial, const std::string& 
   }
   ASSERT_EQ(client.enrollCommit(serial), vkey::kWinBioOk);
   lift(serial);
+}
+
+void WinBioFixture::logIn(const std::string& serial) {
+  logins_.push_back(std::make_unique<vkey::test::UserLogin>(client, serial));
 }
 
 std::string WinBioFixture::ownIdentity() {

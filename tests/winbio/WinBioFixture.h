@@ -2,6 +2,7 @@
 // it, and helpers that drive the key's sensor.
 #pragma once
 
+#include <memory>
 #include <string>
 #include <vector>
 
@@ -25,7 +26,7 @@ class WinBioFixture : public vkey::test::KeyFixture {
  protected:
   void SetUp() override;
 
-  // Adds a plugged key; its serial.
+  // Adds a plugged key, with this process in the user state on it; its serial.
   std::string newKey(std::uint16_t vendorId, std::uint32_t captureCount);
   // Unplugs every key (a fresh folder starts with one).
   void unplugAll();
@@ -49,6 +50,15 @@ class WinBioFixture : public vkey::test::KeyFixture {
 
   // The identity text the key stores for the user running the tests.
   static std::string ownIdentity();
+
+  // Puts this process in the user state on that key (its PIN), as the key asks before
+  // it changes login records; SetUp does so for the first key. logOut ends every such
+  // login.
+  void logIn(const std::string& serial);
+  void logOut() { logins_.clear(); }
+
+ private:
+  std::vector<std::unique_ptr<vkey::test::UserLogin>> logins_;
 };
 
 }  // namespace winbio::test

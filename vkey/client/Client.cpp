@@ -8,6 +8,7 @@
 #include "vkey/client/Unreachable.h"
 #include "vkey/protocol/Paths.h"
 #include "vkey/protocol/StateFolderLock.h"
+#include "vkey/protocol/TokenOps.h"
 
 namespace vkey::client {
 
@@ -287,16 +288,21 @@ uint32_t Client::exportPublicKey(std::string_view serial, PublicKey& key) {
   return run(Op::ExportPublicKey, withSerial(serial), [&](Reader& r) { r.fixed(key); });
 }
 
-uint32_t Client::genKeyPair(std::string_view serial, PublicKey& key, std::string& words) {
-  return run(Op::GenKeyPair, withSerial(serial), [&](Reader& r) {
+uint32_t Client::genKeyPair(std::string_view serial, ObjectId login, PublicKey& key,
+                            std::string& words) {
+  Writer w = withSerial(serial);
+  proto::writeId(w, login);
+  return run(Op::GenKeyPair, w, [&](Reader& r) {
     r.fixed(key);
     words = r.str(proto::kMaxMnemonic);
   });
 }
 
-uint32_t Client::recoverKeyPair(std::string_view serial, std::string_view words, PublicKey& key) {
+uint32_t Client::recoverKeyPair(std::string_view serial, std::string_view words, ObjectId login,
+                                PublicKey& key) {
   Writer w = withSerial(serial);
   w.str(words);
+  proto::writeId(w, login);
   return run(Op::RecoverKeyPair, w, [&](Reader& r) { r.fixed(key); });
 }
 
@@ -304,19 +310,21 @@ uint32_t Client::fpGetInfo(std::string_view serial, proto::FpInfo& info) {
   return run(Op::FpGetInfo, withSerial(serial), [&](Reader& r) { proto::decode(r, info); });
 }
 
-uint32_t Client::fpSetAttr(std::string_view serial, uint32_t id, uint32_t attr) {
+uint32_t Client::fpSetAttr(std::string_view serial, uint32_t id, uint32_t attr, ObjectId login) {
   Writer w = withSerial(serial);
   w.u32(id);
   w.u32(attr);
+  proto::writeId(w, login);
   return run(Op::FpSetAttr, w);
 }
 
 uint32_t Client::fpRegister(std::string_view serial, uint32_t id, std::string_view name,
-                            uint32_t attr) {
+                            uint32_t attr, ObjectId login) {
   Writer w = withSerial(serial);
   w.u32(id);
   w.str(name);
   w.u32(attr);
+  proto::writeId(w, login);
   return run(Op::FpRegister, w);
 }
 

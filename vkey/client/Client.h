@@ -49,6 +49,9 @@ using PublicKey = std::array<uint8_t, proto::kPublicKeySize>;
 // reset keys and the finger resting on the sensor are on the control side, beside it.
 enum class Channel { Token, Control };
 
+// An object the daemon holds for this process (TokenClient.h); 0 is none.
+using ObjectId = uint64_t;
+
 class Client {
  public:
   explicit Client(ClientOptions options = {});
@@ -86,17 +89,24 @@ class Client {
   uint32_t unblockPin(std::string_view serial, std::string_view adminPin,
                       std::string_view newUserPin, uint32_t& remaining);
   uint32_t exportPublicKey(std::string_view serial, PublicKey& key);
-  uint32_t genKeyPair(std::string_view serial, PublicKey& key, std::string& words);
-  uint32_t recoverKeyPair(std::string_view serial, std::string_view words, PublicKey& key);
+  // The changes to the owner's assets carry `login`, the user state of the caller's
+  // application (TokenClient::login or matchLogin); without a live one of this process
+  // on that key they answer SAR_USER_NOT_LOGGED_IN.
+  uint32_t genKeyPair(std::string_view serial, ObjectId login, PublicKey& key, std::string& words);
+  uint32_t recoverKeyPair(std::string_view serial, std::string_view words, ObjectId login,
+                          PublicKey& key);
   uint32_t fpGetInfo(std::string_view serial, proto::FpInfo& info);
-  uint32_t fpSetAttr(std::string_view serial, uint32_t id, uint32_t attr);
+  uint32_t fpSetAttr(std::string_view serial, uint32_t id, uint32_t attr, ObjectId login);
   // One touch of an enrolment; waits briefly for a placement.
-  uint32_t fpRegister(std::string_view serial, uint32_t id, std::string_view name, uint32_t attr);
+  uint32_t fpRegister(std::string_view serial, uint32_t id, std::string_view name, uint32_t attr,
+                      ObjectId login);
   uint32_t fpStopRegister(std::string_view serial, uint32_t id);
   uint32_t fpGetStatus(std::string_view serial, uint32_t& status);
   uint32_t fpMatch(std::string_view serial, uint32_t& matchedId);
 
   // ---- the sensor as a biometric-framework unit ---------------------------------
+  // Beginning and committing an enrolment, deleting templates and the control commands
+  // that delete records need a live login of this process on that key.
   uint32_t listUnits(std::vector<proto::UnitInfo>& units);
   uint32_t enrollBegin(std::string_view serial, std::string_view identity, uint8_t subFactor);
   uint32_t enrollCapture(std::string_view serial, uint32_t& rejectDetail);

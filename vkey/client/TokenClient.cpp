@@ -205,10 +205,11 @@ uint32_t TokenClient::devInfo(std::string_view serial, std::string& label, uint3
   });
 }
 
-uint32_t TokenClient::setLabel(std::string_view serial, std::string_view label) {
+uint32_t TokenClient::setLabel(std::string_view serial, std::string_view label, ObjectId login) {
   Writer w;
   w.str(serial);
   w.str(label);
+  writeId(w, login);
   return run(Op::TokenSetLabel, w);
 }
 

@@ -14,7 +14,6 @@
 
 namespace vkey::client {
 
-using ObjectId = uint64_t;
 // r then s, 32 bytes each, big-endian.
 using Signature = std::array<uint8_t, 64>;
 
@@ -55,7 +54,8 @@ class TokenClient {
   uint32_t lock(ObjectId device, uint32_t waitMs);
   uint32_t unlock(ObjectId device);
   uint32_t devInfo(std::string_view serial, std::string& label, uint32_t& total, uint32_t& free);
-  uint32_t setLabel(std::string_view serial, std::string_view label);
+  // Needs `login`, a live login of this process on that key.
+  uint32_t setLabel(std::string_view serial, std::string_view label, ObjectId login);
 
  private:
   template <typename ReadBody>

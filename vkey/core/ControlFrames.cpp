@@ -52,7 +52,7 @@ uint32_t VirtualKey::ControlClearWbfLocked() {
   return CommitLocked(std::move(next)) == SAR_OK ? kControlStatusOk : kControlStatusWriteFailed;
 }
 
-uint32_t VirtualKey::ControlUnit(const ControlFrame& in, ControlFrame* out) {
+uint32_t VirtualKey::ControlUnit(const ControlFrame& in, ControlFrame* out, bool userState) {
   out->fill(0);
   WriteU32(out, 0, kControlHeader);
   const uint8_t command = in[9];
@@ -61,6 +61,8 @@ uint32_t VirtualKey::ControlUnit(const ControlFrame& in, ControlFrame* out) {
   std::lock_guard lock(mutex_);
   if (!WellFormed(in)) {
     status = kControlStatusBadHeader;
+  } else if ((command == kControlDeleteOne || command == kControlClearWbf) && !userState) {
+    status = SAR_USER_NOT_LOGGED_IN;
   } else if (command == kControlDeleteOne) {
     status = ControlDeleteOneLocked(parameter);
   } else if (command == kControlEnrollInfo) {

@@ -305,7 +305,10 @@ class VirtualKey {
   uint32_t WbfDeleteTemplates(std::string_view identity, uint32_t subFactor = kWinBioSubtypeAny);
   // A vendor command frame (0x72, 0x73, 0x74, 0x76); the answer carries the status at
   // offset 8 (0x9000 on success). Returns kWinBioOk: the frame itself always travels.
-  uint32_t ControlUnit(const ControlFrame& in, ControlFrame* out);
+  // The commands that delete records (0x72, 0x76) run only with userState (the caller
+  // checks it); without it they answer SAR_USER_NOT_LOGGED_IN as the status and change
+  // nothing.
+  uint32_t ControlUnit(const ControlFrame& in, ControlFrame* out, bool userState);
 
   // Discards the enrolments (either kind) that caller started, as StopRegister and
   // WbfEnrollDiscard would, and wakes their waiting calls: the caller has gone away.

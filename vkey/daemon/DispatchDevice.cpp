@@ -3,8 +3,10 @@
 
 #include <algorithm>
 #include <cstring>
+#include <thread>
 
 #include "vkey/daemon/Dispatcher.h"
+#include "vkey/protocol/TokenOps.h"
 
 namespace vkey::daemon {
 
@@ -115,10 +117,13 @@ bool Dispatcher::exportPublicKey(Reader& r, Writer& w) {
   return true;
 }
 
-bool Dispatcher::genKeyPair(Reader& r, Writer& w) {
+bool Dispatcher::genKeyPair(Reader& r, Writer& w, CallerId caller) {
   const std::string serial = r.str(kMaxSerial);
+  const uint64_t login = readId(r);
   if (!r.finish()) return false;
-  VirtualKey* key = keyFor(serial, true, w);
+  // The words of a new key pair are the owner's: only the user state may replace the
+  // key pair and see them.
+  VirtualKey* key = keyInUserState(serial, login, caller, w);
   if (!key) return true;
   ECCPUBLICKEYBLOB blob{};
   std::string words;
@@ -132,11 +137,12 @@ bool Dispatcher::genKeyPair(Reader& r, Writer& w) {
   return true;
 }
 
-bool Dispatcher::recoverKeyPair(Reader& r, Writer& w) {
+bool Dispatcher::recoverKeyPair(Reader& r, Writer& w, CallerId caller) {
   const std::string serial = r.str(kMaxSerial);
   std::string words = r.str(kMaxMnemonic);
+  const uint64_t login = readId(r);
   const bool ok = r.finish();
-  VirtualKey* key = ok ? keyFor(serial, true, w) : nullptr;
+  VirtualKey* key = ok ? keyInUserState(serial, login, caller, w) : nullptr;
   if (key) {
     ECCPUBLICKEYBLOB blob{};
     const uint32_t code = key->RecoverKeyPair(words, &blob);
@@ -165,12 +171,13 @@ bool Dispatcher::fpGetInfo(Reader& r, Writer& w) {
   return true;
 }
 
-bool Dispatcher::fpSetAttr(Reader& r, Writer& w) {
+bool Dispatcher::fpSetAttr(Reader& r, Writer& w, CallerId caller) {
   const std::string serial = r.str(kMaxSerial);
   const uint32_t id = r.u32();
   const uint32_t attr = r.u32();
+  const uint64_t login = readId(r);
   if (!r.finish()) return false;
-  if (VirtualKey* key = keyFor(serial, true, w)) w.u32(key->SetAttr(id, attr));
+  if (VirtualKey* key = keyInUserState(serial, login, caller, w)) w.u32(key->SetAttr(id, attr));
   return true;
 }
 
@@ -180,9 +187,21 @@ bool Dispatcher::fpRegister(Reader& r, Writer& w, CallerId caller) {
   record.uId = r.u32();
   const std::string name = r.str(sizeof record.name - 1);
   record.uAttr = r.u32();
+  const uint64_t login = readId(r);
   if (!r.finish()) return false;
   std::memcpy(record.name, name.data(), name.size());
-  if (VirtualKey* key = keyFor(serial, true, w)) w.u32(key->Register(record, caller));
+  VirtualKey* key = keyFor(serial, true, w);
+  if (!key) return true;
+  // Refused before the key's enrolment is touched: a caller without the user state
+  // neither adds a finger nor disturbs the owner's running enrolment. Like the key's
+  // other refusals of a touch, the answer takes the sensor's bound, so that a loop
+  // asking again at once never spins.
+  if (const uint32_t code = tokens_.userState(login, caller, serial); code != SAR_OK) {
+    std::this_thread::sleep_for(kSampleWait);
+    w.u32(code);
+    return true;
+  }
+  w.u32(key->Register(record, caller));
   return true;
 }
 

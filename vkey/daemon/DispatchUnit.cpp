@@ -39,7 +39,7 @@ bool Dispatcher::enrollBegin(Reader& r, Writer& w, const Caller& caller) {
   std::string owner;
   if (!templateOwner(caller, named, owner)) {
     w.u32(kWinBioAccessDenied);
-  } else if (VirtualKey* key = keyFor(serial, true, w)) {
+  } else if (VirtualKey* key = keyOfLoggedInCaller(serial, caller.id, w)) {
     w.u32(key->WbfEnrollBegin(owner, subFactor, caller.id));
   }
   return true;
@@ -57,10 +57,10 @@ bool Dispatcher::enrollCapture(Reader& r, Writer& w) {
   return true;
 }
 
-bool Dispatcher::enrollCommit(Reader& r, Writer& w) {
+bool Dispatcher::enrollCommit(Reader& r, Writer& w, CallerId caller) {
   const std::string serial = r.str(kMaxSerial);
   if (!r.finish()) return false;
-  if (VirtualKey* key = keyFor(serial, true, w)) w.u32(key->WbfEnrollCommit());
+  if (VirtualKey* key = keyOfLoggedInCaller(serial, caller, w)) w.u32(key->WbfEnrollCommit());
   return true;
 }
 
@@ -109,13 +109,13 @@ bool Dispatcher::deleteTemplate(Reader& r, Writer& w, const Caller& caller) {
   std::string identity;
   if (!templateOwner(caller, named, identity)) {
     w.u32(kWinBioAccessDenied);
-  } else if (VirtualKey* key = keyFor(serial, true, w)) {
+  } else if (VirtualKey* key = keyOfLoggedInCaller(serial, caller.id, w)) {
     w.u32(key->WbfDeleteTemplates(identity, subFactor));
   }
   return true;
 }
 
-bool Dispatcher::controlUnit(Reader& r, Writer& w) {
+bool Dispatcher::controlUnit(Reader& r, Writer& w, CallerId caller) {
   const std::string serial = r.str(kMaxSerial);
   const std::vector<uint8_t> command = r.bytes(kControlFrameSize);
   if (!r.finish()) return false;
@@ -128,7 +128,10 @@ bool Dispatcher::controlUnit(Reader& r, Writer& w) {
   ControlFrame in{};
   ControlFrame out{};
   std::copy(command.begin(), command.end(), in.begin());
-  const uint32_t code = key->ControlUnit(in, &out);
+  // The commands that delete records answer the not-logged-in status in their frame
+  // unless the caller holds the user state; the reading ones need none.
+  const bool userState = tokens_.anyUserState(caller, serial) == SAR_OK;
+  const uint32_t code = key->ControlUnit(in, &out, userState);
   w.u32(code);
   if (code == SAR_OK) w.bytes(out);
   return true;

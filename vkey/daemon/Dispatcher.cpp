@@ -33,16 +33,16 @@ std::optional<proto::WipedBytes> Dispatcher::handle(Op op, std::span<const uint8
       wellFormed = exportPublicKey(r, w);
       break;
     case Op::GenKeyPair:
-      wellFormed = genKeyPair(r, w);
+      wellFormed = genKeyPair(r, w, caller.id);
       break;
     case Op::RecoverKeyPair:
-      wellFormed = recoverKeyPair(r, w);
+      wellFormed = recoverKeyPair(r, w, caller.id);
       break;
     case Op::FpGetInfo:
       wellFormed = fpGetInfo(r, w);
       break;
     case Op::FpSetAttr:
-      wellFormed = fpSetAttr(r, w);
+      wellFormed = fpSetAttr(r, w, caller.id);
       break;
     case Op::FpRegister:
       wellFormed = fpRegister(r, w, caller.id);
@@ -66,7 +66,7 @@ std::optional<proto::WipedBytes> Dispatcher::handle(Op op, std::span<const uint8
       wellFormed = enrollCapture(r, w);
       break;
     case Op::EnrollCommit:
-      wellFormed = enrollCommit(r, w);
+      wellFormed = enrollCommit(r, w, caller.id);
       break;
     case Op::EnrollDiscard:
       wellFormed = enrollDiscard(r, w);
@@ -81,7 +81,7 @@ std::optional<proto::WipedBytes> Dispatcher::handle(Op op, std::span<const uint8
       wellFormed = deleteTemplate(r, w, caller);
       break;
     case Op::ControlUnit:
-      wellFormed = controlUnit(r, w);
+      wellFormed = controlUnit(r, w, caller.id);
       break;
     case Op::Status:
       wellFormed = status(r, w, caller);
@@ -182,6 +182,27 @@ VirtualKey* Dispatcher::keyFor(std::string_view serial, bool mustBePlugged, Writ
   }
   if (mustBePlugged && !key->IsPlugged()) {
     w.u32(SAR_DEVICE_REMOVED);
+    return nullptr;
+  }
+  return key;
+}
+
+VirtualKey* Dispatcher::keyInUserState(std::string_view serial, uint64_t login, CallerId caller,
+                                       Writer& w) {
+  VirtualKey* key = keyFor(serial, true, w);
+  if (!key) return nullptr;
+  if (const uint32_t code = tokens_.userState(login, caller, serial); code != SAR_OK) {
+    w.u32(code);
+    return nullptr;
+  }
+  return key;
+}
+
+VirtualKey* Dispatcher::keyOfLoggedInCaller(std::string_view serial, CallerId caller, Writer& w) {
+  VirtualKey* key = keyFor(serial, true, w);
+  if (!key) return nullptr;
+  if (const uint32_t code = tokens_.anyUserState(caller, serial); code != SAR_OK) {
+    w.u32(code);
     return nullptr;
   }
   return key;

@@ -42,6 +42,12 @@ class Dispatcher {
   // Looks the key up; writes the failure code and returns null when it is unknown
   // or, for device access, not plugged.
   VirtualKey* keyFor(std::string_view serial, bool mustBePlugged, Writer& w) const;
+  // A plugged key whose change the caller may make: `login` is its live login on that
+  // key. Writes the failure code and returns null otherwise.
+  VirtualKey* keyInUserState(std::string_view serial, uint64_t login, CallerId caller, Writer& w);
+  // The same for the biometric-framework requests, which name no application: any live
+  // login of the caller on that key.
+  VirtualKey* keyOfLoggedInCaller(std::string_view serial, CallerId caller, Writer& w);
 
   // Device access (DispatchDevice.cpp). Each returns false for a malformed request.
   bool listKeys(Reader& r, Writer& w);
@@ -50,10 +56,10 @@ class Dispatcher {
   bool verifyPin(Reader& r, Writer& w);
   bool changePin(Reader& r, Writer& w);
   bool exportPublicKey(Reader& r, Writer& w);
-  bool genKeyPair(Reader& r, Writer& w);
-  bool recoverKeyPair(Reader& r, Writer& w);
+  bool genKeyPair(Reader& r, Writer& w, CallerId caller);
+  bool recoverKeyPair(Reader& r, Writer& w, CallerId caller);
   bool fpGetInfo(Reader& r, Writer& w);
-  bool fpSetAttr(Reader& r, Writer& w);
+  bool fpSetAttr(Reader& r, Writer& w, CallerId caller);
   bool fpRegister(Reader& r, Writer& w, CallerId caller);
   bool fpStopRegister(Reader& r, Writer& w);
   bool fpGetStatus(Reader& r, Writer& w);
@@ -69,7 +75,7 @@ class Dispatcher {
   bool listUnits(Reader& r, Writer& w);
   bool enrollBegin(Reader& r, Writer& w, const Caller& caller);
   bool enrollCapture(Reader& r, Writer& w);
-  bool enrollCommit(Reader& r, Writer& w);
+  bool enrollCommit(Reader& r, Writer& w, CallerId caller);
   bool enrollDiscard(Reader& r, Writer& w);
   bool cancel(Reader& r, Writer& w);
   bool enumEnrollments(Reader& r, Writer& w, const Caller& caller);
@@ -78,7 +84,7 @@ class Dispatcher {
   // uid (root may name anyone), elsewhere the identity the client names. False when the
   // client named someone else's identity.
   static bool templateOwner(const Caller& caller, const std::string& named, std::string& owner);
-  bool controlUnit(Reader& r, Writer& w);
+  bool controlUnit(Reader& r, Writer& w, CallerId caller);
 
   // Driving the key by hand (DispatchAdmin.cpp).
   bool status(Reader& r, Writer& w, const Caller& caller);

@@ -143,11 +143,18 @@ bool TokenService::devInfo(Reader& r, Writer& w) {
   return true;
 }
 
-bool TokenService::setLabel(Reader& r, Writer& w) {
+bool TokenService::setLabel(Reader& r, Writer& w, CallerId caller) {
   const std::string serial = r.str(kMaxSerial);
   const std::string label = r.str(255);
+  const ObjectId login = readId(r);
   if (!r.finish()) return false;
-  if (VirtualKey* key = pluggedKey(serial, w)) w.u32(key->SetLabel(label));
+  VirtualKey* key = pluggedKey(serial, w);
+  if (!key) return true;
+  if (const uint32_t code = userState(login, caller, serial); code != SAR_OK) {
+    w.u32(code);
+    return true;
+  }
+  w.u32(key->SetLabel(label));
   return true;
 }
 

@@ -76,6 +76,14 @@ void TokenObjects::removeOwner(CallerId owner) {
   }
 }
 
+bool TokenObjects::holds(CallerId owner, ObjectKind kind, std::string_view serial) const {
+  std::lock_guard lock(mutex_);
+  for (const auto& [id, object] : objects_) {
+    if (object->owner == owner && object->kind == kind && object->serial == serial) return true;
+  }
+  return false;
+}
+
 void TokenObjects::removeKey(std::string_view serial) {
   std::lock_guard lock(mutex_);
   for (auto it = objects_.begin(); it != objects_.end();) {

@@ -70,6 +70,8 @@ class TokenObjects {
   // Removes the owner's object (releasing a lock it holds); false when unknown.
   bool remove(ObjectId id, CallerId owner);
   void removeOwner(CallerId owner);
+  // Whether the owner holds an object of that kind on that key.
+  bool holds(CallerId owner, ObjectKind kind, std::string_view serial) const;
   void removeKey(std::string_view serial);
 
   // The device lock: taken by one device session at a time. Waits at most `wait`

@@ -64,7 +64,7 @@ bool TokenService::handle(Op op, Reader& r, Writer& w, CallerId caller) {
     case Op::TokenDevInfo:
       return devInfo(r, w);
     case Op::TokenSetLabel:
-      return setLabel(r, w);
+      return setLabel(r, w, caller);
     default:
       return false;
   }
@@ -89,6 +89,18 @@ uint32_t TokenService::loginSerial(ObjectId login, CallerId caller, std::string&
                          serial = o.serial;
                          return SAR_OK;
                        });
+}
+
+uint32_t TokenService::userState(ObjectId login, CallerId caller, std::string_view serial) {
+  std::string loginKey;
+  if (loginSerial(login, caller, loginKey) != SAR_OK || loginKey != serial) {
+    return SAR_USER_NOT_LOGGED_IN;
+  }
+  return SAR_OK;
+}
+
+uint32_t TokenService::anyUserState(CallerId caller, std::string_view serial) const {
+  return objects_.holds(caller, ObjectKind::Login, serial) ? SAR_OK : SAR_USER_NOT_LOGGED_IN;
 }
 
 bool TokenService::login(Reader& r, Writer& w, CallerId caller) {

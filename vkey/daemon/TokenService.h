@@ -20,6 +20,13 @@ class TokenService {
   // Handles one of the Token* ops; false for a malformed request.
   bool handle(proto::Op op, proto::Reader& r, proto::Writer& w, CallerId caller);
 
+  // The user state that every change to the owner's assets needs: SAR_OK when `login`
+  // is a live login of the caller on that key, else SAR_USER_NOT_LOGGED_IN.
+  uint32_t userState(ObjectId login, CallerId caller, std::string_view serial);
+  // The same for requests that name no application (the biometric framework's): any
+  // live login of the caller on that key.
+  uint32_t anyUserState(CallerId caller, std::string_view serial) const;
+
   void callerGone(CallerId caller) { objects_.removeOwner(caller); }
   // The key was pulled out or reset: its logins, sessions and keys end.
   void keyGone(std::string_view serial) { objects_.removeKey(serial); }
@@ -56,7 +63,7 @@ class TokenService {
   bool lockDevice(Reader& r, Writer& w, CallerId caller);
   bool unlockDevice(Reader& r, Writer& w, CallerId caller);
   bool devInfo(Reader& r, Writer& w);
-  bool setLabel(Reader& r, Writer& w);
+  bool setLabel(Reader& r, Writer& w, CallerId caller);
 
   KeyHost& host_;
   TokenObjects objects_;

@@ -2,6 +2,11 @@
 //
 // Every response payload starts with a u32 result code (0 = success, otherwise a
 // device-library code); the fields after it are listed per op below.
+//
+// Ops that change or reveal the owner's assets carry the login (TokenLogin,
+// TokenMatchLogin) of the caller's application, or, for the biometric-framework ops,
+// need the caller to hold a login on that key; otherwise the key answers
+// SAR_USER_NOT_LOGGED_IN and changes nothing.
 #pragma once
 
 #include <cstddef>
@@ -18,24 +23,24 @@ enum class Op : uint16_t {
   VerifyPin = 11,        // serial, str pin -> u32 remaining
   ChangePin = 12,        // serial, str old, str new -> u32 remaining
   ExportPublicKey = 20,  // serial -> 64 bytes X||Y
-  GenKeyPair = 21,       // serial -> 64 bytes X||Y, str words
-  RecoverKeyPair = 22,   // serial, str words -> 64 bytes X||Y
+  GenKeyPair = 21,       // serial, id login -> 64 bytes X||Y, str words
+  RecoverKeyPair = 22,   // serial, str words, id login -> 64 bytes X||Y
   FpGetInfo = 30,        // serial -> FpInfo
-  FpSetAttr = 31,        // serial, u32 id, u32 attr
-  FpRegister = 32,       // serial, RecordInfo (waits ~250 ms for a touch)
+  FpSetAttr = 31,        // serial, u32 id, u32 attr, id login
+  FpRegister = 32,       // serial, u32 id, str name, u32 attr, id login (waits ~250 ms for a touch)
   FpStopRegister = 33,   // serial, u32 id
   FpGetStatus = 34,      // serial -> u32 status (waits ~20 ms for a change)
   FpMatch = 35,          // serial -> u32 matched id (waits ~250 ms for a touch)
   // Biometric-framework side of the sensor (units are plugged keys).
   ListUnits = 40,        // -> u32 count, UnitInfo...
-  EnrollBegin = 41,      // serial, str identity, u8 subFactor
+  EnrollBegin = 41,      // serial, str identity, u8 subFactor (needs a login of the caller)
   EnrollCapture = 42,    // serial -> u32 rejectDetail (waits ~250 ms; code may be MORE_DATA)
-  EnrollCommit = 43,     // serial
+  EnrollCommit = 43,     // serial (needs a login of the caller)
   EnrollDiscard = 44,    // serial
   Cancel = 45,           // serial
   EnumEnrollments = 46,  // serial, str identity -> u32 count, u8 subFactor...
-  DeleteTemplate = 47,   // serial, str identity, u8 subFactor (0xFF = any)
-  ControlUnit = 48,      // serial, bytes command -> bytes response
+  DeleteTemplate = 47,   // serial, str identity, u8 subFactor (0xFF = any; needs a login)
+  ControlUnit = 48,      // serial, bytes command -> bytes response (0x72, 0x76: need a login)
   // Driving the key by hand.
   Status = 60,     // -> u32 count, KeyStatus...
   CreateKey = 61,  // u16 vid, u32 enrollCount, u32 captureCount -> str serial
@@ -67,7 +72,7 @@ enum class Op : uint16_t {
   TokenLock = 114,              // id device, u32 wait ms
   TokenUnlock = 115,            // id device
   TokenDevInfo = 116,           // serial -> str label, u32 total, u32 free
-  TokenSetLabel = 117,          // serial, str label
+  TokenSetLabel = 117,          // serial, str label, id login
   TokenVerify = 118,            // 64 bytes X||Y, bytes digest, 32 r, 32 s
   TokenEncrypt = 119,           // 64 bytes X||Y, bytes plain -> bytes ECCCIPHERBLOB
   TokenContainerType = 120,     // serial -> u32 type

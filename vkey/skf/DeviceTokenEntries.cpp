@@ -64,7 +64,7 @@ ULONG SetLabel(DEVHANDLE hDev, LPSTR szLabel) {
     if (szLabel == nullptr) return SAR_INVALIDPARAMERR;
     const auto label = boundedString(szLabel, proto::kMaxLabel);
     if (!label) return SAR_NAMELENERR;
-    return keyResult(token().setLabel(device->serial, *label));
+    return keyResult(token().setLabel(device->serial, *label, handles().loginUnder(hDev)));
   });
 }
 

@@ -36,19 +36,23 @@ extern "C" SKF_EXPORT ULONG V_FP_SetAttr(DEVHANDLE hDev, ULONG uId, ULONG uAttr)
   return guarded([&]() -> ULONG {
     const auto serial = handles().serialOf(hDev, HandleKind::Device);
     if (!serial) return SAR_INVALIDHANDLEERR;
-    return keyResult(daemon().fpSetAttr(*serial, uId, uAttr));
+    // The device handle names no application: the user state of one opened under it
+    // is the proof the key asks for.
+    return keyResult(daemon().fpSetAttr(*serial, uId, uAttr, handles().loginUnder(hDev)));
   });
 }
 
 extern "C" SKF_EXPORT ULONG V_FP_Register(HAPPLICATION hApp, FP_RECORD* pRecord) {
   return guarded([&]() -> ULONG {
-    const auto serial = handles().serialOf(hApp, HandleKind::Application);
-    if (!serial) return SAR_INVALIDHANDLEERR;
+    const auto app = handles().find(hApp, HandleKind::Application);
+    if (!app) return SAR_INVALIDHANDLEERR;
     if (pRecord == nullptr) return SAR_INVALIDPARAMERR;
     const size_t nameLen = ::strnlen(pRecord->name, sizeof pRecord->name);
     if (nameLen == sizeof pRecord->name) return SAR_NAMELENERR;
     const std::string name(pRecord->name, nameLen);
-    return sensorResult(daemon().fpRegister(*serial, pRecord->uId, name, pRecord->uAttr));
+    // The application's user state goes with every touch: the key enrols only for it.
+    return sensorResult(
+        daemon().fpRegister(app->serial, pRecord->uId, name, pRecord->uAttr, app->remote));
   });
 }
 

@@ -84,6 +84,17 @@ std::optional<HandleKind> HandleTable::kindOf(void* handle) const {
   return it->second.kind;
 }
 
+uint64_t HandleTable::loginUnder(void* device) const {
+  std::lock_guard lock(mutex_);
+  const auto parent = reinterpret_cast<uintptr_t>(device);
+  for (const auto& [key, entry] : entries_) {
+    if (entry.kind == HandleKind::Application && entry.parent == parent && entry.remote != 0) {
+      return entry.remote;
+    }
+  }
+  return 0;
+}
+
 bool HandleTable::setRemote(void* handle, HandleKind kind, uint64_t remote, uint64_t* previous) {
   std::lock_guard lock(mutex_);
   const auto it = entries_.find(reinterpret_cast<uintptr_t>(handle));

@@ -39,6 +39,9 @@ class HandleTable {
   std::optional<HandleKind> kindOf(void* handle) const;
   // True (once) when the handle was of that kind and its parent's close ended it.
   bool takeEnded(void* handle, HandleKind kind);
+  // The login (remote id) of an application opened under that device handle that is
+  // in the user state; 0 when there is none.
+  uint64_t loginUnder(void* device) const;
   // Replaces the remote id of a live handle; *previous receives the old one.
   bool setRemote(void* handle, HandleKind kind, uint64_t remote, uint64_t* previous);
 

@@ -163,8 +163,8 @@ extern "C" SKF_EXPORT ULONG V_Mnemonic_GenECCKeyPair(HCONTAINER hContainer, ULON
                                                      ECCPUBLICKEYBLOB* pBlob, BYTE* pbMnemonic,
                                                      ULONG* pulMnemonicLen) {
   return guarded([&]() -> ULONG {
-    const auto serial = handles().serialOf(hContainer, HandleKind::Container);
-    if (!serial) return SAR_INVALIDHANDLEERR;
+    const auto container = containerLogin(hContainer);
+    if (!container) return SAR_INVALIDHANDLEERR;
     if (ulAlgId != SGD_SM2_1) return SAR_NOTSUPPORTYETERR;
     if (pbMnemonic == nullptr || pulMnemonicLen == nullptr) return SAR_INVALIDPARAMERR;
     // Checked before the key pair is replaced: words that cannot be handed out
@@ -175,7 +175,7 @@ extern "C" SKF_EXPORT ULONG V_Mnemonic_GenECCKeyPair(HCONTAINER hContainer, ULON
     }
     client::PublicKey key{};
     std::string words;
-    const uint32_t code = daemon().genKeyPair(*serial, key, words);
+    const uint32_t code = daemon().genKeyPair(container->serial, container->login, key, words);
     if (code != SAR_OK) return keyResult(code);
     if (words.size() + 1 > *pulMnemonicLen) {
       wipe(words);
@@ -193,14 +193,14 @@ extern "C" SKF_EXPORT ULONG V_Mnemonic_RecoverECCKeyPair(HCONTAINER hContainer, 
                                                          LPSTR szMnemonic,
                                                          ECCPUBLICKEYBLOB* pBlob) {
   return guarded([&]() -> ULONG {
-    const auto serial = handles().serialOf(hContainer, HandleKind::Container);
-    if (!serial) return SAR_INVALIDHANDLEERR;
+    const auto container = containerLogin(hContainer);
+    if (!container) return SAR_INVALIDHANDLEERR;
     if (ulAlgId != SGD_SM2_1) return SAR_NOTSUPPORTYETERR;
     if (szMnemonic == nullptr) return SAR_INVALIDPARAMERR;
     auto words = boundedString(szMnemonic, proto::kMaxMnemonic);
     if (!words) return SAR_INDATALENERR;
     client::PublicKey key{};
-    const uint32_t code = daemon().recoverKeyPair(*serial, *words, key);
+    const uint32_t code = daemon().recoverKeyPair(container->serial, *words, container->login, key);
     wipe(*words);
     if (code != SAR_OK) return keyResult(code);
     if (pBlob) fillBlob(key, pBlob);

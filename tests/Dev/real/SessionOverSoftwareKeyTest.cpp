@@ -84,6 +84,8 @@ TEST_F(SessionOverSoftwareKey, FirstUseChangesTheFactoryPinAndMakesTheKeyPair) {
 TEST_F(SessionOverSoftwareKey, EnrolsBindsAndMatchesAFingerprint) {
   ASSERT_EQ(session->Connect(), SAR_OK);
   EXPECT_EQ(session->FP_GetFreeId(), 0);
+  ULONG retry = 0;
+  ASSERT_EQ(session->VerifyPIN(L"740352", retry), SAR_OK);
 
   FP_RECORD pending{};
   pending.uId = 0;
@@ -120,6 +122,32 @@ TEST_F(SessionOverSoftwareKey, EnrolsBindsAndMatchesAFingerprint) {
   EXPECT_EQ(session->FP_Match(value), FP_ERR_NO_MATCH);
   Vkey({"lift"});
   EXPECT_EQ(session->Disconnect(), SAR_OK);
+}
+
+// The proof the key asks for lives in the session: a PIN verified on it serves its
+// changes until it disconnects, and a session that never proved anything changes nothing.
+TEST_F(SessionOverSoftwareKey, TheSessionsProofServesItsChangesUntilItDisconnects) {
+  ASSERT_EQ(session->Connect(), SAR_OK);
+  std::wstring words;
+  ECCPUBLICKEYBLOB blob{};
+  EXPECT_EQ(session->Mnemonic_GenECCKeyPair(words, blob), SAR_USER_NOT_LOGGED_IN);
+  EXPECT_TRUE(words.empty());
+  ULONG retry = 0;
+  ASSERT_EQ(session->VerifyPIN(L"740352", retry), SAR_OK);
+  ASSERT_EQ(session->Mnemonic_GenECCKeyPair(words, blob), SAR_OK);
+  ECCPUBLICKEYBLOB made{};
+  ASSERT_EQ(session->ExportPublicKey(made), SAR_OK);
+
+  ASSERT_EQ(session->Disconnect(), SAR_OK);
+  ASSERT_EQ(session->Connect(), SAR_OK);
+  EXPECT_EQ(session->Mnemonic_RecoverECCKeyPair(
+                L"abandon abandon abandon abandon abandon abandon abandon abandon abandon "
+                L"abandon abandon about",
+                blob),
+            SAR_USER_NOT_LOGGED_IN);
+  ECCPUBLICKEYBLOB still{};
+  ASSERT_EQ(session->ExportPublicKey(still), SAR_OK);
+  EXPECT_EQ(std::memcmp(&made, &still, sizeof made), 0);
 }
 
 TEST_F(SessionOverSoftwareKey, AnUnpluggedKeyIsNotFound) {

@@ -141,13 +141,13 @@ TEST_F(Wbf, ControlFrames) {
   }
 
   ControlFrame out{};
-  ASSERT_EQ(key_->ControlUnit(Command(0x73, 0x01), &out), kWinBioOk);
+  ASSERT_EQ(key_->ControlUnit(Command(0x73, 0x01), &out, false), kWinBioOk);
   EXPECT_EQ(Status(out), 0x9000u);
   EXPECT_EQ(out[16] | out[17] << 8, 4);   // uEnrollCount
   EXPECT_EQ(out[18] | out[19] << 8, 10);  // uMaxCount
   EXPECT_EQ(out[20] | out[21] << 8, 3);   // captures
 
-  ASSERT_EQ(key_->ControlUnit(Command(0x74, 0x01), &out), kWinBioOk);
+  ASSERT_EQ(key_->ControlUnit(Command(0x74, 0x01), &out, false), kWinBioOk);
   EXPECT_EQ(Status(out), 0x9000u);
   EXPECT_EQ(out[4] & 0x0F, 3);
   EXPECT_EQ(out[16], 0);
@@ -155,11 +155,19 @@ TEST_F(Wbf, ControlFrames) {
   EXPECT_STREQ(reinterpret_cast<const char*>(&out[16 + 33 + 1]), "ring");
   EXPECT_EQ(out[16 + 66], 3);
 
-  ASSERT_EQ(key_->ControlUnit(Command(0x72, 3), &out), kWinBioOk);
-  EXPECT_EQ(Status(out), 0x9000u);
-  ASSERT_EQ(key_->ControlUnit(Command(0x76, 0x00), &out), kWinBioOk);
-  EXPECT_EQ(Status(out), 0x9000u);
+  // Reading needs no user state; deleting does, and without it nothing goes.
   FingerInfo info;
+  for (const ControlFrame& frame : {Command(0x72, 3), Command(0x76, 0x00)}) {
+    ASSERT_EQ(key_->ControlUnit(frame, &out, false), kWinBioOk);
+    EXPECT_EQ(Status(out), SAR_USER_NOT_LOGGED_IN) << std::hex << int(frame[9]);
+  }
+  key_->GetFingerInfo(&info);
+  EXPECT_EQ(info.records.size(), 3u);
+
+  ASSERT_EQ(key_->ControlUnit(Command(0x72, 3), &out, true), kWinBioOk);
+  EXPECT_EQ(Status(out), 0x9000u);
+  ASSERT_EQ(key_->ControlUnit(Command(0x76, 0x00), &out, true), kWinBioOk);
+  EXPECT_EQ(Status(out), 0x9000u);
   key_->GetFingerInfo(&info);
   ASSERT_EQ(info.records.size(), 1u);  // only the encryption fingerprint is left
   EXPECT_EQ(info.records[0].uId, 1u);
@@ -173,7 +181,7 @@ TEST_F(Wbf, ControlFrames) {
                                      Command(0x72, 10),  Command(0x72, 5), Command(0x73, 0x02),
                                      Command(0x76, 0x01)};
   for (const ControlFrame& frame : kMalformed) {
-    ASSERT_EQ(key_->ControlUnit(frame, &out), kWinBioOk);
+    ASSERT_EQ(key_->ControlUnit(frame, &out, true), kWinBioOk);
     EXPECT_NE(Status(out), 0x9000u) << std::hex << int(frame[9]) << " " << int(frame[10]);
   }
   key_->GetFingerInfo(&info);

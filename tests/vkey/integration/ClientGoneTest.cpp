@@ -5,6 +5,7 @@
 #include <unistd.h>
 
 #include <cstring>
+#include <optional>
 
 #include "DaemonFixture.h"
 #include "vkey/core/WinBioCodes.h"
@@ -21,6 +22,7 @@ class ClientGoneTest : public KeyFixture {
   void SetUp() override {
     KeyFixture::SetUp();
     serial = firstSerial();
+    owner.emplace(client, serial);
   }
 
   // The fourth touch of "index" stores a fresh record kRecordId.
@@ -28,7 +30,7 @@ class ClientGoneTest : public KeyFixture {
     for (int touchNo = 1; touchNo <= 4; ++touchNo) {
       SCOPED_TRACE("touch " + std::to_string(touchNo));
       ASSERT_EQ(client.touch(serial, "index", false), SAR_OK);
-      EXPECT_EQ(client.fpRegister(serial, kRecordId, "fresh", FP_ATTR_CRYPTO), SAR_OK);
+      EXPECT_EQ(client.fpRegister(serial, kRecordId, "fresh", FP_ATTR_CRYPTO, owner->id()), SAR_OK);
       ASSERT_EQ(client.lift(serial), SAR_OK);
     }
     proto::FpInfo info;
@@ -55,6 +57,7 @@ class ClientGoneTest : public KeyFixture {
   }
 
   std::string serial;
+  std::optional<UserLogin> owner;
 };
 
 bool anEnrolmentRuns(const proto::KeyStatus& k) {
@@ -126,6 +129,11 @@ TEST_F(ClientGoneTest, ForkedChildUsesTheLibraryOnItsOwnConnections) {
   if (child == 0) {
     SkfSession session;
     if (session.result() != SAR_OK) ::_exit(10);
+    ULONG triesLeft = 0;
+    char pin[] = "740352";
+    if (skf().list->SKF_VerifyPIN(session.app, SKF_USER_TYPE, pin, &triesLeft) != SAR_OK) {
+      ::_exit(12);
+    }
     FP_RECORD rec{};
     rec.uId = kRecordId;
     std::strcpy(rec.name, "child");
@@ -137,7 +145,8 @@ TEST_F(ClientGoneTest, ForkedChildUsesTheLibraryOnItsOwnConnections) {
   int status = 0;
   ASSERT_EQ(::waitpid(child, &status, 0), child);
   ASSERT_TRUE(WIFEXITED(status));
-  EXPECT_EQ(WEXITSTATUS(status), 0) << "10: the child could not open the key, 11: register failed";
+  EXPECT_EQ(WEXITSTATUS(status), 0)
+      << "10: the child could not open the key, 11: register failed, 12: PIN refused";
   // Over the parent's sockets the child would have looked like the parent, which is
   // still connected, and its enrolment would run on.
   EXPECT_TRUE(waitForKey(client, serial, [](const auto& k) { return !anEnrolmentRuns(k); }));

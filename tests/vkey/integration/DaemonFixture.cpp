@@ -1,5 +1,7 @@
 #include "DaemonFixture.h"
 
+#include "vkey/client/TokenClient.h"
+
 #include <dlfcn.h>
 #include <fcntl.h>
 #include <spawn.h>
@@ -97,6 +99,17 @@ const Skf& skf() {
   return loaded;
 }
 
+UserLogin::UserLogin(client::Client& client, const std::string& serial, const std::string& pin)
+    : client_(client) {
+  uint32_t remaining = 0;
+  result_ = client::TokenClient(client_).login(serial, pin, remaining, id_);
+  EXPECT_EQ(result_, SAR_OK) << "login on " << serial;
+}
+
+UserLogin::~UserLogin() {
+  if (id_ != 0) client::TokenClient(client_).release(id_);
+}
+
 std::vector<std::string> enumDevices() {
   std::vector<std::string> names;
   ULONG size = 0;
@@ -121,6 +134,12 @@ SkfSession::SkfSession(const std::string& name) {
   result_ = f.SKF_OpenApplication(dev, appName, &app);
   if (result_ != SAR_OK) return;
   result_ = f.SKF_OpenContainer(app, appName, &con);
+}
+
+ULONG SkfSession::login(const std::string& pin) {
+  std::string typed = pin;
+  ULONG triesLeft = 0;
+  return skf().list->SKF_VerifyPIN(app, SKF_USER_TYPE, typed.data(), &triesLeft);
 }
 
 SkfSession::~SkfSession() {

@@ -62,12 +62,32 @@ class SkfSession {
   SkfSession& operator=(const SkfSession&) = delete;
 
   ULONG result() const { return result_; }
+  // Puts the application in the user state with the PIN (the factory one by default).
+  ULONG login(const std::string& pin = "740352");
   DEVHANDLE dev = nullptr;
   HAPPLICATION app = nullptr;
   HCONTAINER con = nullptr;
 
  private:
   ULONG result_ = SAR_FAIL;
+};
+
+// The user state of this process on a key, made with its PIN (TokenLogin) as the
+// changes to the owner's assets ask for, and released when it goes, so that nothing
+// later in the process inherits it.
+class UserLogin {
+ public:
+  UserLogin(client::Client& client, const std::string& serial, const std::string& pin = "740352");
+  ~UserLogin();
+  UserLogin(const UserLogin&) = delete;
+  UserLogin& operator=(const UserLogin&) = delete;
+  client::ObjectId id() const { return id_; }
+  uint32_t result() const { return result_; }
+
+ private:
+  client::Client& client_;
+  client::ObjectId id_ = 0;
+  uint32_t result_ = SAR_FAIL;
 };
 
 // The names SKF_EnumDev lists for plugged keys.

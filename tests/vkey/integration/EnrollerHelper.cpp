@@ -3,8 +3,9 @@
 //   vkey_test_enroller register-once SERIAL ID   the same until one touch is accepted,
 //                                                then idle with its connection open
 //   vkey_test_enroller capture SERIAL SUBFACTOR  begins a framework enrolment, then captures
-// It talks to the daemon at VKEY_SOCKET and runs until it is killed (or a call fails
-// in a way the loop does not expect: then it exits 1).
+// It talks to the daemon at VKEY_SOCKET, logs in with the factory PIN first (the key
+// enrols only for a process in the user state), and runs until it is killed (or a call
+// fails in a way the loop does not expect: then it exits 1).
 #include <unistd.h>
 
 #include <cstdio>
@@ -13,6 +14,7 @@
 
 #include "common/Dev/SkfApi.h"
 #include "vkey/client/Client.h"
+#include "vkey/client/TokenClient.h"
 #include "vkey/core/WinBioCodes.h"
 
 int main(int argc, char** argv) {
@@ -26,9 +28,14 @@ int main(int argc, char** argv) {
   vkey::client::ClientOptions options;
   options.startDaemon = false;
   vkey::client::Client client(options);
+  uint32_t remaining = 0;
+  vkey::client::ObjectId login = 0;
+  if (vkey::client::TokenClient(client).login(serial, "740352", remaining, login) != SAR_OK) {
+    return 1;
+  }
   if (mode == "register" || mode == "register-once") {
     for (;;) {
-      const uint32_t code = client.fpRegister(serial, number, "abandoned", FP_ATTR_CRYPTO);
+      const uint32_t code = client.fpRegister(serial, number, "abandoned", FP_ATTR_CRYPTO, login);
       if (code != SAR_OK && code != FP_ERR_NO_FINGER) return 1;
       if (code == SAR_OK && mode == "register-once") break;
     }

@@ -271,6 +271,9 @@ TEST_F(MachineDaemonTest, ALoginTemplateBelongsToTheUidThatEnrolledIt) {
     client::ClientOptions options;
     options.startDaemon = false;
     client::Client client(options);
+    // A change of login templates needs the user state, as everywhere.
+    const UserLogin login(client, serial);
+    r["login"] = hex(login.result());
     std::vector<uint8_t> subFactors;
     r["beginAsOther"] = hex(client.enrollBegin(serial, sidOf(kOther.uid), 1));
     r["begin"] = hex(client.enrollBegin(serial, "", 1));
@@ -284,7 +287,8 @@ TEST_F(MachineDaemonTest, ALoginTemplateBelongsToTheUidThatEnrolledIt) {
     r["ownCount"] = std::to_string(subFactors.size());
   });
   const std::string ok = hex(kWinBioOk), denied = hex(kWinBioAccessDenied);
-  EXPECT_EQ(user, (Report{{"beginAsOther", denied},
+  EXPECT_EQ(user, (Report{{"login", hex(SAR_OK)},
+                          {"beginAsOther", denied},
                           {"begin", ok},
                           {"capture", ok},
                           {"commit", ok},

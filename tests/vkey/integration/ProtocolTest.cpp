@@ -8,6 +8,7 @@
 #include "vkey/daemon/Dispatcher.h"
 #include "vkey/protocol/Frame.h"
 #include "vkey/protocol/Messages.h"
+#include "vkey/protocol/TokenOps.h"
 #include "vkey/protocol/Wire.h"
 
 namespace vkey::test {
@@ -159,6 +160,7 @@ TEST(ProtocolFields, DispatcherSurvivesMutatedRequests) {
     w.str(serial);
     w.u32(1);
     w.u32(1);
+    proto::writeId(w, 1);
   });
   seed(Op::ExportPublicKey, [&](Writer& w) { w.str(serial); });
   seed(Op::Touch, [&](Writer& w) {

@@ -2,6 +2,7 @@
 // cancel and the vendor control frames.
 #include <chrono>
 #include <future>
+#include <optional>
 #include <thread>
 
 #include "DaemonFixture.h"
@@ -57,9 +58,12 @@ class SensorUnitTest : public KeyFixture {
   void SetUp() override {
     KeyFixture::SetUp();
     serial = firstSerial();
+    // The key changes its records only for a process in the user state.
+    owner.emplace(client, serial);
   }
 
   std::string serial;
+  std::optional<UserLogin> owner;
 };
 
 TEST_F(SensorUnitTest, PluggedKeysAreUnitsWithTheirDeviceInstanceId) {
@@ -162,7 +166,7 @@ TEST_F(SensorUnitTest, ControlFramesReadListDeleteAndClear) {
   // Record 1 for encryption, record 3 a system-login template.
   for (int i = 0; i < 4; ++i) {
     ASSERT_EQ(client.touch(serial, "index", false), SAR_OK);
-    ASSERT_EQ(client.fpRegister(serial, 1, "index", FP_ATTR_CRYPTO), SAR_OK);
+    ASSERT_EQ(client.fpRegister(serial, 1, "index", FP_ATTR_CRYPTO, owner->id()), SAR_OK);
     ASSERT_EQ(client.lift(serial), SAR_OK);
   }
   enrolTemplate("ring", 4);

@@ -421,12 +421,18 @@ TEST_F(KeyFixture, RefusalsOfAStandardClient) {
             SAR_PIN_INCORRECT);
   EXPECT_EQ(left, remaining - 1);
 
-  // Signing without the PIN.
+  // Signing without the PIN (the key pair made by its owner, in the user state).
   auto genKeyPair = reinterpret_cast<PFN_V_Mnemonic_GenECCKeyPair>(
       ::dlsym(library(), "V_Mnemonic_GenECCKeyPair"));
   BYTE words[256];
   ULONG wordsLen = sizeof words;
-  ASSERT_EQ(genKeyPair(t.con, SGD_SM2_1, nullptr, words, &wordsLen), SAR_OK);
+  {
+    Token owner;
+    ASSERT_EQ(owner.open(name), SAR_OK);
+    ASSERT_EQ(SKF(SKF_VerifyPIN)(owner.app, SKF_USER_TYPE, const_cast<char*>("740352"), &left),
+              SAR_OK);
+    ASSERT_EQ(genKeyPair(owner.con, SGD_SM2_1, nullptr, words, &wordsLen), SAR_OK);
+  }
   BYTE digest[32] = {1, 2, 3};
   ECCSIGNATUREBLOB sig{};
   EXPECT_EQ(SKF(SKF_ECCSignData)(t.con, digest, 32, &sig), SAR_USER_NOT_LOGGED_IN);
@@ -454,6 +460,9 @@ TEST_F(KeyFixture, RefusalsOfAStandardClient) {
   // A label longer than the structure's field.
   EXPECT_EQ(SKF(SKF_SetLabel)(t.dev, const_cast<char*>("a label far longer than 32 bytes!")),
             SAR_NAMELENERR);
+  // The label changes only for an application of the device in the user state.
+  EXPECT_EQ(SKF(SKF_SetLabel)(t.dev, const_cast<char*>("office key")), SAR_USER_NOT_LOGGED_IN);
+  ASSERT_EQ(SKF(SKF_VerifyPIN)(t.app, SKF_USER_TYPE, const_cast<char*>("740352"), &left), SAR_OK);
   ASSERT_EQ(SKF(SKF_SetLabel)(t.dev, const_cast<char*>("office key")), SAR_OK);
   DEVINFO info{};
   ASSERT_EQ(SKF(SKF_GetDevInfo)(t.dev, &info), SAR_OK);

@@ -53,6 +53,7 @@ void enrol(const SkfSession& s, ULONG id, const char* name, const std::string& f
 TEST_F(KeyFixture, FourTouchEnrolmentStoresTheRecordAndListsIt) {
   SkfSession s;
   ASSERT_EQ(s.result(), SAR_OK);
+  ASSERT_EQ(s.login(), SAR_OK);
   FingerList list;
   ASSERT_EQ(readList(s.dev, list), SAR_OK);
   EXPECT_EQ(list.info.uEnrollCount, 4u);
@@ -85,6 +86,7 @@ TEST_F(KeyFixture, FourTouchEnrolmentStoresTheRecordAndListsIt) {
 TEST_F(KeyFixture, EnrolmentRefusesOtherAndStoredFingers) {
   SkfSession s;
   ASSERT_EQ(s.result(), SAR_OK);
+  ASSERT_EQ(s.login(), SAR_OK);
   enrol(s, 0, "thumb", "thumb");
   FP_RECORD rec = record(1, "index", FP_ATTR_CRYPTO);
   touch("thumb");  // already stored as record 0
@@ -101,6 +103,7 @@ TEST_F(KeyFixture, EnrolmentRefusesOtherAndStoredFingers) {
 TEST_F(KeyFixture, MatchAnswersFollowTheBindingAndLockAfterFiveFailures) {
   SkfSession s;
   ASSERT_EQ(s.result(), SAR_OK);
+  ASSERT_EQ(s.login(), SAR_OK);
   enrol(s, 0, "thumb", "thumb");
   ULONG value = 0;
   EXPECT_EQ(skf().match(s.app, &value), FP_ERR_NO_FINGER);
@@ -160,6 +163,7 @@ TEST_F(KeyFixture, StatusReportsARestingFinger) {
 TEST_F(KeyFixture, StopFromAnotherThreadEndsAWaitingRegister) {
   SkfSession s;
   ASSERT_EQ(s.result(), SAR_OK);
+  ASSERT_EQ(s.login(), SAR_OK);
   FP_RECORD rec = record(3, "late", FP_ATTR_CRYPTO);
   touch("late");
   ASSERT_EQ(skf().registerFinger(s.app, &rec), SAR_OK);

@@ -33,7 +33,9 @@ TEST_F(KeyFixture, GeneratedWordsRecoverTheSamePublicKeyOnASecondKey) {
   SkfSession a(interfaceNameOf(firstSerial()));
   SkfSession b(interfaceNameOf(serialB));
   ASSERT_EQ(a.result(), SAR_OK);
+  ASSERT_EQ(a.login(), SAR_OK);
   ASSERT_EQ(b.result(), SAR_OK);
+  ASSERT_EQ(b.login(), SAR_OK);
 
   ECCPUBLICKEYBLOB blobA{};
   EXPECT_EQ(exportKey(a.con, blobA), SAR_KEYNOTFOUNTERR);
@@ -73,6 +75,7 @@ TEST_F(KeyFixture, KnownWordsDeriveTheKnownPublicKey) {
       "about";
   SkfSession s;
   ASSERT_EQ(s.result(), SAR_OK);
+  ASSERT_EQ(s.login(), SAR_OK);
   ECCPUBLICKEYBLOB blob{};
   ASSERT_EQ(skf().recoverKeyPair(s.con, SGD_SM2_1, words.data(), &blob), SAR_OK);
   EXPECT_EQ(hexOf(blob.XCoordinate + 32, 32),
@@ -84,6 +87,7 @@ TEST_F(KeyFixture, KnownWordsDeriveTheKnownPublicKey) {
 TEST_F(KeyFixture, BadWordsChangeNothing) {
   SkfSession s;
   ASSERT_EQ(s.result(), SAR_OK);
+  ASSERT_EQ(s.login(), SAR_OK);
   const std::string cases[] = {
       // wrong checksum: the last word must be "about"
       "abandon abandon abandon abandon abandon abandon abandon abandon abandon abandon abandon "
@@ -105,6 +109,7 @@ TEST_F(KeyFixture, BadWordsChangeNothing) {
 TEST_F(KeyFixture, GenerationRefusesASmallBufferBeforeReplacingTheKeyPair) {
   SkfSession s;
   ASSERT_EQ(s.result(), SAR_OK);
+  ASSERT_EQ(s.login(), SAR_OK);
   BYTE words[64];
   ULONG len = sizeof words;
   ECCPUBLICKEYBLOB blob{};

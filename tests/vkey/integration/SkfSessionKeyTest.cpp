@@ -15,11 +15,15 @@ const SKF_FUNCLIST& fl() {
   return *skf().list;
 }
 
-ECCPUBLICKEYBLOB generateKeyPair(const SkfSession& s, std::string* words = nullptr) {
+// Made in a session of its own that the PIN puts in the user state, as generating asks,
+// so that the sessions of a test start without it.
+ECCPUBLICKEYBLOB generateKeyPair(std::string* words = nullptr) {
+  SkfSession owner;
+  EXPECT_EQ(owner.login(kPin), SAR_OK);
   ECCPUBLICKEYBLOB blob{};
   BYTE mnemonic[256] = {};
   ULONG len = sizeof mnemonic;
-  EXPECT_EQ(skf().genKeyPair(s.con, SGD_SM2_1, &blob, mnemonic, &len), SAR_OK);
+  EXPECT_EQ(skf().genKeyPair(owner.con, SGD_SM2_1, &blob, mnemonic, &len), SAR_OK);
   if (words) *words = reinterpret_cast<char*>(mnemonic);
   return blob;
 }
@@ -52,7 +56,7 @@ void lift() {
 TEST_F(KeyFixture, AWrappedKeyIsUnwrappedOnlyInTheUserStateAndDecrypts) {
   SkfSession s;
   ASSERT_EQ(s.result(), SAR_OK);
-  const ECCPUBLICKEYBLOB pub = generateKeyPair(s);
+  const ECCPUBLICKEYBLOB pub = generateKeyPair();
   const std::vector<uint8_t> sessionKey = randomBytes(16);
   std::vector<uint8_t> blob = wrapForKey(pub, sessionKey);
   ASSERT_FALSE(blob.empty());
@@ -113,7 +117,7 @@ TEST_F(KeyFixture, AWrappedKeyIsUnwrappedOnlyInTheUserStateAndDecrypts) {
 TEST_F(KeyFixture, UnwrappingRefusesMalformedAndForeignBlobs) {
   SkfSession s;
   ASSERT_EQ(s.result(), SAR_OK);
-  const ECCPUBLICKEYBLOB pub = generateKeyPair(s);
+  const ECCPUBLICKEYBLOB pub = generateKeyPair();
   ASSERT_EQ(verifyPin(s, kPin), SAR_OK);
   std::vector<uint8_t> blob = wrapForKey(pub, randomBytes(16));
   HANDLE key = nullptr;
@@ -144,7 +148,7 @@ TEST_F(KeyFixture, UnwrappingRefusesMalformedAndForeignBlobs) {
 TEST_F(KeyFixture, EcbStepsAndThePaddingRule) {
   SkfSession s;
   ASSERT_EQ(s.result(), SAR_OK);
-  const ECCPUBLICKEYBLOB pub = generateKeyPair(s);
+  const ECCPUBLICKEYBLOB pub = generateKeyPair();
   ASSERT_EQ(verifyPin(s, kPin), SAR_OK);
   const std::vector<uint8_t> sessionKey = randomBytes(16);
   std::vector<uint8_t> blob = wrapForKey(pub, sessionKey);
@@ -191,28 +195,32 @@ TEST_F(KeyFixture, EcbStepsAndThePaddingRule) {
 }
 
 TEST_F(KeyFixture, ABoundFingerPutsTheApplicationInTheUserState) {
-  SkfSession s;
-  ASSERT_EQ(s.result(), SAR_OK);
-  const ECCPUBLICKEYBLOB pub = generateKeyPair(s);
+  const ECCPUBLICKEYBLOB pub = generateKeyPair();
   std::vector<uint8_t> blob = wrapForKey(pub, randomBytes(16));
+  // The owner enrols and binds in a session of their own, in the user state.
+  SkfSession owner;
+  ASSERT_EQ(owner.result(), SAR_OK);
+  ASSERT_EQ(owner.login(kPin), SAR_OK);
   FP_RECORD rec{};
   rec.uId = 0;
   std::strcpy(rec.name, "thumb");
   rec.uAttr = FP_ATTR_CRYPTO;
   for (int i = 0; i < 4; ++i) {
     touch("thumb");
-    ASSERT_EQ(skf().registerFinger(s.app, &rec), SAR_OK);
+    ASSERT_EQ(skf().registerFinger(owner.app, &rec), SAR_OK);
     lift();
   }
+  SkfSession s;
+  ASSERT_EQ(s.result(), SAR_OK);
   HANDLE key = nullptr;
   ULONG matched = 99;
   // Bound for encryption off: the finger is known but allows nothing.
-  ASSERT_EQ(skf().setAttr(s.dev, 0, 0), SAR_OK);
+  ASSERT_EQ(skf().setAttr(owner.dev, 0, 0), SAR_OK);
   touch("thumb");
   EXPECT_EQ(skf().match(s.app, &matched), FP_ERR_NO_PERMISSION);
   lift();
   EXPECT_EQ(importKey(s.con, blob, &key), SAR_USER_NOT_LOGGED_IN);
-  ASSERT_EQ(skf().setAttr(s.dev, 0, FP_ATTR_CRYPTO), SAR_OK);
+  ASSERT_EQ(skf().setAttr(owner.dev, 0, FP_ATTR_CRYPTO), SAR_OK);
   touch("thumb");
   ASSERT_EQ(skf().match(s.app, &matched), SAR_OK);
   lift();
@@ -227,7 +235,7 @@ TEST_F(KeyFixture, TheWordsRestoreUnwrappingAfterAReset) {
   {
     SkfSession s;
     ASSERT_EQ(s.result(), SAR_OK);
-    blob = wrapForKey(generateKeyPair(s, &words), randomBytes(16));
+    blob = wrapForKey(generateKeyPair(&words), randomBytes(16));
     ASSERT_EQ(verifyPin(s, kPin), SAR_OK);
     ASSERT_EQ(runVkey({"reset", serial}).exitCode, 0);
     // The reset ended the user state along with the key pair.
@@ -239,7 +247,7 @@ TEST_F(KeyFixture, TheWordsRestoreUnwrappingAfterAReset) {
   ASSERT_EQ(verifyPin(s, kPin), SAR_OK);
   HANDLE key = nullptr;
   EXPECT_EQ(importKey(s.con, blob, &key), SAR_KEYNOTFOUNTERR);
-  generateKeyPair(s);  // a fresh pair is not the one the file was wrapped for
+  generateKeyPair();  // a fresh pair is not the one the file was wrapped for
   EXPECT_EQ(importKey(s.con, blob, &key), SAR_INDATAERR);
   ASSERT_EQ(skf().recoverKeyPair(s.con, SGD_SM2_1, words.data(), nullptr), SAR_OK);
   EXPECT_EQ(importKey(s.con, blob, &key), SAR_OK);

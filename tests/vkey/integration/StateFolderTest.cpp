@@ -62,14 +62,18 @@ TEST_F(KeyFixture, AClientOnAnotherSocketReachesTheDaemonThatHoldsTheKeys) {
   options.daemonPath = binDir() + "/vkeyd";
   client::Client elsewhere(options);
 
+  client::PublicKey made{};
+  std::string words;
+  {
+    // The right PIN starts the count afresh, so it comes before the wrong ones.
+    const UserLogin owner(elsewhere, serial);
+    ASSERT_EQ(elsewhere.genKeyPair(serial, owner.id(), made, words), SAR_OK);
+  }
   uint32_t left = 0;
   for (int i = 0; i < 5; ++i)
     ASSERT_EQ(client.verifyPin(serial, "000000", left), SAR_PIN_INCORRECT);
   EXPECT_EQ(elsewhere.verifyPin(serial, "000000", left), SAR_PIN_INCORRECT);
   EXPECT_EQ(left, 4u);
-  client::PublicKey made{};
-  std::string words;
-  ASSERT_EQ(elsewhere.genKeyPair(serial, made, words), SAR_OK);
   EXPECT_FALSE(present(otherSocket)) << "a second daemon was started on the same keys";
 
   restartDaemon();

@@ -104,11 +104,12 @@ TEST(Wipe, TheDaemonAndItsClientLeaveNoSecretInFreedFrames) {
       const std::string serial = host.all().front()->Serial();
       uint32_t left = 0;
       EXPECT_EQ(client.verifyPin(serial, "000000", left), SAR_PIN_INCORRECT);
+      const UserLogin owner(client, serial);
       client::PublicKey made{};
       std::string words;
-      EXPECT_EQ(client.genKeyPair(serial, made, words), SAR_OK);
+      EXPECT_EQ(client.genKeyPair(serial, owner.id(), made, words), SAR_OK);
       client::PublicKey recovered{};
-      EXPECT_EQ(client.recoverKeyPair(serial, words, recovered), SAR_OK);
+      EXPECT_EQ(client.recoverKeyPair(serial, words, owner.id(), recovered), SAR_OK);
       EXPECT_EQ(recovered, made);
     }
     ASSERT_EQ(::write(stop[1], "x", 1), 1);
@@ -116,7 +117,7 @@ TEST(Wipe, TheDaemonAndItsClientLeaveNoSecretInFreedFrames) {
     ::close(stop[0]);
     ::close(stop[1]);
   }
-  // Each of the three calls frees a request and a reply on each side, at the least.
+  // Each of the calls frees a request and a reply on each side, at the least.
   EXPECT_GE(g_blocks.load(), 12u);
   EXPECT_EQ(g_dirtyBlocks.load(), 0u);
 }

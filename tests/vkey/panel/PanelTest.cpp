@@ -94,10 +94,12 @@ TEST_F(PanelTest, PlugButtonsAndFingerButtonsChangeTheDaemonsKey) {
 
   // A tap serves exactly one sample to a waiting enrolment, then leaves the sensor
   // free; with "poor image" the sample is refused.
+  const UserLogin owner(client, serial);
   for (const bool poor : {true, false}) {
     SCOPED_TRACE(poor ? "poor image" : "good image");
-    auto registered = std::async(
-        std::launch::async, [&] { return client.fpRegister(serial, 1, "middle", FP_ATTR_CRYPTO); });
+    auto registered = std::async(std::launch::async, [&] {
+      return client.fpRegister(serial, 1, "middle", FP_ATTR_CRYPTO, owner.id());
+    });
     ASSERT_TRUE(keyState([](const auto& k) { return k.sensorWaiters > 0; }));
     child<QCheckBox>("poorImage")->setChecked(poor);
     click("tap");
@@ -147,9 +149,10 @@ TEST_F(PanelTest, ChangesMadeElsewhereShowUp) {
   ASSERT_NE(client.verifyPin(serial, "000000", remaining), SAR_OK);
   EXPECT_TRUE(waitForRow(serial, 3, QStringLiteral("%1 of 10").arg(remaining)));
 
+  const UserLogin owner(client, serial);
   for (int i = 0; i < 4; ++i) {
     ASSERT_EQ(client.touch(serial, "index", false), SAR_OK);
-    ASSERT_EQ(client.fpRegister(serial, 2, "right index", FP_ATTR_CRYPTO), SAR_OK);
+    ASSERT_EQ(client.fpRegister(serial, 2, "right index", FP_ATTR_CRYPTO, owner.id()), SAR_OK);
     ASSERT_EQ(client.lift(serial), SAR_OK);
   }
   ASSERT_TRUE(QTest::qWaitFor(

@@ -35,6 +35,6 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
     std::copy(data + 1, data + std::min(size, in.size() + 1), in.begin());
   }
   vkey::ControlFrame out{};
-  TheKey()->ControlUnit(in, &out);
+  TheKey()->ControlUnit(in, &out, size > 0 && (data[0] & 4) != 0);
   return 0;
 }
