@@ -96,7 +96,7 @@ Bytes Point(const BYTE* field) {
 BLOCKCIPHERPARAM Params(ULONG padding, const Bytes& iv = {}) {
   BLOCKCIPHERPARAM p;
   std::memset(&p, 0, sizeof p);
-  std::memcpy(p.IV, iv.data(), iv.size());
+  if (!iv.empty()) std::memcpy(p.IV, iv.data(), iv.size());
   p.IVLen = static_cast<ULONG>(iv.size());
   p.PaddingType = padding;
   return p;
@@ -110,7 +110,11 @@ class StandardClient : public ::testing::Test {
     vkey::harness::DaemonOptions options;
     options.program = BinDir() + "/vkeyd";
     options.socketPath = (ProcessRoot() / "run" / "vkeyd.sock").string();
-    options.stateDir = (ProcessRoot() / ("state-" + std::to_string(counter++))).string();
+    const int n = counter++;
+    options.stateDir = (ProcessRoot() / ("state-" + std::to_string(n))).string();
+    // Not the test's own output: a daemon left behind by a test that aborts must not
+    // hold the pipe that ctest reads until the time limit.
+    options.logPath = (ProcessRoot() / ("vkeyd-" + std::to_string(n) + ".log")).string();
     ASSERT_TRUE(daemon_.start(options));
   }
 
