@@ -87,3 +87,13 @@ if(TARGET MorvaneToolForWBF)
   # packaging/icons renders them into the build.
   install(DIRECTORY ${MORVANE_ICON_DIR}/ DESTINATION ${CMAKE_INSTALL_DATADIR}/icons/hicolor)
 endif()
+
+# The PAM module where the system's libpam looks for modules, its man page, and the
+# pam-auth-update profile that the administrator enables (it is off by default).
+if(TARGET pam_morvane)
+  set(MORVANE_PAM_MODULE_DIR ${CMAKE_INSTALL_LIBDIR}/security
+      CACHE STRING "Where the PAM module is installed, relative to the prefix")
+  install(TARGETS pam_morvane LIBRARY DESTINATION ${MORVANE_PAM_MODULE_DIR})
+  install(FILES ${MORVANE_PACKAGING_DIR}/pam/pam_morvane.8 DESTINATION ${CMAKE_INSTALL_MANDIR}/man8)
+  install(FILES ${MORVANE_PACKAGING_DIR}/pam/morvane DESTINATION ${CMAKE_INSTALL_DATADIR}/pam-configs)
+endif()
