@@ -138,12 +138,14 @@ class World:
         with open(os.path.join(self.services, "morvane-test"), "w") as f:
             f.write(line + "account required pam_permit.so\n")
 
-    def pamtester(self, user=USER, items=(), env=None):
+    def pamtester(self, user=USER, items=(), lang="C.UTF-8"):
         """Starts pamtester authenticating user; the caller waits for it."""
         module = os.path.join(BIN, "pam_morvane.so")
         preload = sanitizer_preload(module) + [PAM_WRAPPER]
-        run_env = dict(env or os.environ, LD_PRELOAD=":".join(preload), PAM_WRAPPER="1",
-                       PAM_WRAPPER_SERVICE_DIR=self.services, LANG="C.UTF-8")
+        run_env = dict(os.environ, LD_PRELOAD=":".join(preload), PAM_WRAPPER="1",
+                       PAM_WRAPPER_SERVICE_DIR=self.services, LANG=lang)
+        run_env.pop("LC_ALL", None)
+        run_env.pop("LC_MESSAGES", None)
         run_env["ASAN_OPTIONS"] = run_env.get("ASAN_OPTIONS", "") + ":detect_leaks=0"
         args = ["pamtester", "-v"]
         for item in items:
@@ -252,12 +254,12 @@ class LoginFinger(PamCase):
         self.assertIn("refuses fingers after repeated misses", self.w.log())
 
     def test_chinese_prompt_after_the_locale(self):
-        p_env = dict(os.environ, LANG="zh_CN.UTF-8")
         self.w.vkey("touch", "thumb")
-        p = self.w.pamtester(env=p_env)
+        p = self.w.pamtester(lang="zh_CN.UTF-8")
         out, _ = p.communicate(timeout=30 * TIME_FACTOR)
         self.w.vkey("lift")
         # pamtester chooses no locale: the module follows the environment's.
+        self.assertIn("请在指纹设备 %s 上按手指登录" % self.w.serial, out)
         self.assertIn(SUCCESS, out)
 
 
@@ -419,7 +421,8 @@ class Registration(unittest.TestCase):
                                env=env, capture_output=True, text=True, timeout=30)
             self.assertEqual(r.returncode, 0, r.stderr)
             self.assertEqual(r.stdout.split()[1:], first.split()[1:])
-            self.assertIn("holds no login fingerprint of root", r.stderr)
+            # The setting's language (Chinese, by default) for the note of a missing finger.
+            self.assertIn("注意：设备 %s 上还没有 root 的系统登录指纹" % w.serial, r.stderr)
         finally:
             w.stop()
 
