@@ -142,9 +142,10 @@ inline const wchar_t* NoLoginKey() {
 }
 // %ls: the serial, then the user.
 inline const wchar_t* RegisterWithoutLoginRecord() {
-  return Tr(L"note: the key %ls holds no login fingerprint of %ls yet; enrol one with "
-            L"'morvane login-fingers enrol'",
-            L"注意：设备 %ls 上还没有 %ls 的系统登录指纹，请用 'morvane login-fingers enrol' 注册");
+  return Tr(
+      L"note: the key %ls holds no login fingerprint of %ls yet; enrol one with "
+      L"'morvane login-fingers enrol'",
+      L"注意：设备 %ls 上还没有 %ls 的系统登录指纹，请用 'morvane login-fingers enrol' 注册");
 }
 // %ls: the user, the serial, then the file.
 inline const wchar_t* Registered() {

@@ -73,7 +73,8 @@ std::unique_ptr<KeyService> KeyService::Connect(const std::string& socket,
 
 uint32_t KeyService::PluggedKeys(std::vector<std::string>* serials) {
   return Run(connection_, Op::ListKeys, Writer{}, [&](Reader& r) {
-    for (const auto& key : vkey::proto::decodeList<vkey::proto::KeyInfo>(r, vkey::proto::kMaxKeys)) {
+    for (const auto& key :
+         vkey::proto::decodeList<vkey::proto::KeyInfo>(r, vkey::proto::kMaxKeys)) {
       if (key.plugged) serials->push_back(key.serial);
     }
   });

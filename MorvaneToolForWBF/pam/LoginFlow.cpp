@@ -4,8 +4,8 @@
 #include <pwd.h>
 #include <security/pam_ext.h>
 
-#include <cstddef>
 #include <chrono>
+#include <cstddef>
 #include <cstdio>
 #include <string>
 #include <vector>
@@ -164,16 +164,18 @@ int Flow::Wait(KeyService& service, std::vector<Candidate> keys) {
     const uint32_t rc = service.Prove(key.serial, identity_, challenge, &answer);
     switch (rc) {
       case SAR_OK:
-        if (VerifyLoginProof(key.key, challenge, identity_, answer.recordId, key.serial,
-                             answer.r, answer.s)) {
+        if (VerifyLoginProof(key.key, challenge, identity_, answer.recordId, key.serial, answer.r,
+                             answer.s)) {
           log_.Debug(user_ + " proved with login record " + std::to_string(answer.recordId) +
                      " of " + key.serial);
           return PAM_SUCCESS;
         }
         // Only the registered login key can have made a valid answer: whoever answered
         // this is not the key, so nothing more is asked of it.
-        log_.Notice("the answer for " + key.serial + " does not verify against the login key "
-                    "registered for " + user_ + "; refused");
+        log_.Notice("the answer for " + key.serial +
+                    " does not verify against the login key "
+                    "registered for " +
+                    user_ + "; refused");
         return PAM_AUTH_ERR;
       case FP_ERR_NO_FINGER:
       case FP_ERR_IMAGE:

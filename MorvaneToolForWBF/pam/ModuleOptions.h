@@ -14,13 +14,13 @@ inline constexpr const char* kDefaultSocket = "/run/vkey/vkeyd.sock";
 inline constexpr const char* kDefaultServiceUser = "vkeyd";
 
 struct ModuleOptions {
-  std::string authFile = kDefaultRegistrationFile;      // authfile=
-  std::string socket = kDefaultSocket;                  // socket=: the machine's daemon
-  std::string serviceUser = kDefaultServiceUser;        // service_user=: who may serve it
-  std::chrono::seconds timeout{30};                     // timeout=: the wait for a finger
-  unsigned maxTries = 3;                                // max_tries=: misses before MAXTRIES
-  bool debug = false;                                   // debug: the steps, not only refusals
-  std::string debugFile;                                // debug_file=: log here, not syslog
+  std::string authFile = kDefaultRegistrationFile;  // authfile=
+  std::string socket = kDefaultSocket;              // socket=: the machine's daemon
+  std::string serviceUser = kDefaultServiceUser;    // service_user=: who may serve it
+  std::chrono::seconds timeout{30};                 // timeout=: the wait for a finger
+  unsigned maxTries = 3;                            // max_tries=: misses before MAXTRIES
+  bool debug = false;                               // debug: the steps, not only refusals
+  std::string debugFile;                            // debug_file=: log here, not syslog
   // Options that could not be read, for the log; their defaults stay.
   std::vector<std::string> ignored;
 };

@@ -120,9 +120,8 @@ std::optional<Registration> FindRegistration(const std::vector<Registration>& en
   for (const Registration& e : entries) {
     // Serials are compared without letter case, as the key resolves them.
     if (e.user == user && e.serial.size() == serial.size() &&
-        std::equal(e.serial.begin(), e.serial.end(), serial.begin(), [](char a, char b) {
-          return (a | 0x20) == (b | 0x20);
-        })) {
+        std::equal(e.serial.begin(), e.serial.end(), serial.begin(),
+                   [](char a, char b) { return (a | 0x20) == (b | 0x20); })) {
       return e;
     }
   }

@@ -44,7 +44,7 @@ RegistrationFile ReadRegistrationFile(const std::string& path) {
   // O_NONBLOCK: a FIFO put there cannot hold the login up.
   UniqueFd fd(::open(path.c_str(), O_RDONLY | O_NOFOLLOW | O_CLOEXEC | O_NONBLOCK | O_NOCTTY));
   if (!fd) {
-    out.status = errno == ENOENT ? ReadStatus::Missing
+    out.status = errno == ENOENT  ? ReadStatus::Missing
                  : errno == ELOOP ? ReadStatus::Unsafe
                                   : ReadStatus::Unreadable;
     out.error = errno == ELOOP ? path + " is a symbolic link; it is not followed"

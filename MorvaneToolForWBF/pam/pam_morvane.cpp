@@ -10,8 +10,7 @@
 
 extern "C" {
 
-PAM_EXTERN int pam_sm_authenticate(pam_handle_t* pamh, int /*flags*/, int argc,
-                                   const char** argv) {
+PAM_EXTERN int pam_sm_authenticate(pam_handle_t* pamh, int /*flags*/, int argc, const char** argv) {
   try {
     return pam_morvane::AuthenticateWithFinger(pamh, pam_morvane::ParseOptions(argc, argv));
   } catch (...) {

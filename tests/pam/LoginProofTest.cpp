@@ -61,28 +61,28 @@ TEST_F(LoginProofTest, TheUsersFingerGivesAProofThatBindsEveryField) {
   VirtualKey::LoginProof proof;
   ASSERT_EQ(Prove(kAlice, "thumb", &proof), SAR_OK);
   EXPECT_EQ(proof.recordId, 0u);
-  EXPECT_TRUE(pam_morvane::VerifyLoginProof(registered, challenge, kAlice, 0, "VKLOGIN1",
-                                            proof.r, proof.s));
+  EXPECT_TRUE(pam_morvane::VerifyLoginProof(registered, challenge, kAlice, 0, "VKLOGIN1", proof.r,
+                                            proof.s));
   // Another challenge, user, record or key: the same signature proves nothing.
   std::array<uint8_t, 32> other = challenge;
   other[31] ^= 1;
-  EXPECT_FALSE(pam_morvane::VerifyLoginProof(registered, other, kAlice, 0, "VKLOGIN1", proof.r,
+  EXPECT_FALSE(
+      pam_morvane::VerifyLoginProof(registered, other, kAlice, 0, "VKLOGIN1", proof.r, proof.s));
+  EXPECT_FALSE(
+      pam_morvane::VerifyLoginProof(registered, challenge, kBob, 0, "VKLOGIN1", proof.r, proof.s));
+  EXPECT_FALSE(pam_morvane::VerifyLoginProof(registered, challenge, kAlice, 1, "VKLOGIN1", proof.r,
                                              proof.s));
-  EXPECT_FALSE(pam_morvane::VerifyLoginProof(registered, challenge, kBob, 0, "VKLOGIN1", proof.r,
+  EXPECT_FALSE(pam_morvane::VerifyLoginProof(registered, challenge, kAlice, 0, "VKLOGIN2", proof.r,
                                              proof.s));
-  EXPECT_FALSE(pam_morvane::VerifyLoginProof(registered, challenge, kAlice, 1, "VKLOGIN1",
-                                             proof.r, proof.s));
-  EXPECT_FALSE(pam_morvane::VerifyLoginProof(registered, challenge, kAlice, 0, "VKLOGIN2",
-                                             proof.r, proof.s));
   // A reset makes a new login key: the old registration no longer verifies its proofs.
   ASSERT_EQ(key->Reset(), SAR_OK);
   EnrolLogin(kAlice, 1, "thumb");
   ASSERT_EQ(Prove(kAlice, "thumb", &proof), SAR_OK);
   EXPECT_NE(Registered(), registered);
-  EXPECT_FALSE(pam_morvane::VerifyLoginProof(registered, challenge, kAlice, 0, "VKLOGIN1",
-                                             proof.r, proof.s));
-  EXPECT_TRUE(pam_morvane::VerifyLoginProof(Registered(), challenge, kAlice, 0, "VKLOGIN1",
-                                            proof.r, proof.s));
+  EXPECT_FALSE(pam_morvane::VerifyLoginProof(registered, challenge, kAlice, 0, "VKLOGIN1", proof.r,
+                                             proof.s));
+  EXPECT_TRUE(pam_morvane::VerifyLoginProof(Registered(), challenge, kAlice, 0, "VKLOGIN1", proof.r,
+                                            proof.s));
 }
 
 TEST_F(LoginProofTest, OnlyTheUsersLoginRecordsMatchAndMissesCountInTheKeysLimit) {

@@ -17,8 +17,8 @@ using namespace pam_morvane;
 const std::string kKey = "04" + std::string(128, 'a');
 
 TEST(Registration, ParsesLinesCommentsAndBlanks) {
-  const ParsedRegistrations p = ParseRegistrations(
-      "# users and keys\n\nalice VK952BF0E1B1 " + kKey + "\n  bob\tvkcc01\t" + kKey + "\r\n");
+  const ParsedRegistrations p = ParseRegistrations("# users and keys\n\nalice VK952BF0E1B1 " +
+                                                   kKey + "\n  bob\tvkcc01\t" + kKey + "\r\n");
   ASSERT_EQ(p.error, "");
   ASSERT_EQ(p.entries.size(), 2u);
   EXPECT_EQ(p.entries[1].user, "bob");
@@ -43,9 +43,11 @@ TEST(Registration, RefusesTheWholeFileForOneBadLine) {
       {"alice VK1\n", "line 1: not three fields: user, serial, login key"},
       {"alice VK1 " + kKey + " extra\n", "line 1: not three fields: user, serial, login key"},
       {"alice VK-1 " + kKey + "\n", "line 1: not a key serial"},
-      {"alice VK1 05" + std::string(128, 'a') + "\n", "line 1: not a login key (04 and 128 hex digits)"},
+      {"alice VK1 05" + std::string(128, 'a') + "\n",
+       "line 1: not a login key (04 and 128 hex digits)"},
       {"alice VK1 " + kKey.substr(2) + "\n", "line 1: not a login key (04 and 128 hex digits)"},
-      {"alice VK1 04" + std::string(127, 'a') + "g\n", "line 1: not a login key (04 and 128 hex digits)"},
+      {"alice VK1 04" + std::string(127, 'a') + "g\n",
+       "line 1: not a login key (04 and 128 hex digits)"},
       {"al\x01ice VK1 " + kKey + "\n", "line 1: not a user name"},
       {"# ok\nalice VK1 " + kKey + "\nalice vk1 " + kKey + "\n",
        "line 3: the user and key are registered twice"},

@@ -20,8 +20,8 @@ bool IsLoginRecordOf(const StoredRecord& record, std::string_view identity) {
 }
 
 // SM3(Z || message) signed with d; Z is that of the login key's public point.
-bool SignLoginMessage(const KeyState& state, std::span<const uint8_t> message,
-                      sm2::Scalar* r, sm2::Scalar* s) {
+bool SignLoginMessage(const KeyState& state, std::span<const uint8_t> message, sm2::Scalar* r,
+                      sm2::Scalar* s) {
   const auto id = proto::kLoginSignerId;
   sm2::Digest z{};
   if (!sm2::ZValue(state.loginPublicX, state.loginPublicY,
