@@ -87,3 +87,20 @@ if(TARGET MorvaneToolForWBF)
   # packaging/icons renders them into the build.
   install(DIRECTORY ${MORVANE_ICON_DIR}/ DESTINATION ${CMAKE_INSTALL_DATADIR}/icons/hicolor)
 endif()
+
+# The PAM module where the system's libpam looks for modules, its man page, and the
+# pam-auth-update profile that the administrator enables (it is off by default).
+if(TARGET pam_morvane)
+  # Debian's libpam looks in the multiarch folder (/usr/lib/x86_64-linux-gnu/security),
+  # whatever prefix the build was configured with; the .deb installs under /usr.
+  if(CMAKE_LIBRARY_ARCHITECTURE)
+    set(pam_dir lib/${CMAKE_LIBRARY_ARCHITECTURE}/security)
+  else()
+    set(pam_dir ${CMAKE_INSTALL_LIBDIR}/security)
+  endif()
+  set(MORVANE_PAM_MODULE_DIR ${pam_dir}
+      CACHE STRING "Where the PAM module is installed, relative to the prefix")
+  install(TARGETS pam_morvane LIBRARY DESTINATION ${MORVANE_PAM_MODULE_DIR})
+  install(FILES ${MORVANE_PACKAGING_DIR}/pam/pam_morvane.8 DESTINATION ${CMAKE_INSTALL_MANDIR}/man8)
+  install(FILES ${MORVANE_PACKAGING_DIR}/pam/morvane DESTINATION ${CMAKE_INSTALL_DATADIR}/pam-configs)
+endif()

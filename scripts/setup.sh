@@ -19,6 +19,7 @@ PACKAGES=(
   appstream desktop-file-utils dpkg-dev systemd iproute2
   help2man
   age
+  libpam0g-dev pamtester libpam-wrapper
 )
 
 missing=()

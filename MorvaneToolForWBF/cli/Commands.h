@@ -21,6 +21,8 @@ struct Options {
   bool yes = false;
   int timeoutSeconds = 60;        // per touch of an enrolment, as the window waits
   std::string serial;             // --serial, else MORVANE_SERIAL; empty: none chosen
+  std::string user;               // login-fingers register --user: whose line (root only)
+  std::string registrationFile;   // login-fingers register --file: where root adds it
   std::vector<std::string> args;  // what follows the command and its action
 };
 
@@ -51,5 +53,8 @@ int RunFingers(CFPDev& session, const std::string& action, const Options& option
 int ListRecords(CFPDev& session, const Options& options, bool loginOnly);
 int RunKeyPair(CFPDev& session, const std::string& action, const Options& options);
 int RunLoginFingers(CFPDev& session, const std::string& action, const Options& options);
+/// `login-fingers register`: the registration line of the user and the chosen key for
+/// the PAM module, printed, or (root, --user) added to the registration file.
+int RunLoginRegister(CFPDev& session, const Options& options);
 
 }  // namespace cli

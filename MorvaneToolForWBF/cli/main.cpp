@@ -41,7 +41,7 @@ constexpr CommandActions kCommands[] = {
     {"pin", L"change, unblock"},
     {"keypair", L"generate, recover"},
     {"fingers", L"list, enrol, bind, unbind, delete"},
-    {"login-fingers", L"list, enrol, clear"},
+    {"login-fingers", L"list, enrol, clear, register"},
 };
 
 // A usage error for the command and its words, or nothing. Checked before any key is
@@ -91,6 +91,11 @@ int Run(int argc, char** argv) {
       if (options.serial.empty())
         return Usage(texts::Format(texts::cli::OptionNeedsValue(), L"--serial"));
       serialGiven = true;
+    } else if (arg == "--user" || arg == "--file") {
+      const std::wstring option = platform::Utf8ToWide(arg);
+      if (i + 1 >= argc || argv[i + 1][0] == '\0')
+        return Usage(texts::Format(texts::cli::OptionNeedsValue(), option.c_str()));
+      (arg == "--user" ? options.user : options.registrationFile) = argv[++i];
     } else if (arg == "--timeout") {
       if (i + 1 >= argc) return Usage(texts::Format(texts::cli::OptionNeedsValue(), L"--timeout"));
       char* end = nullptr;
@@ -131,6 +136,7 @@ int Run(int argc, char** argv) {
   }
   if (command == "keypair") return cli::RunKeyPair(session, action, options);
   if (command == "fingers") return cli::RunFingers(session, action, options);
+  if (action == "register") return cli::RunLoginRegister(session, options);
   return cli::RunLoginFingers(session, action, options);
 }
 

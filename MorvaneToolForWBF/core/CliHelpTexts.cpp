@@ -23,6 +23,7 @@ Commands:
   login-fingers list [--json]     list the system login fingerprints
   login-fingers enrol             enrol a system login fingerprint on the key's sensor
   login-fingers clear             remove every system login fingerprint
+  login-fingers register          register the key for logging in to this machine
 
 Options:
   --serial SERIAL   act on the key with this serial; needed when several keys are
@@ -68,6 +69,7 @@ Exit status:
   login-fingers list [--json]     列出系统登录指纹
   login-fingers enrol             在设备的传感器上注册系统登录指纹
   login-fingers clear             删除所有系统登录指纹
+  login-fingers register          登记设备，用于登录本机
 
 选项：
   --serial 序列号   对该序列号的设备操作；插入多个设备时必须给出
@@ -198,16 +200,24 @@ const wchar_t* LoginFingersHelp() {
   return Tr(
       LR"(Usage: morvane login-fingers list [--serial SERIAL] [--json]
        morvane login-fingers enrol|clear [--serial SERIAL] [--pin-stdin | --finger]
+       morvane login-fingers register [--serial SERIAL] [--user NAME [--file FILE]]
 list prints the system login fingerprints as fingers list does (with --json the same
 object, login ones only). enrol adds a system login fingerprint of the current user on
 the key's sensor (Ctrl+C cancels); clear removes the user's login templates and every
-login fingerprint of the key.
+login fingerprint of the key. register prints the line that lets the current user log
+in to this machine with the key's login fingerprints (pam_morvane); run as root with
+--user NAME it adds that user's line to the registration file instead (FILE, default
+/etc/morvane/login-keys), replacing the user's earlier line for the key.
 )",
       LR"(用法：morvane login-fingers list [--serial 序列号] [--json]
       morvane login-fingers enrol|clear [--serial 序列号] [--pin-stdin | --finger]
+      morvane login-fingers register [--serial 序列号] [--user 用户名 [--file 文件]]
 list 像 fingers list 一样输出系统登录指纹（加 --json 时为同样的对象，只含系统登录
 指纹）。enrol 在设备的传感器上为当前用户注册系统登录指纹（Ctrl+C 取消）；clear 删除
-该用户的登录模板以及设备上所有的系统登录指纹。
+该用户的登录模板以及设备上所有的系统登录指纹。register 输出一行登记信息，使当前用户
+可以用设备上的系统登录指纹登录本机（pam_morvane）；以 root 身份加 --user 用户名 运行
+时，则把该用户的这一行写入登记文件（文件，默认 /etc/morvane/login-keys），并替换该
+用户此前为该设备登记的行。
 )");
 }
 

@@ -127,6 +127,36 @@ inline const wchar_t* SerialNotPlugged() {
   return Tr(L"no key with the serial %ls is plugged in", L"序列号为 %ls 的设备未插入");
 }
 
+// --- registering the key's login key for the PAM module ---
+// %ls: the user name.
+inline const wchar_t* NoSuchUser() {
+  return Tr(L"no user named %ls", L"没有名为 %ls 的用户");
+}
+inline const wchar_t* RegisterNeedsRoot() {
+  return Tr(L"only root may register another user or write the registration file",
+            L"只有 root 才能为其他用户登记或写入登记文件");
+}
+// %ls: the serial.
+inline const wchar_t* NoLoginKey() {
+  return Tr(L"cannot read the login key of the key %ls", L"无法读取设备 %ls 的登录密钥");
+}
+// %ls: the serial, then the user.
+inline const wchar_t* RegisterWithoutLoginRecord() {
+  return Tr(
+      L"note: the key %ls holds no login fingerprint of %ls yet; enrol one with "
+      L"'morvane login-fingers enrol'",
+      L"注意：设备 %ls 上还没有 %ls 的系统登录指纹，请用 'morvane login-fingers enrol' 注册");
+}
+// %ls: the user, the serial, then the file.
+inline const wchar_t* Registered() {
+  return Tr(L"%ls may now log in with the key %ls (registered in %ls)",
+            L"%ls 现在可以用设备 %ls 登录（已登记在 %ls 中）");
+}
+// %ls: why.
+inline const wchar_t* RegisterFailed() {
+  return Tr(L"cannot register: %ls", L"无法登记：%ls");
+}
+
 // --- help (CliHelpTexts.cpp) ---
 const wchar_t* ProgramHelp();
 const wchar_t* StatusHelp();

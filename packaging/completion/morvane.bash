@@ -11,7 +11,7 @@ _morvane() {
     word=${COMP_WORDS[i]}
     case $word in
       --serial) serial=${COMP_WORDS[i + 1]}; ((i++)) ;;
-      --timeout) ((i++)) ;;
+      --timeout | --user | --file) ((i++)) ;;
       -*) ;;
       *)
         if [[ -z $command ]]; then
@@ -30,6 +30,14 @@ _morvane() {
       return
       ;;
     --timeout) return ;;
+    --user)
+      mapfile -t COMPREPLY < <(compgen -u -- "$cur")
+      return
+      ;;
+    --file)
+      mapfile -t COMPREPLY < <(compgen -f -- "$cur")
+      return
+      ;;
   esac
 
   local words
@@ -41,7 +49,7 @@ _morvane() {
       pin) words+=" --pin-stdin" ;;
       keypair) words+=" --yes --json --pin-stdin --finger" ;;
       fingers) words+=" --json --timeout --pin-stdin --finger" ;;
-      login-fingers) words+=" --json --pin-stdin --finger" ;;
+      login-fingers) words+=" --json --pin-stdin --finger --user --file" ;;
     esac
   elif [[ -z $command ]]; then
     words="status keys pin keypair fingers login-fingers"
@@ -50,7 +58,7 @@ _morvane() {
       pin) words="change" ;;
       keypair) words="generate recover" ;;
       fingers) words="list enrol bind unbind delete" ;;
-      login-fingers) words="list enrol clear" ;;
+      login-fingers) words="list enrol clear register" ;;
     esac
   elif [[ $command == fingers && $action =~ ^(bind|unbind|delete)$ ]]; then
     # The first column of each listed record is its id, in either language.

@@ -342,6 +342,10 @@ uint32_t Client::fpMatch(std::string_view serial, uint32_t& matchedId) {
   return run(Op::FpMatch, withSerial(serial), [&](Reader& r) { matchedId = r.u32(); });
 }
 
+uint32_t Client::loginPublicKey(std::string_view serial, PublicKey& key) {
+  return run(Op::LoginPublicKey, withSerial(serial), [&](Reader& r) { r.fixed(key); });
+}
+
 // ---- the sensor as a biometric-framework unit ---------------------------------------
 
 uint32_t Client::listUnits(std::vector<proto::UnitInfo>& units) {

@@ -103,6 +103,8 @@ class Client {
   uint32_t fpStopRegister(std::string_view serial, uint32_t id);
   uint32_t fpGetStatus(std::string_view serial, uint32_t& status);
   uint32_t fpMatch(std::string_view serial, uint32_t& matchedId);
+  // The public half of the key's login key, which signs its login proofs.
+  uint32_t loginPublicKey(std::string_view serial, PublicKey& key);
 
   // ---- the sensor as a biometric-framework unit ---------------------------------
   // Beginning and committing an enrolment, deleting templates and the control commands

@@ -23,6 +23,9 @@ inline constexpr uint32_t kFpErrNoFinger = FP_ERR_NO_FINGER;
 // A register call woken by StopRegister, or called for a stopped enrolment.
 inline constexpr uint32_t kFpErrStopped = FP_ERR_STOPPED;
 
+// A login proof for a user who has no login record on this key.
+inline constexpr uint32_t kFpErrNoLoginRecord = 0x0B000008u;
+
 static_assert(kWinBioNoSampleYet == FP_ERR_NO_FINGER);
 
 // ---- Vendor control frames ----------------------------------------------------------

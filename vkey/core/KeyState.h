@@ -56,6 +56,15 @@ struct KeyState {
 
   std::vector<StoredRecord> records;  // ascending id, ids unique and below 10
 
+  // The login key: signs the login proofs, never leaves the key, made anew by a reset.
+  // Files written before it existed load without one (hasLoginKey false); the key then
+  // gets a new one, saved at once.
+  bool hasLoginKey = false;
+  std::array<uint8_t, 32> loginPrivateKey{};
+  // Derived from loginPrivateKey when loaded; not saved.
+  std::array<uint8_t, 32> loginPublicX{};
+  std::array<uint8_t, 32> loginPublicY{};
+
   // Saved only when changed, so files written before these settings load unchanged.
   std::array<uint8_t, 16> devAuthKey = DefaultDevAuthKey();
   std::string label{kDefaultLabel};
@@ -71,6 +80,7 @@ struct KeyState {
   KeyState& operator=(const KeyState&) = default;
   ~KeyState() {
     OPENSSL_cleanse(privateKey.data(), privateKey.size());
+    OPENSSL_cleanse(loginPrivateKey.data(), loginPrivateKey.size());
     OPENSSL_cleanse(pin.hash.data(), pin.hash.size());
     OPENSSL_cleanse(adminPin.hash.data(), adminPin.hash.size());
     OPENSSL_cleanse(devAuthKey.data(), devAuthKey.size());

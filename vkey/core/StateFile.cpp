@@ -195,6 +195,11 @@ bool ParseLine(const std::vector<std::string_view>& f, KeyState* s, std::set<std
            sm2::PublicKey(s->privateKey, &s->publicX, &s->publicY);
       s->hasKeyPair = ok;
     }
+  } else if (name == "login_key") {
+    ok = one && ParseHexBytes(f[1], s->loginPrivateKey.data(), s->loginPrivateKey.size()) &&
+         sm2::IsValidPrivateKey(s->loginPrivateKey) &&
+         sm2::PublicKey(s->loginPrivateKey, &s->loginPublicX, &s->loginPublicY);
+    s->hasLoginKey = ok;
   } else if (name == "dev_auth_failures") {
     ok = one && ParseField(f[1], 10, kDevAuthMaxFailures, &s->devAuthFailures);
   } else if (name == "dev_auth_key") {
@@ -252,6 +257,13 @@ std::string SerializeState(const KeyState& s) {
     text += "-";
   }
   text += "\n";
+  if (s.hasLoginKey) {
+    std::string key = Hex(s.loginPrivateKey.data(), s.loginPrivateKey.size());
+    text += "login_key ";
+    text += key;
+    text += "\n";
+    OPENSSL_cleanse(key.data(), key.size());
+  }
   if (s.devAuthFailures != 0) {
     text += "dev_auth_failures " + std::to_string(s.devAuthFailures) + "\n";
   }

@@ -6,7 +6,8 @@
 //   ...one "name value..." line per field, records as "record ID ATTR NAME OWNER FINGER"
 //   sha256 <hex of every byte above this line>
 //
-// Strings are hex-encoded so that no value can break a line.
+// Strings are hex-encoded so that no value can break a line. Fields added later
+// (administrator PIN, login key, ...) are optional, so older files still load.
 #ifndef VKEY_CORE_STATEFILE_H
 #define VKEY_CORE_STATEFILE_H
 

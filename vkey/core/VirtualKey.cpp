@@ -5,7 +5,9 @@
 
 #include <cstdio>
 
+#include "vkey/core/Random.h"
 #include "vkey/core/Sensor.h"
+#include "vkey/core/Sm2Derivation.h"
 #include "vkey/core/StateFile.h"
 #include "vkey/core/VirtualKeyInternal.h"
 
@@ -27,6 +29,19 @@ bool SetFactoryAdminPin(KeyState* state, std::string_view factoryAdminPin) {
   return true;
 }
 
+// A fresh login key from the random generator; the public half is derived on load.
+bool MakeLoginKey(KeyState* state) {
+  for (int attempt = 0; attempt < 16; ++attempt) {
+    if (!FillRandom(state->loginPrivateKey)) return false;
+    if (sm2::IsValidPrivateKey(state->loginPrivateKey)) {
+      state->hasLoginKey =
+          sm2::PublicKey(state->loginPrivateKey, &state->loginPublicX, &state->loginPublicY);
+      return state->hasLoginKey;
+    }
+  }
+  return false;
+}
+
 // A key in factory state for the given identity and settings.
 std::unique_ptr<KeyState> FactoryState(const KeyState& identity, std::string_view factoryPin,
                                        std::string_view factoryAdminPin) {
@@ -41,6 +56,8 @@ std::unique_ptr<KeyState> FactoryState(const KeyState& identity, std::string_vie
   state->pinDefault = true;
   state->pinRetries = kPinMaxRetries;
   if (!SetFactoryAdminPin(state.get(), factoryAdminPin)) return nullptr;
+  // A reset makes a new login key, so that registrations of the old one stop matching.
+  if (!MakeLoginKey(state.get())) return nullptr;
   return state;
 }
 
@@ -59,13 +76,20 @@ OpenResult VirtualKey::Open(const std::filesystem::path& stateFile,
   auto state = std::make_unique<KeyState>();
   switch (LoadStateFile(stateFile, state.get(), &result.error, &result.movedAsideTo)) {
     case LoadResult::kOk:
-      if (!state->hasAdminPin) {
-        // Saved before keys had an administrator PIN: it gets the factory one, on disk
-        // at once so that every later start sees the same PIN.
+      if (!state->hasAdminPin || !state->hasLoginKey) {
+        // Saved before keys had an administrator PIN or a login key: it gets the
+        // factory PIN and a new login key, on disk at once so that every later start
+        // sees the same.
         auto upgraded = std::make_unique<KeyState>(*state);
-        if (!ValidPin(factoryAdminPin) || !SetFactoryAdminPin(upgraded.get(), factoryAdminPin)) {
+        if (!upgraded->hasAdminPin &&
+            (!ValidPin(factoryAdminPin) || !SetFactoryAdminPin(upgraded.get(), factoryAdminPin))) {
           result.code = SAR_FAIL;
           result.error = stateFile.string() + ": cannot set the factory administrator PIN";
+          return result;
+        }
+        if (!upgraded->hasLoginKey && !MakeLoginKey(upgraded.get())) {
+          result.code = SAR_FAIL;
+          result.error = stateFile.string() + ": cannot make a login key";
           return result;
         }
         std::string warning;
@@ -117,7 +141,7 @@ OpenResult VirtualKey::Create(const std::filesystem::path& stateFile, const KeyO
       FactoryState(identity, options.factoryPin, options.factoryAdminPin);
   if (!state) {
     result.code = SAR_FAIL;
-    result.error = "cannot hash the factory PIN";
+    result.error = "cannot hash the factory PIN or make the login key";
     return result;
   }
   std::string warning;

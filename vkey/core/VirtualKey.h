@@ -155,8 +155,8 @@ struct OpenResult {
 
 class VirtualKey {
  public:
-  // Loads a key from its state file. A file saved before the administrator PIN existed
-  // gets factoryAdminPin, saved at once.
+  // Loads a key from its state file. A file saved before the administrator PIN or the
+  // login key existed gets factoryAdminPin and a new login key, saved at once.
   static OpenResult Open(const std::filesystem::path& stateFile,
                          std::string_view factoryAdminPin = kFactoryAdminPin);
   // Makes a new key in factory state and saves it; refuses an existing file.
@@ -178,8 +178,8 @@ class VirtualKey {
   bool IsPlugged() const;
   // Saves the plugged flag; SAR_WRITEFILEERR when it cannot be saved.
   uint32_t SetPlugged(bool plugged);
-  // Back to factory state (new PIN, no key pair, no records); keeps serial, ids,
-  // counts and the plugged flag. Ends any running enrolment.
+  // Back to factory state (new PIN, no key pair, no records, a new login key); keeps
+  // serial, ids, counts and the plugged flag. Ends any running enrolment.
   uint32_t Reset(std::string_view factoryPin = kFactoryPin,
                  std::string_view factoryAdminPin = kFactoryAdminPin);
 
@@ -277,6 +277,28 @@ class VirtualKey {
   // SAR_PIN_LOCKED, and so does every attempt after it (still after waiting for a
   // placement) until VerifyPin or ChangePin succeeds. The run is saved with the key.
   uint32_t Match(uint32_t* matchedId);
+
+  // ---- Login proofs (VirtualKeyLogin.cpp) -----------------------------------------------
+  // The public half of the login key, which the key makes when it is made or reset and
+  // never lets out.
+  void LoginPublicKey(sm2::Scalar* x, sm2::Scalar* y) const;
+  // One login attempt for identity: waits up to kSampleWait for an unused placement
+  // and matches it against identity's FP_ATTR_WBF records only. SAR_OK with
+  // proof->recordId and an SM2 signature by the login key over
+  // proto::loginProofMessage(challenge, identity, recordId, serial) (SM3 with the Z value
+  // of kLoginSignerId). FP_ERR_NO_MATCH for a finger that is none of identity's login
+  // records, counted in the match-failure run like Match's misses (a success ends the
+  // run); SAR_PIN_LOCKED once the run reaches kMatchFailureLimit; kFpErrNoFinger;
+  // kFpErrBadTouch; kFpErrNoLoginRecord (after the wait, taking no placement) when
+  // identity has no login record here; SAR_INVALIDPARAMERR for a challenge that is not
+  // 32 bytes or an empty identity.
+  struct LoginProof {
+    uint32_t recordId = 0;
+    sm2::Scalar r{};
+    sm2::Scalar s{};
+  };
+  uint32_t ProveLogin(std::string_view identity, std::span<const uint8_t> challenge,
+                      LoginProof* proof);
 
   // ---- Sensor (driven by the vkey command) -------------------------------------------------
   // Places the named virtual finger (lifting any finger resting). bad marks the

@@ -130,6 +130,12 @@ std::optional<proto::WipedBytes> Dispatcher::handle(Op op, std::span<const uint8
     case Op::Hello:
       wellFormed = hello(r, w, caller);
       break;
+    case Op::LoginProof:
+      wellFormed = loginProof(r, w, caller);
+      break;
+    case Op::LoginPublicKey:
+      wellFormed = loginPublicKey(r, w);
+      break;
     case Op::GetAdminPinInfo:
       wellFormed = getAdminPinInfo(r, w);
       break;

@@ -86,6 +86,10 @@ class Dispatcher {
   static bool templateOwner(const Caller& caller, const std::string& named, std::string& owner);
   bool controlUnit(Reader& r, Writer& w, CallerId caller);
 
+  // Login proofs (DispatchLogin.cpp).
+  bool loginProof(Reader& r, Writer& w, const Caller& caller);
+  bool loginPublicKey(Reader& r, Writer& w);
+
   // Driving the key by hand (DispatchAdmin.cpp).
   bool status(Reader& r, Writer& w, const Caller& caller);
   bool createKey(Reader& r, Writer& w);

@@ -83,6 +83,12 @@ enum class Op : uint16_t {
   UnblockPin = 133,       // serial, str adminPin, str newUserPin -> u32 remaining
   // Which daemon answers, and on which of its sockets.
   Hello = 140,  // -> u8 DaemonMode, u8 SocketSide
+  // Logging a user in with a login fingerprint (LoginProof.h); no PIN: the finger is
+  // the proof. The identity is the caller's own in the machine's daemon (root names
+  // anyone; "" = the caller).
+  LoginProof = 150,      // serial, str identity, bytes challenge (32) -> u32 record id, 32 r, 32 s
+                         //   (waits ~250 ms for a touch)
+  LoginPublicKey = 151,  // serial -> 64 bytes X||Y of the key's login key
 };
 
 // A daemon serves the keys of one user (its own), or of the whole machine.
@@ -172,6 +178,8 @@ inline bool isKnownOp(uint16_t v) {
     case Op::ChangeAdminPin:
     case Op::UnblockPin:
     case Op::Hello:
+    case Op::LoginProof:
+    case Op::LoginPublicKey:
       return true;
     case Op::Invalid:
       break;

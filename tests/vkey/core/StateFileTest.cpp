@@ -413,6 +413,14 @@ TEST(StateFile, AFileOfTheFirstFormatLoadsUnchanged) {
   EXPECT_NE(ReadFile(StateFileFor(dir.path(), serial)).find("admin_pin_hash"), std::string::npos);
   EXPECT_EQ(key->VerifyAdminPin("12345678", &left), SAR_OK);
   EXPECT_EQ(left, 10u);
+  // Nor a login key: it gets a new one, saved at once, the same on every later load.
+  std::array<uint8_t, 32> x{}, y{}, again{}, againY{};
+  key->LoginPublicKey(&x, &y);
+  EXPECT_NE(x, (std::array<uint8_t, 32>{}));
+  EXPECT_NE(ReadFile(StateFileFor(dir.path(), serial)).find("login_key "), std::string::npos);
+  key.reset();
+  Reopen(dir, serial)->LoginPublicKey(&again, &againY);
+  EXPECT_EQ(again, x);
 }
 
 // An administrator PIN is saved whole or the file is not the key's.
