@@ -2,9 +2,11 @@
 
 Prints, for a 100 MB file (MB = 2**20 bytes), the median time of `age -d` through the
 plugin with a bound finger already resting on the sensor and of `age -d` with an
-X25519 identity, their ratio (goal: at most 1.1), and the plugin's own time from its
+X25519 identity, their ratio (goal: at most 1.05), the plugin's own time from its
 start to the file key, driven through identity-v1 as age drives it (goal: below
-100 ms). A real vkeyd on a temporary socket serves the key.
+10 ms), and the time of `age-plugin-morvane --list` (goal: below 10 ms). A missed goal
+is named in the last line and makes the exit status 1. A real vkeyd on a temporary
+socket serves the key.
 
 Run as: python3 bench/age/age_decrypt_bench.py build/bin [SIZE_MB] [RUNS]
 """
@@ -54,6 +56,21 @@ def plugin_time_to_file_key(w, identity, cipher):
     return elapsed
 
 
+RATIO_GOAL = 1.05
+FILE_KEY_GOAL_MS = 10.0
+LIST_GOAL_MS = 10.0
+
+
+def plugin_list_time(w):
+    """From the start of `age-plugin-morvane --list` to its end."""
+    start = time.perf_counter()
+    r = w.plugin("--list")
+    elapsed = time.perf_counter() - start
+    if r[0] != 0:
+        raise SystemExit("age-plugin-morvane --list failed: %s" % r[2])
+    return elapsed
+
+
 def main():
     bin_dir = os.path.abspath(sys.argv[1])
     size_mb = int(sys.argv[2]) if len(sys.argv) > 2 else 100
@@ -82,25 +99,42 @@ def main():
             w.vkey("lift")
             w.vkey("touch", "thumb")
 
-        plugin_runs, x25519_runs, key_runs = [], [], []
+        plugin_runs, x25519_runs, key_runs, list_runs = [], [], [], []
         for _ in range(runs):
             place()
             plugin_runs.append(timed(w, "age", "-d", "-i", ids, "-o", os.devnull, ours))
             x25519_runs.append(timed(w, "age", "-d", "-i", x25519, "-o", os.devnull, theirs))
             place()
             key_runs.append(plugin_time_to_file_key(w, identity, ours))
+            list_runs.append(plugin_list_time(w))
         w.vkey("lift")
         plugin_s = statistics.median(plugin_runs)
         x25519_s = statistics.median(x25519_runs)
         key_ms = statistics.median(key_runs) * 1000
-        print("file: %d MB, %d runs, medians" % (size_mb, runs))
+        list_ms = statistics.median(list_runs) * 1000
+        ratio = plugin_s / x25519_s
+        print("file: %d MB, %d runs, medians, load %.2f %.2f %.2f" %
+              ((size_mb, runs) + os.getloadavg()))
         print("age -d through age-plugin-morvane (finger resting): %.3f s" % plugin_s)
         print("age -d with an X25519 identity:                     %.3f s" % x25519_s)
-        print("ratio: %.3f (goal <= 1.1)" % (plugin_s / x25519_s))
-        print("plugin, start to file key: %.1f ms (goal < 100 ms)" % key_ms)
+        print("ratio: %.3f (goal <= %.2f)" % (ratio, RATIO_GOAL))
+        print("plugin, start to file key: %.1f ms (goal < %.0f ms)" % (key_ms, FILE_KEY_GOAL_MS))
+        print("plugin --list: %.1f ms (goal < %.0f ms)" % (list_ms, LIST_GOAL_MS))
+        missed = []
+        if ratio > RATIO_GOAL:
+            missed.append("ratio %.3f > %.2f" % (ratio, RATIO_GOAL))
+        if key_ms >= FILE_KEY_GOAL_MS:
+            missed.append("start to file key %.1f ms >= %.0f ms" % (key_ms, FILE_KEY_GOAL_MS))
+        if list_ms >= LIST_GOAL_MS:
+            missed.append("--list %.1f ms >= %.0f ms" % (list_ms, LIST_GOAL_MS))
+        if missed:
+            print("FAILED: goal missed: " + "; ".join(missed))
+            return 1
+        print("ok: every figure within its goal")
+        return 0
     finally:
         w.stop()
 
 
 if __name__ == "__main__":
-    main()
+    sys.exit(main())

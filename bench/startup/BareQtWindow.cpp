@@ -1,8 +1,8 @@
 // The yardstick of the start-up figure: a bare Qt window of the management window's
 // size that paints its background, built with the same flags as the tool. With
 // MORVANE_EXIT_AFTER_FIRST_PAINT set it ends after its first paint, as the tool does.
-// With --text it also draws one line of text, which loads the font database as the
-// tool's first paint does.
+// With --text it also draws one line of Chinese text, which loads the font database and
+// the CJK face as the tool's first paint in its default language does.
 #include <QApplication>
 #include <QPainter>
 #include <QTimer>
@@ -21,8 +21,7 @@ class BareWindow : public QWidget {
   void paintEvent(QPaintEvent*) override {
     QPainter painter(this);
     painter.fillRect(rect(), QColor(0xF0, 0xF0, 0xF0));
-    if (m_withText)
-      painter.drawText(rect(), Qt::AlignCenter, QStringLiteral("Password Management"));
+    if (m_withText) painter.drawText(rect(), Qt::AlignCenter, QStringLiteral("密码管理"));
     static bool scheduled = false;
     if (scheduled || !qEnvironmentVariableIsSet("MORVANE_EXIT_AFTER_FIRST_PAINT")) return;
     scheduled = true;

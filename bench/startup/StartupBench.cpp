@@ -3,8 +3,9 @@
 // each beside bare Qt window programs (with one line of text, and without) measured in
 // the same rounds. Every program ends right after its first paint
 // (MORVANE_EXIT_AFTER_FIRST_PAINT); the time runs from the spawn to the end of the
-// process. Goals against the window with text: time ratio <= 1.2, RSS ratio <= 1.3.
-// Runs offscreen unless DISPLAY is set (e.g. under xvfb-run).
+// process. Goals against the window with Chinese text, as ratios within one run: time
+// and peak RSS each at most 1.1. A missed goal is named in the last line and makes the
+// exit status 1. Runs offscreen unless DISPLAY is set (e.g. under xvfb-run).
 #include <spawn.h>
 #include <sys/resource.h>
 #include <sys/wait.h>
@@ -78,6 +79,10 @@ bool PrepareKey(const std::string& socket) {
   return client.fpGetInfo(serial, info) == 0 && info.records.size() == FP_MAX_RECORDS;
 }
 
+// Ratios of the tool to the yardstick, each against its goal.
+constexpr double kTimeRatioGoal = 1.1;
+constexpr double kRssRatioGoal = 1.1;
+
 struct Program {
   Program(const char* label, std::string path, const char* argument = nullptr)
       : label(label), path(std::move(path)), argument(argument) {}
@@ -136,11 +141,12 @@ int main(int argc, char** argv) {
   }
 
   const std::string bin = std::filesystem::canonical("/proc/self/exe").parent_path().string();
-  // The yardstick is a bare window that draws one line of text: every real window shows
-  // text and so pays for the font database, which the window without text never loads.
+  // The yardstick is a bare window that draws one line of Chinese text: the tool shows
+  // Chinese text by default and so pays for the font database and the CJK face, which
+  // the window without text never loads.
   std::vector<Program> programs = {
       {"tool", bin + "/MorvaneToolForWBF"},
-      {"bare Qt window with one line of text", bin + "/bench_bare_qt_window", "--text"},
+      {"bare Qt window with Chinese text", bin + "/bench_bare_qt_window", "--text"},
       {"bare Qt window without text", bin + "/bench_bare_qt_window"},
   };
   if (!compare.empty()) programs.emplace_back("compared tool", compare);
@@ -159,8 +165,12 @@ int main(int argc, char** argv) {
       program.rssKiB.push_back(static_cast<double>(run.rssKiB));
     }
   }
-  std::printf("start to first painted window, its CPU time and peak RSS (%s, median of %d):\n",
-              std::getenv("DISPLAY") ? "X display" : "offscreen", rounds);
+  double load[3] = {0, 0, 0};
+  ::getloadavg(load, 3);
+  std::printf(
+      "start to first painted window, its CPU time and peak RSS (%s, median of %d, load "
+      "%.2f %.2f %.2f):\n",
+      std::getenv("DISPLAY") ? "X display" : "offscreen", rounds, load[0], load[1], load[2]);
   const Program& tool = programs[0];
   const double toolMs = Median(tool.ms), toolCpu = Median(tool.cpuMs);
   const double toolRss = Median(tool.rssKiB);
@@ -174,7 +184,28 @@ int main(int argc, char** argv) {
     }
     std::printf("\n");
   }
-  std::printf("goals against the window with text: time ratio <= 1.2, RSS ratio <= 1.3\n");
+  const Program& yardstick = programs[1];
+  const double timeRatio = toolMs / Median(yardstick.ms);
+  const double rssRatio = toolRss / Median(yardstick.rssKiB);
+  std::printf("goals against the window with Chinese text: time ratio <= %.2f, RSS ratio <= %.2f\n",
+              kTimeRatioGoal, kRssRatioGoal);
+  std::string missed;
+  char line[96];
+  if (timeRatio > kTimeRatioGoal) {
+    std::snprintf(line, sizeof line, " time ratio %.2f > %.2f;", timeRatio, kTimeRatioGoal);
+    missed += line;
+  }
+  if (rssRatio > kRssRatioGoal) {
+    std::snprintf(line, sizeof line, " RSS ratio %.2f > %.2f;", rssRatio, kRssRatioGoal);
+    missed += line;
+  }
   std::filesystem::remove_all(config);
+  if (!missed.empty()) {
+    missed.pop_back();
+    std::printf("FAILED: goal missed:%s\n", missed.c_str());
+    return 1;
+  }
+  std::printf("ok: time ratio %.2f, RSS ratio %.2f, both within their goals\n", timeRatio,
+              rssRatio);
   return 0;
 }
