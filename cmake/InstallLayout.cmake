@@ -41,6 +41,10 @@ foreach(target MorvaneToolForWBF morvane age-plugin-morvane)
     morvane_install_linked(${target})
   endif()
 endforeach()
+# The plugin's recipient-v1 program, which the plugin starts from its own folder.
+if(TARGET morvane-age-wrap)
+  install(TARGETS morvane-age-wrap RUNTIME DESTINATION ${MORVANE_LIBEXEC_SUBDIR})
+endif()
 # The man pages the build wrote with help2man.
 foreach(page morvane age-plugin-morvane)
   install(FILES ${CMAKE_BINARY_DIR}/man/${page}.1 DESTINATION ${CMAKE_INSTALL_MANDIR}/man1

@@ -1,8 +1,7 @@
 #include "MorvaneToolForWBF/age/Sm2Stanza.h"
 
-#include <openssl/sha.h>
-
 #include "MorvaneToolForWBF/age/Base64.h"
+#include "MorvaneToolForWBF/age/Sha256.h"
 
 namespace agep {
 
@@ -64,8 +63,7 @@ bool PutCoordinate(const uint8_t* contents, size_t length, std::vector<uint8_t>&
 }  // namespace
 
 core::KeyTag KeyTagOf(const core::CompressedPoint& point) {
-  uint8_t digest[SHA256_DIGEST_LENGTH];
-  SHA256(point.data(), point.size(), digest);
+  const Sha256Digest digest = Sha256(point.data(), point.size());
   core::KeyTag tag{};
   for (size_t i = 0; i < tag.size(); ++i) tag[i] = digest[i];
   return tag;

@@ -3,8 +3,11 @@
 // the plugged keys.
 #include <signal.h>
 #include <sys/prctl.h>
+#include <unistd.h>
 
+#include <cerrno>
 #include <cstdio>
+#include <cstring>
 #include <string>
 #include <vector>
 
@@ -15,6 +18,7 @@
 #include "MorvaneToolForWBF/age/StateMachines.h"
 #include "MorvaneToolForWBF/core/AgeNames.h"
 #include "common/Dev/DevErrorText.h"
+#include "platform/system/Library.h"
 #include "platform/system/Utf8.h"
 
 namespace {
@@ -98,6 +102,20 @@ int PrintRecipients() {
   return rc;
 }
 
+// recipient-v1 wraps file keys with OpenSSL: it runs in the program beside this one,
+// which takes over this process and its pipes, so that the other paths never load the
+// library.
+int ExecRecipientV1() {
+  const std::string wrapper = platform::GetProgramFolder() + "morvane-age-wrap";
+  char name[] = "morvane-age-wrap";
+  char machine[] = "--age-plugin=recipient-v1";
+  char* const argv[] = {name, machine, nullptr};
+  ::execv(wrapper.c_str(), argv);
+  std::fprintf(stderr, "age-plugin-morvane: cannot start %s: %s\n", wrapper.c_str(),
+               std::strerror(errno));
+  return 1;
+}
+
 int Usage(const std::string& message) {
   std::fprintf(stderr, "age-plugin-morvane: %s\nTry 'age-plugin-morvane --help'.\n",
                message.c_str());
@@ -139,8 +157,8 @@ int main(int argc, char** argv) {
 
   if (!stateMachine.empty()) {
     if (identity || list || pinFirst) return Usage("--age-plugin stands alone");
+    if (stateMachine == "recipient-v1") return ExecRecipientV1();
     agep::PluginIo io(stdin, stdout);
-    if (stateMachine == "recipient-v1") return agep::RunRecipientV1(io);
     if (stateMachine == "identity-v1") return agep::RunIdentityV1(io, kFingerWait);
     std::fprintf(stderr, "age-plugin-morvane: unknown state machine %s\n", stateMachine.c_str());
     return 1;
