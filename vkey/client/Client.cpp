@@ -1,6 +1,7 @@
 #include "vkey/client/Client.h"
 
 #include <poll.h>
+#include <sys/stat.h>
 
 #include <cstdlib>
 
@@ -52,7 +53,10 @@ Client::Client(ClientOptions options) : options_(std::move(options)) {
 }
 
 bool Client::machineAnswers(const std::string& socketPath) {
-  // No file there on a machine without the machine-wide daemon: that costs one lstat.
+  // On a machine without the machine-wide daemon there is no file there: one stat, which
+  // fails wherever a connect would fail to find the path, saves making a socket for it.
+  struct stat st {};
+  if (::stat(socketPath.c_str(), &st) != 0) return false;
   ConnectError err;
   Connection conn = Connection::open(socketPath, err, std::chrono::milliseconds(500));
   if (!conn.valid()) return false;
