@@ -118,6 +118,13 @@ plugin=$(PATH=$prefix/bin:/usr/bin:/bin command -v age-plugin-morvane) ||
 [ "$plugin" = "$prefix/bin/age-plugin-morvane" ] || fail "age-plugin-morvane found at $plugin"
 "$plugin" --list >"$tmp/plugin.log" 2>&1 && fail "a key without a key pair has a recipient"
 grep -q "has no key pair" "$tmp/plugin.log" || fail "age-plugin-morvane --list: $(cat "$tmp/plugin.log")"
+# Encrypting (recipient-v1) runs in the program beside the plugin's real file: the
+# installed plugin reaches it, and it refuses the recipient (then ends with status 1, as
+# the input ends where age would acknowledge).
+printf -- '-> add-recipient age1morvane1invalid\n\n-> done\n\n' |
+  "$plugin" --age-plugin=recipient-v1 >"$tmp/recipient.log" 2>&1 || true
+grep -q -- '-> error recipient 0' "$tmp/recipient.log" ||
+  fail "recipient-v1 of the installed plugin: $(cat "$tmp/recipient.log")"
 # Without a settings file it speaks Chinese, the default.
 mkdir -p "$tmp/no-settings"
 MORVANE_CONFIG_DIR=$tmp/no-settings "$prefix/bin/morvane" status >"$tmp/morvane.log" 2>&1 ||
