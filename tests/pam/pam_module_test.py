@@ -147,6 +147,11 @@ class World:
         run_env.pop("LC_ALL", None)
         run_env.pop("LC_MESSAGES", None)
         run_env["ASAN_OPTIONS"] = run_env.get("ASAN_OPTIONS", "") + ":detect_leaks=0"
+        # pam_wrapper opens libpam with RTLD_DEEPBIND, which no sanitizer runtime
+        # allows; it leaves that out by itself only for AddressSanitizer. (The
+        # variable's name is the one pam_wrapper reads.)
+        if preload[:-1]:
+            run_env["UID_WRAPPER_DISABLE_DEEPBIND"] = "1"
         args = ["pamtester", "-v"]
         for item in items:
             args += ["-I", item]

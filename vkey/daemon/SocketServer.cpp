@@ -81,10 +81,11 @@ SocketServer::SocketServer(std::string socketPath, Dispatcher& dispatcher, Event
 
 SocketServer::~SocketServer() {
   stopAll();
-  if (listenFd_ && !adopted_) ::unlink(socketPath_.c_str());
+  if (listenFd_ && !adopted_) ::unlink((published_ ? socketPath_ : pendingPath()).c_str());
 }
 
-SocketServer::Claim SocketServer::claim(std::chrono::milliseconds wait, std::string& error) {
+SocketServer::Claim SocketServer::claim(std::chrono::milliseconds wait, std::string& error,
+                                        bool publish) {
   sockaddr_un addr;
   if (!fillAddress(socketPath_, addr)) {
     error = "socket path is empty or too long";
@@ -103,7 +104,7 @@ SocketServer::Claim SocketServer::claim(std::chrono::milliseconds wait, std::str
   // served name, so whoever sees the socket file finds it served. The folder's lock
   // is ours: nobody else binds the temporary name meanwhile, and a socket file at the
   // served name was left by a daemon that died.
-  const std::string pending = socketPath_ + ".new";
+  const std::string pending = pendingPath();
   sockaddr_un pendingAddr;
   if (!fillAddress(pending, pendingAddr)) {
     error = "socket path is too long";
@@ -118,13 +119,26 @@ SocketServer::Claim SocketServer::claim(std::chrono::milliseconds wait, std::str
                         : -1;
   ::umask(oldMask);
   if (bound != 0 || ::chmod(pending.c_str(), served_.machine ? 0666 : 0600) != 0 ||
-      ::listen(listenFd_.get(), 64) != 0 || ::rename(pending.c_str(), socketPath_.c_str()) != 0) {
+      ::listen(listenFd_.get(), 64) != 0) {
     error = "cannot listen on " + socketPath_ + ": " + std::strerror(errno);
     ::unlink(pending.c_str());
     listenFd_.reset();
     return Claim::Failed;
   }
+  if (publish && !this->publish(error)) return Claim::Failed;
   return Claim::Owned;
+}
+
+bool SocketServer::publish(std::string& error) {
+  if (adopted_ || published_) return true;
+  if (::rename(pendingPath().c_str(), socketPath_.c_str()) != 0) {
+    error = "cannot listen on " + socketPath_ + ": " + std::strerror(errno);
+    ::unlink(pendingPath().c_str());
+    listenFd_.reset();
+    return false;
+  }
+  published_ = true;
+  return true;
 }
 
 bool SocketServer::takeLock(std::chrono::milliseconds wait, bool yieldToListener,

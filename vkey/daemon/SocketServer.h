@@ -49,7 +49,11 @@ class SocketServer {
   // takes the folder's lock, replaces a
   // socket file left by a daemon that died, and listens (mode 0600). Yields to a live
   // daemon on the same path; waits for its lock at most `wait`.
-  Claim claim(std::chrono::milliseconds wait, std::string& error);
+  // With publish false the socket listens under a name of its own until publish(), so a
+  // daemon that serves more than one socket shows the first only once all are served.
+  Claim claim(std::chrono::milliseconds wait, std::string& error, bool publish = true);
+  // Gives a claimed socket its served name; false with error when that fails.
+  bool publish(std::string& error);
   // Serves a socket that is already listening, passed by the service manager. The
   // socket file is the manager's: it is neither replaced nor removed. Takes the
   // folder's lock all the same, so a daemon started by hand yields to this one.
@@ -93,12 +97,16 @@ class SocketServer {
   void reapFinished();
   void stopAll();
 
+  // Where the socket listens until it is published.
+  std::string pendingPath() const { return socketPath_ + ".new"; }
+
   bool takeLock(std::chrono::milliseconds wait, bool yieldToListener, std::string& error,
                 Claim& outcome);
 
   std::string socketPath_;
   ServedSocket served_;
   bool adopted_ = false;
+  bool published_ = false;
   Dispatcher& dispatcher_;
   EventHub& events_;
   // A client gone while its call waits for the sensor loses its enrolments at once.

@@ -296,7 +296,7 @@ int main(int argc, char** argv) {
     return 1;
   }
   const auto claim =
-      passed ? server.adopt(std::move(passed), wait, error) : server.claim(wait, error);
+      passed ? server.adopt(std::move(passed), wait, error) : server.claim(wait, error, false);
   if (claim == vkey::daemon::SocketServer::Claim::OtherDaemon) {
     report(readyOut, true);
     return 0;
@@ -306,7 +306,10 @@ int main(int argc, char** argv) {
     control.emplace(vkey::proto::controlSocketPath(server.socketPath()), dispatcher, events);
     control->setServed(controlSide);
     if (opts.idleLimitMs > 0) control->setIdleLimit(std::chrono::milliseconds(opts.idleLimitMs));
-    if (control->claim(wait, error) != vkey::daemon::SocketServer::Claim::Owned) {
+    // The token socket, the one clients and the service manager look for, takes its
+    // name only once the control socket beside it is served too.
+    if (control->claim(wait, error) != vkey::daemon::SocketServer::Claim::Owned ||
+        !server.publish(error)) {
       if (error.empty()) error = "another daemon serves " + control->socketPath();
       std::fprintf(stderr, "vkeyd: %s\n", error.c_str());
       report(readyOut, false);
