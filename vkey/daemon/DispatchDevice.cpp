@@ -59,13 +59,13 @@ bool Dispatcher::resolveKey(Reader& r, Writer& w) {
   return true;
 }
 
-bool Dispatcher::getPinInfo(Reader& r, Writer& w) {
+bool Dispatcher::pinInfo(Reader& r, Writer& w, PinInfoCall call) {
   const std::string serial = r.str(kMaxSerial);
   if (!r.finish()) return false;
   VirtualKey* key = keyFor(serial, true, w);
   if (!key) return true;
   vkey::PinInfo info;
-  const uint32_t code = key->GetPinInfo(&info);
+  const uint32_t code = (key->*call)(&info);
   w.u32(code);
   if (code == SAR_OK) {
     w.u32(info.maxRetries);
@@ -75,21 +75,21 @@ bool Dispatcher::getPinInfo(Reader& r, Writer& w) {
   return true;
 }
 
-bool Dispatcher::verifyPin(Reader& r, Writer& w) {
+bool Dispatcher::pinCheck(Reader& r, Writer& w, PinCheckCall call) {
   const std::string serial = r.str(kMaxSerial);
   std::string pin = r.str(kMaxPin);
   const bool ok = r.finish();
   VirtualKey* key = ok ? keyFor(serial, true, w) : nullptr;
   if (key) {
     uint32_t left = 0;
-    w.u32(key->VerifyPin(pin, &left));
+    w.u32((key->*call)(pin, &left));
     w.u32(left);
   }
   wipe(pin);
   return ok;
 }
 
-bool Dispatcher::changePin(Reader& r, Writer& w) {
+bool Dispatcher::pinReplace(Reader& r, Writer& w, PinReplaceCall call) {
   const std::string serial = r.str(kMaxSerial);
   std::string oldPin = r.str(kMaxPin);
   std::string newPin = r.str(kMaxPin);
@@ -97,7 +97,7 @@ bool Dispatcher::changePin(Reader& r, Writer& w) {
   VirtualKey* key = ok ? keyFor(serial, true, w) : nullptr;
   if (key) {
     uint32_t left = 0;
-    w.u32(key->ChangePin(oldPin, newPin, &left));
+    w.u32((key->*call)(oldPin, newPin, &left));
     w.u32(left);
   }
   wipe(oldPin);

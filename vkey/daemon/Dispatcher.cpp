@@ -21,13 +21,13 @@ std::optional<proto::WipedBytes> Dispatcher::handle(Op op, std::span<const uint8
       wellFormed = resolveKey(r, w);
       break;
     case Op::GetPinInfo:
-      wellFormed = getPinInfo(r, w);
+      wellFormed = pinInfo(r, w, &VirtualKey::GetPinInfo);
       break;
     case Op::VerifyPin:
-      wellFormed = verifyPin(r, w);
+      wellFormed = pinCheck(r, w, &VirtualKey::VerifyPin);
       break;
     case Op::ChangePin:
-      wellFormed = changePin(r, w);
+      wellFormed = pinReplace(r, w, &VirtualKey::ChangePin);
       break;
     case Op::ExportPublicKey:
       wellFormed = exportPublicKey(r, w);
@@ -137,16 +137,16 @@ std::optional<proto::WipedBytes> Dispatcher::handle(Op op, std::span<const uint8
       wellFormed = loginPublicKey(r, w);
       break;
     case Op::GetAdminPinInfo:
-      wellFormed = getAdminPinInfo(r, w);
+      wellFormed = pinInfo(r, w, &VirtualKey::GetAdminPinInfo);
       break;
     case Op::VerifyAdminPin:
-      wellFormed = verifyAdminPin(r, w);
+      wellFormed = pinCheck(r, w, &VirtualKey::VerifyAdminPin);
       break;
     case Op::ChangeAdminPin:
-      wellFormed = changeAdminPin(r, w);
+      wellFormed = pinReplace(r, w, &VirtualKey::ChangeAdminPin);
       break;
     case Op::UnblockPin:
-      wellFormed = unblockPin(r, w);
+      wellFormed = pinReplace(r, w, &VirtualKey::UnblockPin);
       break;
     case Op::Subscribe:
     case Op::Event:

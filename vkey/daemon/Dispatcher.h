@@ -52,9 +52,14 @@ class Dispatcher {
   // Device access (DispatchDevice.cpp). Each returns false for a malformed request.
   bool listKeys(Reader& r, Writer& w);
   bool resolveKey(Reader& r, Writer& w);
-  bool getPinInfo(Reader& r, Writer& w);
-  bool verifyPin(Reader& r, Writer& w);
-  bool changePin(Reader& r, Writer& w);
+  // The user PIN and the administrator PIN alike: the key's call is the argument.
+  using PinInfoCall = uint32_t (VirtualKey::*)(vkey::PinInfo*) const;
+  using PinCheckCall = uint32_t (VirtualKey::*)(std::string_view, uint32_t*);
+  using PinReplaceCall = uint32_t (VirtualKey::*)(std::string_view, std::string_view, uint32_t*);
+  bool pinInfo(Reader& r, Writer& w, PinInfoCall call);
+  bool pinCheck(Reader& r, Writer& w, PinCheckCall call);
+  // Changing either PIN, or unblocking the user PIN with the administrator's.
+  bool pinReplace(Reader& r, Writer& w, PinReplaceCall call);
   bool exportPublicKey(Reader& r, Writer& w);
   bool genKeyPair(Reader& r, Writer& w, CallerId caller);
   bool recoverKeyPair(Reader& r, Writer& w, CallerId caller);
@@ -64,12 +69,6 @@ class Dispatcher {
   bool fpStopRegister(Reader& r, Writer& w);
   bool fpGetStatus(Reader& r, Writer& w);
   bool fpMatch(Reader& r, Writer& w);
-
-  // The administrator PIN (DispatchAdminPin.cpp).
-  bool getAdminPinInfo(Reader& r, Writer& w);
-  bool verifyAdminPin(Reader& r, Writer& w);
-  bool changeAdminPin(Reader& r, Writer& w);
-  bool unblockPin(Reader& r, Writer& w);
 
   // Biometric-framework unit (DispatchUnit.cpp).
   bool listUnits(Reader& r, Writer& w);
