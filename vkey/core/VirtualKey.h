@@ -15,6 +15,7 @@
 #include <condition_variable>
 #include <cstdint>
 #include <filesystem>
+#include <functional>
 #include <memory>
 #include <mutex>
 #include <span>
@@ -138,6 +139,7 @@ struct KeyStatus {
 using ControlFrame = std::array<uint8_t, 512>;
 
 struct KeyState;  // the persistent state (KeyState.h)
+struct PinHash;   // a salted slow hash of a PIN (PinHash.h)
 class Sensor;     // placements of virtual fingers (Sensor.h)
 
 class VirtualKey;
@@ -355,6 +357,14 @@ class VirtualKey {
   // administrator PIN; with newUserPin set it replaces the user PIN and restores its tries.
   uint32_t SpendAdminPinAttempt(std::string_view pin, const std::string_view* newAdminPin,
                                 const std::string_view* newUserPin, uint32_t* retriesLeft);
+  // Both of them: spends one try of the counter `retries` on the PIN stored in `stored`.
+  // On a match the counter is restored to maxRetries and `onMatch` amends the state that
+  // is saved, given the hash of `replacement` (made only when replacement is set).
+  uint32_t SpendAttempt(std::string_view pin, uint32_t KeyState::*retries,
+                        PinHash KeyState::*stored, uint32_t maxRetries,
+                        const std::string_view* replacement,
+                        const std::function<void(KeyState&, const PinHash&)>& onMatch,
+                        uint32_t* retriesLeft);
   uint32_t StoreKeyPair(std::span<const uint8_t> seed, ECCPUBLICKEYBLOB* blob);
   bool FingerStoredLocked(std::string_view finger) const;
   // Ends both enrolments and wakes every waiter.

@@ -32,42 +32,55 @@ uint32_t VirtualKey::ChangePin(std::string_view oldPin, std::string_view newPin,
 
 uint32_t VirtualKey::SpendPinAttempt(std::string_view pin, const std::string_view* newPin,
                                      uint32_t* retriesLeft) {
+  return SpendAttempt(
+      pin, &KeyState::pinRetries, &KeyState::pin, kPinMaxRetries, newPin,
+      [newPin](KeyState& next, const PinHash& replacement) {
+        next.matchFailures = 0;
+        if (newPin) {
+          next.pin = replacement;
+          next.pinDefault = false;
+        }
+      },
+      retriesLeft);
+}
+
+uint32_t VirtualKey::SpendAttempt(std::string_view pin, uint32_t KeyState::*retries,
+                                  PinHash KeyState::*stored, uint32_t maxRetries,
+                                  const std::string_view* replacement,
+                                  const std::function<void(KeyState&, const PinHash&)>& onMatch,
+                                  uint32_t* retriesLeft) {
   uint32_t ignored = 0;
   uint32_t& left = retriesLeft ? *retriesLeft : ignored;
   left = 0;
-  PinHash stored;
+  PinHash hash;
   {
     std::lock_guard lock(mutex_);
-    if (state_->pinRetries == 0) return SAR_PIN_LOCKED;
+    if ((*state_).*retries == 0) return SAR_PIN_LOCKED;
     // The attempt is paid for before the answer is known, so that a crash or a kill
     // during the check cannot hand out a free try.
     auto next = CopyStateLocked();
-    --next->pinRetries;
+    --((*next).*retries);
     if (const uint32_t rc = CommitLocked(std::move(next)); rc != SAR_OK) return rc;
-    stored = state_->pin;
+    hash = (*state_).*stored;
   }
 
   // The slow hashes run without the lock so other calls are not held up.
-  const bool matches = pin.size() <= kMaxHashedPinBytes && PinMatches(pin, stored);
-  OPENSSL_cleanse(stored.hash.data(), stored.hash.size());
-  PinHash replacement;
-  if (matches && newPin && !HashPin(*newPin, &replacement)) return SAR_FAIL;
+  const bool matches = pin.size() <= kMaxHashedPinBytes && PinMatches(pin, hash);
+  OPENSSL_cleanse(hash.hash.data(), hash.hash.size());
+  PinHash replacementHash;
+  if (matches && replacement && !HashPin(*replacement, &replacementHash)) return SAR_FAIL;
 
   std::lock_guard lock(mutex_);
   if (!matches) {
-    left = state_->pinRetries;
+    left = (*state_).*retries;
     return SAR_PIN_INCORRECT;
   }
   auto next = CopyStateLocked();
-  next->pinRetries = kPinMaxRetries;
-  next->matchFailures = 0;
-  if (newPin) {
-    next->pin = replacement;
-    next->pinDefault = false;
-  }
-  OPENSSL_cleanse(replacement.hash.data(), replacement.hash.size());
+  (*next).*retries = maxRetries;
+  onMatch(*next, replacementHash);
+  OPENSSL_cleanse(replacementHash.hash.data(), replacementHash.hash.size());
   const uint32_t rc = CommitLocked(std::move(next));
-  left = state_->pinRetries;
+  left = (*state_).*retries;
   return rc;
 }
 
