@@ -104,6 +104,7 @@ class CMorvaneWin : public CMyDlgWin {
   // --- fingerprint lists (manage/FingerprintList.cpp) ---
   void UpdateFPList(FPListMode mode, int uId);
   void AddFPListItem(FP_RECORD record);
+  toolkit::CControlUI* MakeFPListRow(FP_RECORD record);
   int FindFPRecord(int uId, FP_RECORD* out);
   // Sets `id` to the identifier shown by the row that tags `control`; false without a
   // row or label.

@@ -123,13 +123,20 @@ const LayoutDocument* CMorvaneWin::RowLayout() {
 }
 
 void CMorvaneWin::AddFPListItem(FP_RECORD record) {
+  CListUI* list = core::IsLoginFingerprint(record) ? wbfList : cryptoList;
+  if (list == nullptr) return;
+  // A list on a page not shown builds its rows when they are first needed.
+  list->AddDeferred([this, record]() -> CControlUI* { return MakeFPListRow(record); });
+}
+
+CControlUI* CMorvaneWin::MakeFPListRow(FP_RECORD record) {
   // The row file's settings were merged into the window at start-up and a later merge
   // changes nothing more, so rows are built without merging again.
   const LayoutDocument* layout = RowLayout();
-  if (layout == nullptr) return;
+  if (layout == nullptr) return nullptr;
   CDialogBuilder builder;
   CControlUI* row = builder.CreateFromDocument(*layout, this, nullptr);
-  if (row == nullptr) return;
+  if (row == nullptr) return nullptr;
   row->SetMinHeight(28);
   const std::wstring id = std::to_wstring(record.uId);
   if (CControlUI* label = InRow(row, L"fpItemFidLabel")) label->SetText(id);
@@ -165,14 +172,5 @@ void CMorvaneWin::AddFPListItem(FP_RECORD record) {
     del->SetToolTip(isWbf ? texts::DeleteWbfTip() : texts::DeleteCryptoTip());
     del->SetTag(tag);
   }
-
-  CListUI* list = isWbf ? wbfList : cryptoList;
-  if (list == nullptr) {
-    delete row;
-    return;
-  }
-  list->Add(row);
-  list->NeedUpdate();
-  list->NeedParentUpdate();
-  list->Invalidate();
+  return row;
 }

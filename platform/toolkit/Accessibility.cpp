@@ -204,11 +204,14 @@ std::wstring AccessibleNameOf(const CControlUI* control) {
 void AccessibleNameChanged(CControlUI* control, bool textChanged) {
   QWidget* editor = nullptr;
   if (auto* edit = dynamic_cast<CEditUI*>(control)) {
-    // An editor not made yet is given its name when it is made.
+    // An editor not made yet is given its name when it is made (both kinds).
     editor = edit->ExistingLineEdit();
     if (editor == nullptr) return;
   }
-  if (auto* rich = dynamic_cast<CRichEditUI*>(control)) editor = rich->GetTextEdit();
+  if (auto* rich = dynamic_cast<CRichEditUI*>(control)) {
+    editor = rich->ExistingTextEdit();
+    if (editor == nullptr) return;
+  }
   if (editor != nullptr) {
     editor->setAccessibleName(QString::fromStdWString(AccessibleNameOf(control)));
     return;

@@ -483,8 +483,8 @@ void CControlUI::DrawText(QPainter& painter, const std::wstring& text, DWORD arg
   painter.save();
   painter.setClipRect(area);
   const QString qtext = QString::fromStdWString(text);
-  const QFont font = FitFontToArea(m_pManager ? m_pManager->GetFont(m_iFont) : QFont(), qtext,
-                                   area.size(), (flags & Qt::TextWordWrap) != 0);
+  const QFont font = FitFontToArea(m_pManager ? m_pManager->GetDrawingFont(m_iFont) : QFont(),
+                                   qtext, area.size(), (flags & Qt::TextWordWrap) != 0);
   painter.setFont(font);
   painter.setPen(ToTextColor(argb));
   const QFontMetrics metrics(font);

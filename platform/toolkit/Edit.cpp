@@ -226,7 +226,7 @@ void CEditUI::PaintBorder(QPainter& painter) {
 void CEditUI::RefreshLook() {
   m_look.nativeBkColor = m_dwNativeBkColor;
   m_look.textColor = ResolveTextColor();
-  if (m_pManager) m_look.font = m_pManager->GetFont(m_iFont);
+  if (m_pManager) m_look.font = m_pManager->GetDrawingFont(m_iFont);
   m_look.align = Qt::AlignVCenter;
   if (m_uTextStyle & DT_CENTER)
     m_look.align |= Qt::AlignHCenter;

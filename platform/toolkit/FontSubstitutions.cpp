@@ -1,6 +1,8 @@
 #include "FontSubstitutions.h"
 
 #include <QFont>
+#include <QFontDatabase>
+#include <QHash>
 #include <QStringList>
 
 namespace toolkit {
@@ -31,6 +33,27 @@ void InstallFontSubstitutions() {
     return true;
   }();
   (void)installed;
+}
+
+QFont DrawingFont(const QFont& named) {
+  const QStringList families = named.families();
+  if (families.size() != 1) return named;
+  // The families to ask for instead of the name; empty when the name is installed or
+  // has no substitutes.
+  static QHash<QString, QStringList> resolved;
+  auto it = resolved.constFind(families.front());
+  if (it == resolved.constEnd()) {
+    QStringList substitutes;
+    // hasFamily, unlike the list of families, also knows the other names of an
+    // installed face (its aliases), which a match by name finds too.
+    if (!QFontDatabase::hasFamily(families.front()))
+      substitutes = QFont::substitutes(families.front());
+    it = resolved.insert(families.front(), substitutes);
+  }
+  if (it->isEmpty()) return named;
+  QFont font = named;
+  font.setFamilies(*it);
+  return font;
 }
 
 }  // namespace toolkit

@@ -5,6 +5,8 @@
 
 #include <vector>
 
+#include <QFont>
+
 namespace toolkit {
 
 struct FontSubstitution {
@@ -18,5 +20,12 @@ const std::vector<FontSubstitution>& FontSubstitutionTable();
 // Registers the table with Qt's font matching (QFont::insertSubstitutions). Done once
 // per process when the first window is set up; later calls do nothing. UI thread.
 void InstallFontSubstitutions();
+
+// The font to draw with for a font as a layout names it: a named face that is not
+// installed is replaced by its substitutes, so that Qt matches the installed faces
+// directly instead of failing on the name and searching fontconfig for it in every
+// size. Each family is looked up once per process. The glyphs are the substitutes'
+// either way. UI thread.
+QFont DrawingFont(const QFont& named);
 
 }  // namespace toolkit

@@ -201,6 +201,26 @@ CListUI::CListUI() {
 
 CListUI::~CListUI() = default;
 
+void CListUI::AddDeferred(std::function<CControlUI*()> build) {
+  m_deferredRows.push_back(std::move(build));
+  if (IsVisible()) BuildDeferredRows();
+}
+
+void CListUI::BuildDeferredRows() const {
+  if (m_deferredRows.empty()) return;
+  std::vector<std::function<CControlUI*()>> builds;
+  builds.swap(m_deferredRows);
+  bool added = false;
+  for (const auto& build : builds) {
+    if (CControlUI* row = build()) added = m_pBody->Add(row) || added;
+  }
+  if (!added) return;
+  auto* self = const_cast<CListUI*>(this);
+  self->NeedUpdate();
+  self->NeedParentUpdate();
+  self->Invalidate();
+}
+
 bool CListUI::Add(CControlUI* control) {
   if (auto* header = dynamic_cast<CListHeaderUI*>(control)) {
     // A header from the layout replaces the built-in empty one.
@@ -211,14 +231,17 @@ bool CListUI::Add(CControlUI* control) {
     if (!visible) m_pHeader->SetVisible(false);
     return true;
   }
+  BuildDeferredRows();
   return m_pBody->Add(control);
 }
 
 bool CListUI::AddAt(CControlUI* control, int index) {
+  BuildDeferredRows();
   return m_pBody->AddAt(control, index);
 }
 
 bool CListUI::Remove(CControlUI* control, bool doNotDestroy) {
+  BuildDeferredRows();
   int index = m_pBody->GetItemIndex(control);
   if (index < 0) return false;
   if (index == m_iCurSel)
@@ -229,24 +252,29 @@ bool CListUI::Remove(CControlUI* control, bool doNotDestroy) {
 }
 
 bool CListUI::RemoveAt(int index, bool doNotDestroy) {
+  BuildDeferredRows();
   CControlUI* control = m_pBody->GetItemAt(index);
   return control && Remove(control, doNotDestroy);
 }
 
 void CListUI::RemoveAll() {
+  m_deferredRows.clear();
   m_iCurSel = -1;
   m_pBody->RemoveAll();
 }
 
 CControlUI* CListUI::GetItemAt(int index) const {
+  BuildDeferredRows();
   return m_pBody->GetItemAt(index);
 }
 
 int CListUI::GetItemIndex(CControlUI* control) const {
+  BuildDeferredRows();
   return m_pBody->GetItemIndex(control);
 }
 
 int CListUI::GetCount() const {
+  BuildDeferredRows();
   return m_pBody->GetCount();
 }
 
@@ -284,6 +312,7 @@ void CListUI::SetAttribute(const std::wstring& name, const std::wstring& value) 
 }
 
 void CListUI::SetPos(const RECT& rc) {
+  if (IsVisible()) BuildDeferredRows();
   CVerticalLayoutUI::SetPos(rc);
   PlaceScrollIndicator();
 }

@@ -2,6 +2,9 @@
 // selects it and sends "itemclick" from the row.
 #pragma once
 
+#include <functional>
+#include <vector>
+
 #include "Container.h"
 
 namespace toolkit {
@@ -61,6 +64,10 @@ class CListUI : public CVerticalLayoutUI {
   CControlUI* GetItemAt(int index) const override;
   int GetItemIndex(CControlUI* control) const override;
   int GetCount() const override;
+  // Appends a row that `build` makes (null: no row) only once the rows are needed: when
+  // the list is laid out while shown, or when its rows are read or changed. A list on a
+  // page that is not shown so costs nothing at start. UI thread.
+  void AddDeferred(std::function<CControlUI*()> build);
 
   int GetCurSel() const { return m_iCurSel; }
   bool SelectItem(int index);
@@ -78,6 +85,9 @@ class CListUI : public CVerticalLayoutUI {
 
  private:
   void Scroll(int dy);
+  // Builds the rows AddDeferred left for later, in order.
+  void BuildDeferredRows() const;
+  mutable std::vector<std::function<CControlUI*()>> m_deferredRows;
   void PlaceScrollIndicator();
   CListHeaderUI* m_pHeader = nullptr;
   QWidget* m_pScrollIndicator = nullptr;

@@ -133,8 +133,15 @@ bool CPaintManagerUI::HasFont(int id) const {
   return m_fonts.count(id) != 0;
 }
 
+QFont CPaintManagerUI::GetDrawingFont(int id) const {
+  auto it = m_drawingFonts.find(id);
+  if (it == m_drawingFonts.end()) it = m_drawingFonts.emplace(id, DrawingFont(GetFont(id))).first;
+  return it->second;
+}
+
 void CPaintManagerUI::AddFont(int id, const QFont& font, bool isDefault) {
   m_fonts[id] = font;
+  m_drawingFonts.clear();
   if (isDefault) m_defaultFont = font;
   if (m_pRoot && m_pHost) m_pHost->update();
 }

@@ -52,6 +52,8 @@ class CPaintManagerUI {
   bool HasFont(int id) const;
   void AddFont(int id, const QFont& font, bool isDefault);
   QFont GetDefaultFont() const;
+  // The font of that id as controls draw with it (see DrawingFont).
+  QFont GetDrawingFont(int id) const;
 
   // Window attributes from the layout.
   SIZE GetInitSize() const { return m_szInit; }
@@ -125,6 +127,7 @@ class CPaintManagerUI {
   CControlUI* m_pFocus = nullptr;
   std::map<int, QFont> m_fonts;
   QFont m_defaultFont;
+  mutable std::map<int, QFont> m_drawingFonts;
   SIZE m_szInit;
   SIZE m_szMin;
   SIZE m_szMax;

@@ -7,6 +7,7 @@
 #include <QPointer>
 #include <QTextEdit>
 
+#include "Accessibility.h"
 #include "Attributes.h"
 #include "ControlView.h"
 #include "KeyMap.h"
@@ -75,29 +76,6 @@ class TextEditView : public QTextEdit {
 
 }  // namespace
 
-CRichEditUI::CRichEditUI() {
-  static_cast<ControlView*>(m_pView)->SetInteractive(true);
-  m_uTextStyle = DT_WORDBREAK;
-  m_pEdit = new TextEditView(this, m_pView);
-  m_pEdit->setFrameShape(QFrame::NoFrame);
-  m_pEdit->setFocusPolicy(Qt::ClickFocus);
-  m_pEdit->setAcceptRichText(false);
-  m_pEdit->setContextMenuPolicy(Qt::NoContextMenu);
-  m_pEdit->setHorizontalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
-  m_pEdit->setVerticalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
-  m_pEdit->viewport()->setAutoFillBackground(false);
-  m_pEdit->setAutoFillBackground(false);
-  RefreshLook();
-}
-
-CRichEditUI::~CRichEditUI() {
-  static_cast<TextEditView*>(m_pEdit)->Forget();
-}
-
-std::wstring CRichEditUI::GetText() const {
-  return m_pEdit->toPlainText().toStdWString();
-}
-
 namespace {
 
 void ColourAll(QTextEdit* edit, const QColor& color) {
@@ -111,14 +89,62 @@ void ColourAll(QTextEdit* edit, const QColor& color) {
 
 }  // namespace
 
+CRichEditUI::CRichEditUI() {
+  static_cast<ControlView*>(m_pView)->SetInteractive(true);
+  m_uTextStyle = DT_WORDBREAK;
+}
+
+CRichEditUI::~CRichEditUI() {
+  if (m_pEdit) static_cast<TextEditView*>(m_pEdit)->Forget();
+}
+
+QTextEdit* CRichEditUI::Editor() const {
+  if (!m_pEdit) const_cast<CRichEditUI*>(this)->MakeEditor();
+  return m_pEdit;
+}
+
+void CRichEditUI::MakeEditor() {
+  // The editor takes its font from the view while it is built and lays its (empty)
+  // document out right away.
+  if (m_pManager) m_pView->setFont(m_pManager->GetDrawingFont(m_iFont));
+  m_pEdit = new TextEditView(this, m_pView);
+  m_pEdit->setFrameShape(QFrame::NoFrame);
+  m_pEdit->setFocusPolicy(Qt::ClickFocus);
+  m_pEdit->setAcceptRichText(false);
+  m_pEdit->setContextMenuPolicy(Qt::NoContextMenu);
+  m_pEdit->setHorizontalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
+  m_pEdit->setVerticalScrollBarPolicy(m_bVScrollBar ? Qt::ScrollBarAsNeeded
+                                                    : Qt::ScrollBarAlwaysOff);
+  m_pEdit->viewport()->setAutoFillBackground(false);
+  m_pEdit->setAutoFillBackground(false);
+  if (m_bReadOnly) m_pEdit->setReadOnly(true);
+  if (!IsEnabled()) m_pEdit->setEnabled(false);
+  RefreshLook();
+  if (!m_sText.empty()) m_pEdit->setPlainText(QString::fromStdWString(m_sText));
+  if (m_bColourSet || !m_sText.empty()) ColourAll(m_pEdit, ToTextColor(ResolveTextColor()));
+  AccessibleNameChanged(this, false);
+  // A child made after its view was shown is not shown with it.
+  if (m_pView->isVisible()) m_pEdit->show();
+}
+
+std::wstring CRichEditUI::GetText() const {
+  if (!m_pEdit) return m_sText;
+  return m_pEdit->toPlainText().toStdWString();
+}
+
 void CRichEditUI::SetText(const std::wstring& text) {
   m_sText = text;
+  if (!m_pEdit) return;
   m_pEdit->setPlainText(QString::fromStdWString(text));
   ColourAll(m_pEdit, ToTextColor(ResolveTextColor()));
 }
 
 void CRichEditUI::SetTextColor(DWORD argb) {
   CControlUI::SetTextColor(argb);
+  if (!m_pEdit) {
+    m_bColourSet = true;
+    return;
+  }
   ColourAll(m_pEdit, ToTextColor(ResolveTextColor()));
 }
 
@@ -128,7 +154,7 @@ void CRichEditUI::SetFont(int id) {
 }
 
 void CRichEditUI::AppendText(const std::wstring& text) {
-  QTextCursor cursor(m_pEdit->document());
+  QTextCursor cursor(Editor()->document());
   cursor.movePosition(QTextCursor::End);
   QTextCharFormat format;
   format.setForeground(ToTextColor(ResolveTextColor()));
@@ -136,12 +162,12 @@ void CRichEditUI::AppendText(const std::wstring& text) {
 }
 
 long CRichEditUI::GetTextLength() const {
-  return static_cast<long>(m_pEdit->toPlainText().size());
+  return static_cast<long>(Editor()->toPlainText().size());
 }
 
 void CRichEditUI::SetSel(long start, long end) {
   long length = GetTextLength();
-  QTextCursor cursor(m_pEdit->document());
+  QTextCursor cursor(Editor()->document());
   if (start < 0) {
     cursor.movePosition(QTextCursor::End);
   } else {
@@ -158,13 +184,13 @@ void CRichEditUI::SetSelAll() {
 }
 
 std::wstring CRichEditUI::GetSelText() const {
-  QString text = m_pEdit->textCursor().selectedText();
+  QString text = Editor()->textCursor().selectedText();
   text.replace(QChar::ParagraphSeparator, QChar('\n'));
   return text.toStdWString();
 }
 
 void CRichEditUI::ReplaceSel(const std::wstring& text) {
-  QTextCursor cursor = m_pEdit->textCursor();
+  QTextCursor cursor = Editor()->textCursor();
   QTextCharFormat format;
   format.setForeground(ToTextColor(ResolveTextColor()));
   cursor.insertText(QString::fromStdWString(text), format);
@@ -172,39 +198,43 @@ void CRichEditUI::ReplaceSel(const std::wstring& text) {
 }
 
 void CRichEditUI::Copy() {
-  m_pEdit->copy();
+  Editor()->copy();
 }
 
 void CRichEditUI::Cut() {
-  m_pEdit->cut();
+  Editor()->cut();
 }
 
 void CRichEditUI::Paste() {
-  if (m_pEdit->isReadOnly()) return;
+  if (Editor()->isReadOnly()) return;
   m_pEdit->paste();
   ColourAll(m_pEdit, ToTextColor(ResolveTextColor()));
 }
 
 void CRichEditUI::Clear() {
-  m_pEdit->clear();
+  Editor()->clear();
 }
 
 bool CRichEditUI::IsReadOnly() const {
-  return m_pEdit->isReadOnly();
+  return m_pEdit ? m_pEdit->isReadOnly() : m_bReadOnly;
 }
 
 void CRichEditUI::SetReadOnly(bool readOnly) {
-  m_pEdit->setReadOnly(readOnly);
+  m_bReadOnly = readOnly;
+  if (m_pEdit) m_pEdit->setReadOnly(readOnly);
 }
 
 void CRichEditUI::SetEnabled(bool enabled) {
   CControlUI::SetEnabled(enabled);
-  m_pEdit->setEnabled(enabled);
+  if (m_pEdit) m_pEdit->setEnabled(enabled);
 }
 
 void CRichEditUI::SetManager(CPaintManagerUI* manager, CControlUI* parent) {
   CControlUI::SetManager(manager, parent);
-  RefreshLook();
+  if (manager && !m_pEdit)
+    MakeEditor();
+  else
+    RefreshLook();
 }
 
 void CRichEditUI::SetAttribute(const std::wstring& name, const std::wstring& value) {
@@ -215,8 +245,10 @@ void CRichEditUI::SetAttribute(const std::wstring& name, const std::wstring& val
   } else if (name == L"wantreturn") {
     SetWantReturn(ParseBool(value));
   } else if (name == L"vscrollbar") {
-    m_pEdit->setVerticalScrollBarPolicy(ParseBool(value) ? Qt::ScrollBarAsNeeded
-                                                         : Qt::ScrollBarAlwaysOff);
+    m_bVScrollBar = ParseBool(value);
+    if (m_pEdit)
+      m_pEdit->setVerticalScrollBarPolicy(m_bVScrollBar ? Qt::ScrollBarAsNeeded
+                                                        : Qt::ScrollBarAlwaysOff);
   } else if (name == L"hscrollbar" || name == L"rich" || name == L"autovscroll") {
     // Text is plain and wraps to the width; nothing to set.
   } else {
@@ -228,7 +260,7 @@ void CRichEditUI::SetAttribute(const std::wstring& name, const std::wstring& val
 
 void CRichEditUI::SetPos(const RECT& rc) {
   CControlUI::SetPos(rc);
-  m_pEdit->setGeometry(EditorArea());
+  if (m_pEdit) m_pEdit->setGeometry(EditorArea());
 }
 
 void CRichEditUI::DoEvent(TEventUI& event) {
@@ -248,12 +280,12 @@ void CRichEditUI::DoEvent(TEventUI& event) {
       if (event.wParam & 2) modifiers |= Qt::ShiftModifier;
       if (event.wParam & 4) modifiers |= Qt::AltModifier;
       QKeyEvent key(QEvent::KeyPress, qtKey, modifiers, QString());
-      static_cast<TextEditView*>(m_pEdit)->NativeKeyPress(&key);
+      static_cast<TextEditView*>(Editor())->NativeKeyPress(&key);
       return;
     }
     case UIEVENT_CHAR: {
       if (IsReadOnly() || !IsEnabled()) return;
-      QTextCursor cursor = m_pEdit->textCursor();
+      QTextCursor cursor = Editor()->textCursor();
       if (event.chKey == L'\b') {
         if (!cursor.hasSelection())
           cursor.deletePreviousChar();
@@ -279,10 +311,11 @@ void CRichEditUI::PaintBorder(QPainter& painter) {
 }
 
 void CRichEditUI::RefreshLook() {
+  if (!m_pEdit) return;
   QPalette palette = m_pEdit->palette();
   palette.setColor(QPalette::Base, Qt::transparent);
   m_pEdit->setPalette(palette);
-  if (m_pManager) m_pEdit->setFont(m_pManager->GetFont(m_iFont));
+  if (m_pManager) m_pEdit->setFont(m_pManager->GetDrawingFont(m_iFont));
   if (m_rcItem.Width() > 0) SetPos(m_rcItem);
 }
 

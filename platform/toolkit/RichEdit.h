@@ -48,7 +48,10 @@ class CRichEditUI : public CControlUI {
   void SetPos(const RECT& rc) override;
   void DoEvent(TEventUI& event) override;
 
-  QTextEdit* GetTextEdit() const { return m_pEdit; }
+  // The native editor; made here if it does not exist yet.
+  QTextEdit* GetTextEdit() const { return Editor(); }
+  // The native editor if it was made, else null.
+  QTextEdit* ExistingTextEdit() const { return m_pEdit; }
 
  protected:
   void PaintText(QPainter&) override {}
@@ -56,7 +59,16 @@ class CRichEditUI : public CControlUI {
 
  private:
   void RefreshLook();
+  // The editor is made once the control joins a window, so that it lays its text out
+  // in the window's font from the start instead of in the application's default font
+  // first; what a layout sets before that is kept and handed over. Any other use
+  // before then makes it at once.
+  QTextEdit* Editor() const;
+  void MakeEditor();
   QTextEdit* m_pEdit = nullptr;
+  bool m_bReadOnly = false;
+  bool m_bVScrollBar = false;
+  bool m_bColourSet = false;
   bool m_bWantReturn = false;
   bool m_bMultiLine = true;
 };
