@@ -2,20 +2,12 @@
 
 #include "MorvaneToolForWBF/age/KeyDirectory.h"
 #include "MorvaneToolForWBF/age/PluginTexts.h"
-#include "MorvaneToolForWBF/core/FingerprintRecords.h"
-#include "MorvaneToolForWBF/core/MnemonicRules.h"
+#include "MorvaneToolForWBF/core/Authentication.h"
+#include "MorvaneToolForWBF/core/ProveOwner.h"
 #include "common/Dev/DevErrorText.h"
 #include "platform/system/Utf8.h"
 
 namespace agep {
-
-namespace {
-
-// The key refuses other lengths anyway; checking first keeps a typo from costing a try.
-constexpr size_t kPinMinChars = 6;
-constexpr size_t kPinMaxChars = 16;
-
-}  // namespace
 
 OwnerProof::OwnerProof(CFPDev& session, UserChannel& user, std::string serial,
                        std::chrono::milliseconds fingerWait)
@@ -27,31 +19,34 @@ std::string OwnerProof::Unexpected(ULONG rc) const {
 }
 
 bool OwnerProof::HasBoundFinger() {
-  core::FingerprintRecords list;
-  return core::ReadFingerprintRecords(session_, list) == SAR_OK && list.AnyBound();
+  return core::ScanBoundFingerprints(session_) == core::BoundScan::Bound;
 }
 
 OwnerProof::Finger OwnerProof::TryFinger() {
   if (!HasBoundFinger()) return {FingerOutcome::NotMatched, text::NoBoundMatch()};
   user_.Message(text::TouchSensor());
-  // Each match call waits briefly for a touch on the key's side, so this loop does not
-  // spin; it ends when the person has had the whole wait.
-  const auto deadline = std::chrono::steady_clock::now() + fingerWait_;
-  while (true) {
-    ULONG matchedId = 0;
-    const ULONG rc = session_.FP_Match(matchedId);
-    if (rc == SAR_OK) return {FingerOutcome::Matched, {}};
-    if (rc == FP_ERR_WAIT_FINGER || rc == FP_ERR_NO_FINGER) {
-      if (std::chrono::steady_clock::now() >= deadline)
-        return {FingerOutcome::NoTouch, text::NoTouch()};
-      continue;
-    }
-    if (rc == FP_ERR_NO_MATCH || rc == SAR_PIN_INCORRECT || rc == FP_ERR_NO_PERMISSION) {
+  // Each match call waits briefly for a touch on the key's side, so the loop does not
+  // spin; it ends when the person has had the whole wait, or at the key's first other
+  // answer.
+  const std::atomic<bool> running{true};
+  core::FingerMatchSink sink;
+  const core::FingerProof proof =
+      core::RunFingerMatch(session_, running, std::chrono::steady_clock::now() + fingerWait_, sink);
+  switch (proof.end) {
+    case core::FingerProofEnd::Proven:
+      return {FingerOutcome::Matched, {}};
+    case core::FingerProofEnd::NoTouch:
+      return {FingerOutcome::NoTouch, text::NoTouch()};
+    case core::FingerProofEnd::NotMatched:
+    case core::FingerProofEnd::NotBound:
       return {FingerOutcome::NotMatched, text::NoBoundMatch()};
-    }
-    if (rc == SAR_PIN_LOCKED) return {FingerOutcome::Refused, text::PinLocked(serial_)};
-    return {FingerOutcome::Refused, Unexpected(rc)};
+    case core::FingerProofEnd::Locked:
+      return {FingerOutcome::Refused, text::PinLocked(serial_)};
+    case core::FingerProofEnd::Cancelled:
+    case core::FingerProofEnd::DeviceError:
+      break;
   }
+  return {FingerOutcome::Refused, Unexpected(proof.code)};
 }
 
 ProofResult OwnerProof::TryPin(const std::string& prompt) {
@@ -59,20 +54,22 @@ ProofResult OwnerProof::TryPin(const std::string& prompt) {
   if (!user_.RequestSecret(prompt, secret)) {
     return {ProofOutcome::NotGiven, text::NoProof(serial_)};
   }
-  std::wstring pin = platform::Utf8ToWide(secret.text);
-  if (pin.size() < kPinMinChars || pin.size() > kPinMaxChars) {
-    core::WipeText(pin);
-    return {ProofOutcome::Refused, text::PinLength(serial_)};
+  // The length is checked before the key is asked, so that a typo costs no try.
+  const core::PinProof proof = core::AttemptPin(session_, secret.text);
+  switch (proof.end) {
+    case core::PinProofEnd::Proven:
+      return {ProofOutcome::Proven, {}};
+    case core::PinProofEnd::BadLength:
+      return {ProofOutcome::Refused, text::PinLength(serial_)};
+    case core::PinProofEnd::WrongPin:
+      return {ProofOutcome::Refused, text::WrongPin(serial_, proof.triesLeft)};
+    case core::PinProofEnd::Locked:
+      return {ProofOutcome::Refused, text::PinLocked(serial_)};
+    case core::PinProofEnd::ConnectFailed:
+    case core::PinProofEnd::DeviceError:
+      break;
   }
-  ULONG triesLeft = 0;
-  const ULONG rc = session_.VerifyPIN(pin, triesLeft);
-  core::WipeText(pin);
-  if (rc == SAR_OK) return {ProofOutcome::Proven, {}};
-  if (rc == SAR_PIN_INCORRECT) {
-    return {ProofOutcome::Refused, text::WrongPin(serial_, static_cast<unsigned>(triesLeft))};
-  }
-  if (rc == SAR_PIN_LOCKED) return {ProofOutcome::Refused, text::PinLocked(serial_)};
-  return {ProofOutcome::Refused, Unexpected(rc)};
+  return {ProofOutcome::Refused, Unexpected(proof.code)};
 }
 
 ProofResult OwnerProof::Run(core::FirstProof first) {

@@ -1,7 +1,6 @@
 // Authentication before a sensitive action, with the authentication window's checks
 // and texts: a PIN of 6 to 16 characters verified by the key, or a bound fingerprint.
 #include <chrono>
-#include <thread>
 
 #include "MorvaneToolForWBF/cli/CliOutput.h"
 #include "MorvaneToolForWBF/cli/Commands.h"
@@ -10,9 +9,11 @@
 #include "MorvaneToolForWBF/core/Authentication.h"
 #include "MorvaneToolForWBF/core/CliTexts.h"
 #include "MorvaneToolForWBF/core/MnemonicRules.h"
+#include "MorvaneToolForWBF/core/ProveOwner.h"
 #include "MorvaneToolForWBF/core/Texts.h"
 #include "common/Dev/DevErrorText.h"
 #include "common/Dev/device.h"
+#include "platform/system/Utf8.h"
 
 namespace cli {
 
@@ -26,16 +27,20 @@ int AuthenticateWithPin(CFPDev& session, const Options& options) {
   }
   std::optional<std::wstring> pin = input.Read(std::wstring(texts::logon::Prompt()) + L" ");
   if (!pin) return kExitRefused;
-  if (!core::IsPinLengthAccepted(pin->size())) {
-    core::WipeText(*pin);
-    PrintError(texts::logon::PinLength());
-    return kExitRefused;
-  }
-  ULONG triesLeft = 0;
-  const ULONG rc = session.VerifyPIN(*pin, triesLeft);
+  std::string utf8 = platform::WideToUtf8(*pin);
   core::WipeText(*pin);
-  if (rc == SAR_OK) return kExitDone;
-  PrintError(core::PinVerifyFailureText(rc, triesLeft));
+  const core::PinProof proof = core::AttemptPin(session, utf8);
+  core::WipeText(utf8);
+  switch (proof.end) {
+    case core::PinProofEnd::Proven:
+      return kExitDone;
+    case core::PinProofEnd::BadLength:
+      PrintError(texts::logon::PinLength());
+      break;
+    default:
+      PrintError(core::PinVerifyFailureText(proof.code, proof.triesLeft));
+      break;
+  }
   return kExitRefused;
 }
 
@@ -43,23 +48,26 @@ int AuthenticateWithFinger(CFPDev& session, const Options& options) {
   std::atomic<bool> running{true};
   const CancelAction cancel([&running] { running = false; });
   PrintError(texts::logon::PlaceFinger());
-  const auto deadline =
-      std::chrono::steady_clock::now() + std::chrono::seconds(options.timeoutSeconds);
-  while (running) {
-    ULONG matchedId = 0;
-    const ULONG rc = session.FP_Match(matchedId);
-    if (rc == SAR_OK) return kExitDone;
-    if (rc == FP_ERR_WAIT_FINGER || rc == FP_ERR_NO_FINGER) {
-      if (std::chrono::steady_clock::now() >= deadline) {
-        PrintError(texts::TimedOut());
-        return kExitRefused;
-      }
-      continue;  // the key waited for a touch before answering
+  // The key waits for a touch before it answers "no finger yet", so the loop's default
+  // sink asks again until the deadline; any other answer ends it.
+  core::FingerMatchSink sink;
+  const core::FingerProof proof = core::RunFingerMatch(
+      session, running,
+      std::chrono::steady_clock::now() + std::chrono::seconds(options.timeoutSeconds), sink);
+  switch (proof.end) {
+    case core::FingerProofEnd::Proven:
+      return kExitDone;
+    case core::FingerProofEnd::Cancelled:
+      break;
+    case core::FingerProofEnd::NoTouch:
+      PrintError(texts::TimedOut());
+      break;
+    default: {
+      const wchar_t* refusal = core::MatchRefusalText(
+          proof.code, [&session] { return core::ScanBoundFingerprints(session); });
+      PrintError(refusal != nullptr ? std::wstring(refusal) : GetDevErrorText(proof.code));
+      break;
     }
-    const wchar_t* refusal =
-        core::MatchRefusalText(rc, [&session] { return core::ScanBoundFingerprints(session); });
-    PrintError(refusal != nullptr ? std::wstring(refusal) : GetDevErrorText(rc));
-    return kExitRefused;
   }
   return kExitRefused;
 }

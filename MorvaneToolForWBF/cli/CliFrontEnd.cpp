@@ -1,8 +1,11 @@
 #include "MorvaneToolForWBF/cli/CliFrontEnd.h"
 
+#include <cstring>
+
 #include "MorvaneToolForWBF/cli/Terminal.h"
 #include "MorvaneToolForWBF/core/CliTexts.h"
 #include "MorvaneToolForWBF/core/MnemonicRules.h"
+#include "MorvaneToolForWBF/core/Texts.h"
 
 namespace cli {
 
@@ -40,6 +43,25 @@ std::wstring CliFrontEnd::ReadMnemonic() {
   std::wstring words = read ? *read : L"";
   if (read) core::WipeText(*read);
   return words;
+}
+
+const core::FingerprintRecords& CliFrontEnd::LastRead() {
+  static const core::FingerprintRecords none;
+  return records_ != nullptr ? *records_ : none;
+}
+
+bool CliFrontEnd::ReadyForProof(std::uint32_t attribute) {
+  if (attribute != FP_ATTR_CRYPTO) return true;
+  const core::NameCheck check = core::CheckFingerprintName(enrolName_, LastRead(), checkedName_);
+  if (check == core::NameCheck::Accepted) return true;
+  PrintError(texts::NameCheckRefusal(check));
+  exitCode_ = kExitRefused;
+  return false;
+}
+
+bool CliFrontEnd::ChooseName(char* nameOut) {
+  std::memcpy(nameOut, checkedName_, sizeof(checkedName_));
+  return true;
 }
 
 bool CliFrontEnd::FindRecord(int id, FP_RECORD& record) {

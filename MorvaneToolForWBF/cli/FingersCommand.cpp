@@ -3,7 +3,6 @@
 // key's enrolment before the session is released.
 #include <atomic>
 #include <chrono>
-#include <cstring>
 #include <thread>
 
 #include "MorvaneToolForWBF/cli/CliFrontEnd.h"
@@ -11,8 +10,10 @@
 #include "MorvaneToolForWBF/cli/Interrupt.h"
 #include "MorvaneToolForWBF/core/CliTexts.h"
 #include "MorvaneToolForWBF/core/CryptoEnrolLoop.h"
+#include "MorvaneToolForWBF/core/EnrolSetup.h"
 #include "MorvaneToolForWBF/core/FingerprintChanges.h"
 #include "MorvaneToolForWBF/core/FingerprintRecords.h"
+#include "MorvaneToolForWBF/core/KeyAnswers.h"
 #include "MorvaneToolForWBF/core/Texts.h"
 #include "MorvaneToolForWBF/wbf/SensorControl.h"
 #include "common/Dev/DevErrorText.h"
@@ -51,7 +52,7 @@ class TerminalEnrolSink : public core::CryptoEnrolSink {
                              static_cast<int>(enrollCount)));
   }
   bool GoOnAfter(std::uint32_t rc) override {
-    const bool retry = rc == FP_ERR_IMAGE || rc == FP_ERR_NOT_LIFTED;
+    const bool retry = core::SortKeyAnswer(rc) == core::KeyAnswer::PoorTouch;
     if (!retry || rc != lastRefusal_) PrintError(GetDevErrorText(rc));
     lastRefusal_ = rc;
     return retry;
@@ -70,19 +71,9 @@ int RegisterTouches(CFPDev& session, const FP_RECORD& record, ULONG enrollCount,
   const core::CryptoEnrolResult outcome = core::RunCryptoEnrolment(
       session, record, enrollCount, running, std::chrono::seconds(options.timeoutSeconds),
       std::chrono::steady_clock::now(), sink);
-  switch (outcome.end) {
-    case core::CryptoEnrolEnd::Enrolled:
-      return kExitDone;
-    case core::CryptoEnrolEnd::TimedOut:
-      PrintError(outcome.code == 0 ? texts::TimedOut() : texts::TimedOutStopFailed());
-      break;
-    case core::CryptoEnrolEnd::Incomplete:
-      PrintError(texts::RegistrationIncomplete());
-      break;
-    case core::CryptoEnrolEnd::Cancelled:
-    case core::CryptoEnrolEnd::Failed:  // the sink said why
-      break;
-  }
+  if (outcome.end == core::CryptoEnrolEnd::Enrolled) return kExitDone;
+  // A cancel says nothing, and a refusal was said by the sink.
+  if (const wchar_t* text = core::CryptoEnrolEndText(outcome)) PrintError(text);
   return kExitRefused;
 }
 
@@ -93,24 +84,17 @@ int Enrol(CFPDev& session, const Options& options) {
   }
   core::FingerprintRecords list;
   if (const int rc = ReadList(session, list); rc != kExitDone) return rc;
-  int32_t freeId = -1;
-  if (const wchar_t* refusal = core::CheckEnrolmentRoom(session, list, freeId)) {
-    PrintError(refusal);
+  CliFrontEnd frontEnd(session, options);
+  frontEnd.UseRecords(list);
+  frontEnd.UseEnrolName(platform::Utf8ToWide(options.args[0]));
+  const core::EnrolSetup setup = core::PrepareEnrolment(session, FP_ATTR_CRYPTO, frontEnd);
+  if (setup.end == core::EnrolSetupEnd::NoRoom) {
+    PrintError(setup.refusal);
     return kExitRefused;
   }
-  FP_RECORD record{};
-  char name[32] = {};
-  FP_INFO shown = list.InfoWithRecords();
-  const int32_t check = CFPDev::FP_CheckName(platform::Utf8ToWide(options.args[0]), &shown, name);
-  if (check != 0) {
-    PrintError(texts::NameCheckRefusal(check));
-    return kExitRefused;
-  }
-  if (const int rc = Authenticate(session, options); rc != kExitDone) return rc;
-  record.uId = static_cast<ULONG>(freeId);
-  record.uAttr = FP_ATTR_CRYPTO;
-  std::memcpy(record.name, name, sizeof(record.name) - 1);
-  const int rc = RegisterTouches(session, record, list.info.uEnrollCount, options);
+  if (setup.end != core::EnrolSetupEnd::Ready) return frontEnd.ExitCode();
+  const FP_RECORD& record = setup.record;
+  const int rc = RegisterTouches(session, record, setup.enrollCount, options);
   session.Disconnect();
   if (rc == kExitDone && options.json) {
     PrintJsonLine("{\"id\":" + std::to_string(record.uId) + "}");

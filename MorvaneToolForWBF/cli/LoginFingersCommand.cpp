@@ -5,10 +5,12 @@
 
 #include <unistd.h>
 
+#include "MorvaneToolForWBF/cli/CliFrontEnd.h"
 #include "MorvaneToolForWBF/cli/CliOutput.h"
 #include "MorvaneToolForWBF/cli/Commands.h"
 #include "MorvaneToolForWBF/cli/Interrupt.h"
 #include "MorvaneToolForWBF/core/CliTexts.h"
+#include "MorvaneToolForWBF/core/EnrolSetup.h"
 #include "MorvaneToolForWBF/core/FingerprintRecords.h"
 #include "MorvaneToolForWBF/wbf/LoginFingerprints.h"
 #include "MorvaneToolForWBF/wbf/WbfEnrol.h"
@@ -68,17 +70,22 @@ int RunLoginFingers(CFPDev& session, const std::string& action, const Options& o
     return kExitUsage;
   }
   if (action == "enrol") {
-    // The window's refusals before a login enrolment: a full store, no free identifier.
+    // The window's start of a login enrolment: a full store or no free identifier is
+    // refused before the proof.
     if (const int rc = EnsureConnected(session); rc != kExitDone) return rc;
     core::FingerprintRecords list;
     core::ReadFingerprintRecords(session, list);  // an unread list leaves the free slot to decide
-    std::int32_t freeId = -1;
-    if (const wchar_t* refusal = core::CheckEnrolmentRoom(session, list, freeId)) {
-      PrintError(refusal);
+    CliFrontEnd frontEnd(session, options);
+    frontEnd.UseRecords(list);
+    const core::EnrolSetup setup = core::PrepareEnrolment(session, FP_ATTR_WBF, frontEnd);
+    if (setup.end == core::EnrolSetupEnd::NoRoom) {
+      PrintError(setup.refusal);
       return kExitRefused;
     }
+    if (setup.end != core::EnrolSetupEnd::Ready) return frontEnd.ExitCode();
+  } else if (const int rc = Authenticate(session, options); rc != kExitDone) {
+    return rc;
   }
-  if (const int rc = Authenticate(session, options); rc != kExitDone) return rc;
   // The framework's calls name no application: the key lets this process change its
   // login records while the session holds the user state just proved, so it stays
   // connected until the change is done.

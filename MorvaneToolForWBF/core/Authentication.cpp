@@ -1,42 +1,37 @@
 #include "MorvaneToolForWBF/core/Authentication.h"
 
 #include "MorvaneToolForWBF/core/FingerprintRecords.h"
-#include "MorvaneToolForWBF/core/PinRules.h"
+#include "MorvaneToolForWBF/core/KeyAnswers.h"
 #include "MorvaneToolForWBF/core/Texts.h"
-#include "common/Dev/DevErrorText.h"
 #include "common/Dev/device.h"
 
 namespace core {
 
-bool IsPinLengthAccepted(std::size_t chars) {
-  return chars >= kPinMinChars && chars <= kPinMaxChars;
-}
-
-std::wstring PinVerifyFailureText(std::uint32_t rc, unsigned triesLeft) {
-  if (rc == SAR_PIN_INCORRECT)
-    return texts::Format(texts::logon::WrongPin(), static_cast<int>(triesLeft));
-  if (rc == SAR_PIN_LOCKED) return texts::logon::PinLocked();
-  return texts::Format(texts::logon::VerifyFailed(), GetDevErrorText(rc));
-}
-
-int ScanBoundFingerprints(CFPDev& session) {
-  if (!session.IsConnected() && session.Connect() != SAR_OK) return -2;
+BoundScan ScanBoundFingerprints(CFPDev& session) {
+  if (!session.IsConnected() && session.Connect() != SAR_OK) return BoundScan::NotConnected;
   FingerprintRecords list;
-  if (ReadFingerprintRecords(session, list) != SAR_OK || list.info.uCount == 0) return -1;
-  return list.AnyBound() ? 1 : 0;
+  if (ReadFingerprintRecords(session, list) != SAR_OK || list.info.uCount == 0)
+    return BoundScan::NoneHeld;
+  return list.AnyBound() ? BoundScan::Bound : BoundScan::NoneBound;
 }
 
-const wchar_t* NoMatchReason(int boundScan) {
-  if (boundScan == -1) return texts::logon::NoFingerprints();
-  if (boundScan == 0) return texts::logon::NoneBound();
+const wchar_t* NoMatchReason(BoundScan scan) {
+  if (scan == BoundScan::NoneHeld) return texts::logon::NoFingerprints();
+  if (scan == BoundScan::NoneBound) return texts::logon::NoneBound();
   return texts::logon::NoMatch();
 }
 
-const wchar_t* MatchRefusalText(std::uint32_t rc, const std::function<int()>& boundScan) {
-  if (rc == SAR_PIN_LOCKED) return texts::logon::MatchLocked();
-  if (rc == FP_ERR_NO_PERMISSION) return texts::logon::MatchNoPermission();
-  if (rc == SAR_PIN_INCORRECT || rc == FP_ERR_NO_MATCH) return NoMatchReason(boundScan());
-  return nullptr;
+const wchar_t* MatchRefusalText(std::uint32_t rc, const std::function<BoundScan()>& boundScan) {
+  switch (SortKeyAnswer(rc)) {
+    case KeyAnswer::Locked:
+      return texts::logon::MatchLocked();
+    case KeyAnswer::NotBound:
+      return texts::logon::MatchNoPermission();
+    case KeyAnswer::WrongProof:
+      return NoMatchReason(boundScan());
+    default:
+      return nullptr;
+  }
 }
 
 }  // namespace core

@@ -3,14 +3,14 @@
 #include <thread>
 
 #include "MorvaneToolForWBF/core/EnrolSteps.h"
+#include "MorvaneToolForWBF/core/KeyAnswers.h"
 #include "common/Dev/device.h"
 
 namespace core {
 
 namespace {
 
-// The key asks for the same touch again; the caller waits a little first.
-constexpr std::uint32_t kWaitAndRetry = 0x0A000002;
+// After the key asked for the same touch again, the next call waits this long first.
 constexpr auto kRetryPause = std::chrono::milliseconds(50);
 
 enum class Lift { Seen, NotSeen, Ended };
@@ -52,15 +52,16 @@ CryptoEnrolResult RunCryptoEnrolment(CFPDev& session, const FP_RECORD& record,
       // The stop's own result says whether the key still waits for touches.
       return {CryptoEnrolEnd::TimedOut, session.FP_StopRegister(record.uId)};
     }
-    if (rc == kWaitAndRetry) {
+    const KeyAnswer answer = SortKeyAnswer(rc);
+    if (answer == KeyAnswer::AskAgain) {
       std::this_thread::sleep_for(kRetryPause);
       continue;
     }
-    if (rc == FP_ERR_WAIT_FINGER || rc == FP_ERR_NO_FINGER) {
+    if (answer == KeyAnswer::NoFingerYet) {
       PauseAfterQuickFailure(callStart);
       continue;
     }
-    if (rc != 0) {
+    if (answer != KeyAnswer::Done) {
       if (!sink.GoOnAfter(rc)) {
         result = {CryptoEnrolEnd::Failed, rc};
         break;

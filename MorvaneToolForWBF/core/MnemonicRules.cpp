@@ -37,4 +37,10 @@ void WipeText(std::wstring& text) {
   text.clear();
 }
 
+void WipeText(std::string& text) {
+  volatile char* p = text.data();
+  for (size_t i = 0; i < text.size(); ++i) p[i] = 0;
+  text.clear();
+}
+
 }  // namespace core

@@ -16,5 +16,6 @@ const wchar_t* CheckMnemonic(const std::wstring& words);
 
 /// Overwrites the characters before the memory is released, then empties the text.
 void WipeText(std::wstring& text);
+void WipeText(std::string& text);
 
 }  // namespace core

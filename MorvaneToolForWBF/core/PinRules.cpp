@@ -2,12 +2,26 @@
 
 #include "MorvaneToolForWBF/core/Texts.h"
 #include "common/Dev/DevErrorText.h"
+#include "common/Dev/SkfApi.h"
 
 namespace core {
 
 namespace {
-constexpr std::uint32_t kPinIncorrect = 0x0A000024;  // SAR_PIN_INCORRECT
-constexpr std::uint32_t kPinLocked = 0x0A000025;     // SAR_PIN_LOCKED
+
+// The wording of a refused PIN: a format with the tries left, the lock, and a format
+// with the key's error text.
+struct PinFailureWords {
+  const wchar_t* incorrect;
+  const wchar_t* locked;
+  const wchar_t* failed;
+};
+
+std::wstring PinFailureText(std::uint32_t rc, unsigned triesLeft, const PinFailureWords& words) {
+  if (rc == SAR_PIN_INCORRECT) return texts::Format(words.incorrect, static_cast<int>(triesLeft));
+  if (rc == SAR_PIN_LOCKED) return words.locked;
+  return texts::Format(words.failed, GetDevErrorText(rc));
+}
+
 }  // namespace
 
 bool IsPinCharsValid(const std::wstring& text) {
@@ -28,10 +42,19 @@ const wchar_t* CheckNewPin(const std::wstring& oldPin, const std::wstring& newPi
   return nullptr;
 }
 
+bool IsPinLengthAccepted(std::size_t chars) {
+  return chars >= kPinMinChars && chars <= kPinMaxChars;
+}
+
 std::wstring PinChangeFailureText(std::uint32_t rc, unsigned retries) {
-  if (rc == kPinIncorrect) return texts::Format(texts::PinIncorrect(), static_cast<int>(retries));
-  if (rc == kPinLocked) return texts::PinLocked();
-  return texts::Format(texts::PinChangeFailed(), GetDevErrorText(rc));
+  return PinFailureText(rc, retries,
+                        {texts::PinIncorrect(), texts::PinLocked(), texts::PinChangeFailed()});
+}
+
+std::wstring PinVerifyFailureText(std::uint32_t rc, unsigned triesLeft) {
+  return PinFailureText(
+      rc, triesLeft,
+      {texts::logon::WrongPin(), texts::logon::PinLocked(), texts::logon::VerifyFailed()});
 }
 
 }  // namespace core

@@ -2,6 +2,7 @@
 // answer; the window's PIN page and the command line both report through these.
 #pragma once
 
+#include <cstddef>
 #include <cstdint>
 #include <string>
 
@@ -20,8 +21,14 @@ bool IsPinCharsValid(const std::wstring& text);
 const wchar_t* CheckNewPin(const std::wstring& oldPin, const std::wstring& newPin,
                            const std::wstring& confirm);
 
-/// What a failed change or verification says: wrong PIN with `retries` left, locked, or
-/// the key's error text.
+/// A PIN outside 6 to 16 characters is refused before the key is asked.
+bool IsPinLengthAccepted(std::size_t chars);
+
+/// What a failed change says: wrong PIN with `retries` left, locked, or the key's error
+/// text.
 std::wstring PinChangeFailureText(std::uint32_t rc, unsigned retries);
+
+/// The same for a failed verification, in the authentication window's words.
+std::wstring PinVerifyFailureText(std::uint32_t rc, unsigned triesLeft);
 
 }  // namespace core

@@ -6,6 +6,8 @@
 #include <cwchar>
 #include <string>
 
+#include "MorvaneToolForWBF/core/NameCheck.h"
+
 namespace texts {
 
 /// Picks the English or the Chinese text by the language of the run.
@@ -126,14 +128,14 @@ inline const wchar_t* RecoverSucceeded() {
   return Tr(L"Key pair recovered successfully", L"密钥对恢复成功");
 }
 
-/// Why a proposed fingerprint name was refused, by the name check's result (-4 taken,
-/// -3 too long, any other refusal invalid).
-inline const wchar_t* NameCheckRefusal(int check) {
+/// Why a proposed fingerprint name was refused, by the name check's result (taken, too
+/// long, any other refusal invalid).
+inline const wchar_t* NameCheckRefusal(core::NameCheck check) {
   switch (check) {
-    case -4:
+    case core::NameCheck::Taken:
       return Tr(L"The fingerprint name already exists, please re-enter it!",
                 L"指纹名已存在，请重新输入！");
-    case -3:
+    case core::NameCheck::TooLong:
       return Tr(L"The fingerprint name is too long, please re-enter it!",
                 L"指纹名太长，请重新输入！");
     default:

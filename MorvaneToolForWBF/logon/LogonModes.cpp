@@ -3,10 +3,13 @@
 #include <cwchar>
 
 #include "MorvaneToolForWBF/core/Authentication.h"
+#include "MorvaneToolForWBF/core/MnemonicRules.h"
+#include "MorvaneToolForWBF/core/ProveOwner.h"
 #include "MorvaneToolForWBF/core/Texts.h"
 #include "MorvaneToolForWBF/logon/LogonWin.h"
 #include "common/Dev/DevErrorText.h"
 #include "common/Dev/device.h"
+#include "platform/system/Utf8.h"
 #include "platform/toolkit/Button.h"
 #include "platform/toolkit/Edit.h"
 
@@ -37,7 +40,7 @@ void CLogonWin::SwitchLogonMode() {
   CControlUI* msgText = m_pm.FindControl(L"logonMsgText");
   if (modeBtn == nullptr || msgText == nullptr || m_pPinEdit == nullptr) return;
   const bool wasFingerprintMode = m_pAnimation != nullptr && m_pAnimation->GetOwnVisible();
-  ++m_matchGeneration;
+  m_matchWorker.NextGeneration();
 
   // The match worker never connects the session, and callers such as deletion and
   // binding authenticate before they connect: without a connection made here, a finger
@@ -91,28 +94,27 @@ void CLogonWin::ShowNotice(const std::wstring& text) {
 
 void CLogonWin::PinLogon() {
   if (m_pPinEdit == nullptr) return;
-  const WipedWString pin(m_pPinEdit->GetText());
-  if (!core::IsPinLengthAccepted(pin.str().size())) {
-    ShowNotice(texts::logon::PinLength());
-    m_pPinEdit->SetText(L"");
-    m_pPinEdit->SetFocus();
-    return;
+  core::PinProof proof;
+  {
+    const WipedWString pin(m_pPinEdit->GetText());
+    std::string utf8 = platform::WideToUtf8(pin.str());
+    proof = core::AttemptPin(*m_session, utf8);
+    core::WipeText(utf8);
   }
-
-  if (!m_session->IsConnected()) {
-    const ULONG rc = m_session->Connect();
-    if (rc != SAR_OK) {
-      ShowNotice(texts::Format(texts::logon::ConnectFailed(), GetDevErrorText(rc)));
-      m_session->Disconnect();
+  switch (proof.end) {
+    case core::PinProofEnd::Proven:
+      StopMatchAndClose(IDOK);
       return;
-    }
+    case core::PinProofEnd::BadLength:
+      ShowNotice(texts::logon::PinLength());
+      m_pPinEdit->SetText(L"");
+      m_pPinEdit->SetFocus();
+      return;
+    case core::PinProofEnd::ConnectFailed:
+      ShowNotice(texts::Format(texts::logon::ConnectFailed(), GetDevErrorText(proof.code)));
+      return;
+    default:
+      ShowNotice(core::PinVerifyFailureText(proof.code, proof.triesLeft));
+      return;
   }
-
-  ULONG triesLeft = 0;
-  const ULONG rc = m_session->VerifyPIN(pin.str(), triesLeft);
-  if (rc == SAR_OK) {
-    StopMatchAndClose(IDOK);
-    return;
-  }
-  ShowNotice(core::PinVerifyFailureText(rc, triesLeft));
 }

@@ -1,6 +1,6 @@
 // The authentication window: construction, its controls, keys, notifications and
 // messages, and the modal run. The two modes live in LogonModes.cpp, the match worker
-// in FPMatchThread.cpp, the removal check in KeyRemoval.cpp.
+// in MatchWorker.cpp, the removal check in KeyRemoval.cpp.
 #include "MorvaneToolForWBF/logon/LogonWin.h"
 
 #include <memory>
@@ -37,7 +37,7 @@ void Place(CControlUI* control, int x, int y, int cx, int cy) {
 
 }  // namespace
 
-CLogonWin::CLogonWin(CFPDev* session) : m_session(session) {}
+CLogonWin::CLogonWin(CFPDev* session) : m_session(session), m_matchWorker(session) {}
 
 CLogonWin::~CLogonWin() {
   if (m_removalWorker.joinable()) m_removalWorker.join();
@@ -232,6 +232,10 @@ void CLogonWin::OnChordKey(WPARAM key) {
   } else if (key == 'F') {
     SwitchLogonMode();
   }
+}
+
+void CLogonWin::StartMatchWorker() {
+  m_matchWorker.Start(UiPoster(*this), m_pm.FindControl(L"logonMsgText"));
 }
 
 void CLogonWin::StopMatchAndClose(UINT code) {

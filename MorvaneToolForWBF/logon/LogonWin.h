@@ -2,14 +2,11 @@
 // PIN or by a fingerprint match on the key's sensor before a sensitive action.
 #pragma once
 
-#include <atomic>
-#include <chrono>
-#include <condition_variable>
-#include <cstdint>
-#include <mutex>
 #include <string>
 #include <thread>
 
+#include "MorvaneToolForWBF/core/Authentication.h"
+#include "MorvaneToolForWBF/logon/MatchWorker.h"
 #include "MorvaneToolForWBF/ui/KeyChordState.h"
 #include "MorvaneToolForWBF/ui/MyDlgWin.h"
 #include "platform/toolkit/UiPoster.h"
@@ -47,10 +44,10 @@ class CLogonWin : public CMyDlgWin {
                                  bool& bHandled) override;
   bool FilterFocusedEditKey(toolkit::WPARAM vk, int modifiers) override;
 
-  /// Which explanation a failed match gets: 1 a bound fingerprint exists (remembered
-  /// for the rest of the process), 0 none is bound, -1 the key holds none, -2 the
-  /// session could not connect.
-  static int HasCryptoFingerprint(CFPDev& session);
+  /// Which explanation a failed match gets: whether a bound fingerprint exists (once
+  /// seen, remembered for the rest of the process), none is bound, the key holds none,
+  /// or the session could not connect.
+  static core::BoundScan HasCryptoFingerprint(CFPDev& session);
   // Tests only: forgets that a bound fingerprint was seen in this process.
   static void ForgetBoundFingerprintForTest();
 
@@ -58,7 +55,7 @@ class CLogonWin : public CMyDlgWin {
   static ui::KeyChordState& KeyChord();
 
   // Whether a match worker thread is executing (tests observe the stop waits with it).
-  bool IsMatchWorkerActive() const { return m_workerActive.load(); }
+  bool IsMatchWorkerActive() const { return m_matchWorker.IsActive(); }
 
  private:
   void SwitchLogonMode();
@@ -66,26 +63,9 @@ class CLogonWin : public CMyDlgWin {
   void OnChordKey(toolkit::WPARAM key);
   void PinLogon();
   void StopMatchAndClose(toolkit::UINT code);
-  // Clears the match-running flag and waits, without a time limit, for the worker.
-  void StopMatch();
+  // Stops the match worker and waits, without a time limit, for it.
+  void StopMatch() { m_matchWorker.Stop(); }
   void StartMatchWorker();
-  void FPMatchThread(toolkit::UiPoster poster, toolkit::CControlUI* msgText,
-                     std::uint64_t generation);
-  // Sleeps up to `ms` milliseconds; wakes at once when the worker is asked to stop.
-  // Returns whether the worker should go on.
-  bool PauseWhileRunning(int ms);
-  // Where a match worker's text changes go, and how long a failure stays on show.
-  struct MatchOutput {
-    toolkit::UiPoster poster;
-    toolkit::CControlUI* msgText = nullptr;
-    std::uint64_t generation = 0;
-    std::chrono::steady_clock::time_point failureHeldUntil{};
-  };
-  // Posts a message-text change; dropped if a later worker or mode switch came first.
-  // A failure (red) text is then held against the "no finger yet" answers for a while.
-  void PostMatchText(MatchOutput& out, const wchar_t* text, toolkit::DWORD color);
-  // The steps of one failed or unfinished match; false ends the worker.
-  bool HandleMatchResult(std::uint32_t result, MatchOutput& out);
 
   void DeviceRemovalCheck(toolkit::WPARAM event, toolkit::LPARAM broadcast);
   // Escape from the PIN field: leaves the key clean, then ends the process with 0.
@@ -105,18 +85,7 @@ class CLogonWin : public CMyDlgWin {
   // Set by a key-down that completed a chord, for the text of that same key.
   bool m_swallowChordText = false;
 
-  // The match worker runs while the flag is true; clearing it (under m_wakeMutex, with
-  // a notify) asks it to stop and wakes any pause at once.
-  std::atomic<bool> m_matchRunning{true};
-  std::atomic<bool> m_workerActive{false};
-  std::mutex m_wakeMutex;
-  std::condition_variable m_wake;
-  // Serialises stops: the UI thread and the removal worker may both stop the worker.
-  std::mutex m_stopMutex;
-  std::thread m_matchWorker;
-  // Bumped on the UI thread by every mode switch; posted text of an older worker is
-  // dropped.
-  std::uint64_t m_matchGeneration = 0;
+  logon::MatchWorker m_matchWorker;
   // Stops the match worker and closes the window after the key's removal, so that the
   // UI thread never waits for the match worker there.
   std::thread m_removalWorker;

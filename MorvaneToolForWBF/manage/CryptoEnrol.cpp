@@ -2,13 +2,12 @@
 // (connection, free slot, authentication, name) on the UI thread, and the touch-by-touch
 // register loop of an encryption fingerprint on a worker thread.
 #include <chrono>
-#include <cstring>
 #include <functional>
 #include <thread>
 
 #include "MorvaneToolForWBF/MorvaneWin.h"
 #include "MorvaneToolForWBF/core/CryptoEnrolLoop.h"
-#include "MorvaneToolForWBF/core/EnrolSteps.h"
+#include "MorvaneToolForWBF/core/EnrolSetup.h"
 #include "MorvaneToolForWBF/core/Texts.h"
 #include "MorvaneToolForWBF/ui/CheckFPName.h"
 #include "MorvaneToolForWBF/ui/MsgWin.h"
@@ -36,43 +35,41 @@ void CMorvaneWin::SetEnrolTouchTimeoutForTest(std::chrono::milliseconds limit) {
 }
 
 void CMorvaneWin::StartFPEnrol(std::uint32_t attribute) {
-  // At most one enrolment: a running one refuses the start, a stopping one is awaited.
-  if (!SessionFreeForUi()) return;
-  if (!ConnectOrTellUser()) return;
-  // Every refusal below leaves the key alone, so the connection is not kept.
+  // The window's side of the enrolment's start, which the core runs.
+  struct PageEnrolStart : core::EnrolFrontEnd {
+    explicit PageEnrolStart(CMorvaneWin& window) : w(window) {}
+    bool SessionFree() override { return w.SessionFreeForUi(); }
+    bool Connect() override { return w.ConnectOrTellUser(); }
+    bool Authenticate() override { return w.Authenticate(); }
+    const core::FingerprintRecords& LastRead() override {
+      return lastRead = w.fpList.Copy(w.fpList.Acquire());
+    }
+    bool ReadyForProof(std::uint32_t kind) override {
+      bool unboundLoginFinger = false;
+      for (std::uint32_t i = 0; i < lastRead.ValidCount(); ++i)
+        unboundLoginFinger = unboundLoginFinger || lastRead.records[i].uAttr == FP_ATTR_WBF;
+      if (kind != FP_ATTR_WBF || !unboundLoginFinger || wbfBindHintAccepted) return true;
+      if (ShowQuestionBox(w.GetHWND(), texts::WbfBindQuestion()) != IDYES) return false;
+      wbfBindHintAccepted = true;
+      return true;
+    }
+    bool ChooseName(char* name) override {
+      FPListState::Snapshot shown = w.fpList.Copy(w.fpList.Acquire());
+      FP_INFO shownInfo = shown.InfoWithRecords();
+      return RunCheckFPName(w.GetHWND(), &shownInfo, name, 1) == 1;
+    }
+    CMorvaneWin& w;
+    FPListState::Snapshot lastRead;
+  } start(*this);
+  const core::EnrolSetup setup = core::PrepareEnrolment(*session, attribute, start);
+  if (setup.end == core::EnrolSetupEnd::Busy || setup.end == core::EnrolSetupEnd::NotConnected)
+    return;
+  // Every refusal leaves the key alone, so the connection is not kept.
   auto giveUp = [this] { session->Disconnect(); };
-
-  const FPListState::Snapshot lastRead = fpList.Copy(fpList.Acquire());
-  std::uint32_t enrollCount = lastRead.info.uEnrollCount;
-  bool unboundLoginFinger = false;
-  for (std::uint32_t i = 0; i < lastRead.ValidCount(); ++i)
-    unboundLoginFinger = unboundLoginFinger || lastRead.records[i].uAttr == FP_ATTR_WBF;
-  std::int32_t freeId = -1;
-  if (const wchar_t* refusal = core::CheckEnrolmentRoom(*session, lastRead, freeId)) {
-    Info(refusal);
-    return giveUp();
-  }
-  // The key says how many touches it needs: the last list read may predate the key
-  // (plugged in after the window opened) and then holds 0. That read is kept only for a
-  // key that does not answer now.
-  if (const std::uint32_t fresh = core::ReadEnrollCount(*session); fresh != 0) enrollCount = fresh;
-  if (attribute == FP_ATTR_WBF && unboundLoginFinger && !wbfBindHintAccepted) {
-    if (ShowQuestionBox(GetHWND(), texts::WbfBindQuestion()) != IDYES) return giveUp();
-    wbfBindHintAccepted = true;
-  }
-  if (!Authenticate()) return giveUp();
-
-  char name[32] = {};
-  if (attribute == FP_ATTR_CRYPTO) {
-    FPListState::Snapshot shown = fpList.Copy(fpList.Acquire());
-    FP_INFO shownInfo = shown.InfoWithRecords();
-    if (RunCheckFPName(GetHWND(), &shownInfo, name, 1) != 1) return giveUp();
-  }
-
-  pendingRecord = FP_RECORD{};
-  pendingRecord.uId = static_cast<ULONG>(freeId);
-  pendingRecord.uAttr = attribute;
-  std::memcpy(pendingRecord.name, name, sizeof(pendingRecord.name) - 1);
+  if (setup.end == core::EnrolSetupEnd::NoRoom) Info(setup.refusal);
+  if (setup.end != core::EnrolSetupEnd::Ready) return giveUp();
+  pendingRecord = setup.record;
+  const std::uint32_t enrollCount = setup.enrollCount;
 
   if (attribute == FP_ATTR_CRYPTO) {
     const bool textsFound = m_pm.FindControl(L"fpCryptoEnrollMsgText") != nullptr &&
@@ -133,15 +130,9 @@ void CMorvaneWin::CryptoEnrolThread(std::uint32_t enrollCount) {
   const core::CryptoEnrolResult outcome = core::RunCryptoEnrolment(
       *session, record, enrollCount, worker.Running(), timeout, firstAttemptStart, sink);
   const bool timedOut = outcome.end == core::CryptoEnrolEnd::TimedOut;
-  if (timedOut)
-    SetPageText(L"fpCryptoEnrollMsgText",
-                outcome.code == 0 ? texts::TimedOut() : texts::TimedOutStopFailed());
-
+  const wchar_t* endText = core::CryptoEnrolEndText(outcome);
   SetPageText(L"fpCryptoEnrollTimeText", L"");
-  if (outcome.end == core::CryptoEnrolEnd::Incomplete)
-    SetPageText(L"fpCryptoEnrollMsgText", texts::RegistrationIncomplete());
-  else if (!timedOut)
-    SetPageText(L"fpCryptoEnrollMsgText", L"");
+  SetPageText(L"fpCryptoEnrollMsgText", endText != nullptr ? endText : L"");
   // A timeout whose stop succeeded counts as an end too: the list shows the record only
   // if the key holds it.
   if (outcome.end == core::CryptoEnrolEnd::Enrolled || (timedOut && outcome.code == 0)) {

@@ -87,7 +87,7 @@ void CheckFPName::ConfirmFPName() {
     return;
   }
   if (result < -4 || result > -1) return;
-  ShowInfoBox(GetHWND(), texts::InfoCaption(), texts::NameCheckRefusal(result));
+  ShowInfoBox(GetHWND(), texts::InfoCaption(), texts::NameCheckRefusal(core::ToNameCheck(result)));
 }
 
 void CheckFPName::GiveUp() {

@@ -6,10 +6,13 @@
 #include <fstream>
 
 #include "MorvaneToolForWBF/core/Authentication.h"
+#include "MorvaneToolForWBF/core/EnrolSetup.h"
 #include "MorvaneToolForWBF/core/FactoryPin.h"
+#include "MorvaneToolForWBF/core/KeyAnswers.h"
 #include "MorvaneToolForWBF/core/MnemonicRules.h"
 #include "MorvaneToolForWBF/core/PinRules.h"
 #include "MorvaneToolForWBF/core/Texts.h"
+#include "common/Dev/DevCodes.h"
 #include "common/Dev/SkfApi.h"
 #include "platform/system/Language.h"
 
@@ -110,19 +113,20 @@ TEST(CoreRules, FactoryPinSettingWithItsFallbacks) {
 // list is scanned only when no finger matched.
 TEST(CoreRules, RefusedMatchTexts) {
   g_isEnglish = true;
+  using core::BoundScan;
   struct Case {
     std::uint32_t rc;
-    int boundScan;
+    BoundScan boundScan;
     const wchar_t* (*expected)();
     int scans;
   };
   const Case cases[] = {
-      {SAR_PIN_LOCKED, 1, texts::logon::MatchLocked, 0},
-      {FP_ERR_NO_PERMISSION, 1, texts::logon::MatchNoPermission, 0},
-      {FP_ERR_NO_MATCH, 1, texts::logon::NoMatch, 1},
-      {SAR_PIN_INCORRECT, 0, texts::logon::NoneBound, 1},
-      {FP_ERR_NO_MATCH, -1, texts::logon::NoFingerprints, 1},
-      {FP_ERR_IMAGE, 1, Accepted, 0},
+      {SAR_PIN_LOCKED, BoundScan::Bound, texts::logon::MatchLocked, 0},
+      {FP_ERR_NO_PERMISSION, BoundScan::Bound, texts::logon::MatchNoPermission, 0},
+      {FP_ERR_NO_MATCH, BoundScan::Bound, texts::logon::NoMatch, 1},
+      {SAR_PIN_INCORRECT, BoundScan::NoneBound, texts::logon::NoneBound, 1},
+      {FP_ERR_NO_MATCH, BoundScan::NoneHeld, texts::logon::NoFingerprints, 1},
+      {FP_ERR_IMAGE, BoundScan::Bound, Accepted, 0},
   };
   for (const Case& c : cases) {
     int scans = 0;
@@ -137,6 +141,74 @@ TEST(CoreRules, RefusedMatchTexts) {
       EXPECT_STREQ(text, expected) << std::hex << c.rc;
     }
     EXPECT_EQ(scans, c.scans) << std::hex << c.rc;
+  }
+  g_isEnglish = false;
+}
+
+// Every front end sorts the key's answers through one function; the sensor's own codes
+// above FP_ERR_WAIT_FINGER's range mean a finger may still rest on it.
+TEST(CoreRules, KeyAnswersAreSortedIntoRetriesAndEnds) {
+  using core::KeyAnswer;
+  const std::pair<std::uint32_t, KeyAnswer> cases[] = {
+      {SAR_OK, KeyAnswer::Done},
+      {FP_ERR_WAIT_FINGER, KeyAnswer::NoFingerYet},
+      {FP_ERR_NO_FINGER, KeyAnswer::NoFingerYet},
+      {SAR_UNKNOWNERR, KeyAnswer::AskAgain},
+      {FP_ERR_IMAGE, KeyAnswer::PoorTouch},
+      {FP_ERR_NOT_LIFTED, KeyAnswer::PoorTouch},
+      {FPDEV_NOT_CONNECTED, KeyAnswer::NotConnected},
+      {SAR_PIN_INCORRECT, KeyAnswer::WrongProof},
+      {FP_ERR_NO_MATCH, KeyAnswer::WrongProof},
+      {FP_ERR_NO_PERMISSION, KeyAnswer::NotBound},
+      {SAR_PIN_LOCKED, KeyAnswer::Locked},
+      {FP_ERR_STOPPED, KeyAnswer::Stopped},
+      {SAR_NOTSUPPORTYETERR, KeyAnswer::Unsupported},
+      {FPDEV_FINGER_ON_SENSOR, KeyAnswer::SensorTrouble},
+      {0xFFFFFFFFu, KeyAnswer::SensorTrouble},
+      {0x8A000200u, KeyAnswer::Error},
+      {SAR_FAIL, KeyAnswer::Error},
+      {SAR_USER_NOT_LOGGED_IN, KeyAnswer::Error},
+  };
+  for (const auto& [rc, expected] : cases)
+    EXPECT_EQ(core::SortKeyAnswer(rc), expected) << std::hex << rc;
+}
+
+// A refused verification keeps the authentication window's words, a refused change the
+// PIN page's.
+TEST(CoreRules, PinVerifyAndChangeKeepTheirOwnWords) {
+  g_isEnglish = true;
+  EXPECT_EQ(core::PinVerifyFailureText(SAR_PIN_INCORRECT, 3), L"Incorrect,3 chances to retry!");
+  EXPECT_EQ(core::PinChangeFailureText(SAR_PIN_INCORRECT, 3),
+            L"Incorrect password,3 chances to retry!");
+  EXPECT_EQ(core::PinVerifyFailureText(SAR_PIN_LOCKED, 0), L"Pwd been locked cause errors");
+  g_isEnglish = false;
+}
+
+// What a person reads at the end of an encryption enrolment; a cancel and a refusal the
+// sink reported say nothing more.
+TEST(CoreRules, CryptoEnrolmentEndTexts) {
+  g_isEnglish = true;
+  using core::CryptoEnrolEnd;
+  struct Case {
+    core::CryptoEnrolResult result;
+    const wchar_t* (*expected)();
+  };
+  const Case cases[] = {
+      {{CryptoEnrolEnd::TimedOut, 0}, texts::TimedOut},
+      {{CryptoEnrolEnd::TimedOut, SAR_FAIL}, texts::TimedOutStopFailed},
+      {{CryptoEnrolEnd::Incomplete, 0}, texts::RegistrationIncomplete},
+      {{CryptoEnrolEnd::Enrolled, 0}, Accepted},
+      {{CryptoEnrolEnd::Cancelled, 0}, Accepted},
+      {{CryptoEnrolEnd::Failed, SAR_FAIL}, Accepted},
+  };
+  for (const Case& c : cases) {
+    const wchar_t* text = core::CryptoEnrolEndText(c.result);
+    const wchar_t* expected = c.expected();
+    if (expected == nullptr) {
+      EXPECT_EQ(text, nullptr) << static_cast<int>(c.result.end);
+    } else {
+      EXPECT_STREQ(text, expected) << static_cast<int>(c.result.end);
+    }
   }
   g_isEnglish = false;
 }
