@@ -22,10 +22,6 @@
 #include "common/Dev/device.h"
 #include "platform/toolkit/Toolkit.h"
 
-namespace ui {
-class SecretClipboard;
-}
-
 // The codes the window closes with: its close button, and Escape with nothing focused.
 inline constexpr toolkit::UINT kCloseByButton = 7;
 inline constexpr toolkit::UINT kCloseByEscape = 8;

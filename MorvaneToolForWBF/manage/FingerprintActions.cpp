@@ -2,7 +2,7 @@
 // sensor's vendor command) and flipping whether a fingerprint is bound for encryption.
 #include "MorvaneToolForWBF/core/FingerprintChanges.h"
 #include "MorvaneToolForWBF/manage/CryptoPage.h"
-#include "MorvaneToolForWBF/manage/PageFrontEnd.h"
+#include "MorvaneToolForWBF/manage/SessionFrontEnd.h"
 
 using namespace toolkit;
 

@@ -6,7 +6,7 @@
 
 #include "MorvaneToolForWBF/core/KeyPairTasks.h"
 #include "MorvaneToolForWBF/core/Texts.h"
-#include "MorvaneToolForWBF/manage/PageFrontEnd.h"
+#include "MorvaneToolForWBF/manage/SessionFrontEnd.h"
 #include "MorvaneToolForWBF/ui/MsgWin.h"
 #include "MorvaneToolForWBF/ui/MyRichEditUI.h"
 #include "MorvaneToolForWBF/ui/SecretClipboard.h"
@@ -47,10 +47,8 @@ KeyPairPage::KeyPairPage(ManageSession& owner, bool keyPairPresentAtStart)
       keyPairPresent(keyPairPresentAtStart),
       mnemonicClipboard(std::make_unique<ui::SecretClipboard>()) {}
 
-KeyPairPage::~KeyPairPage() {
-  // The member would do it too; said here so that the words never outlive the window.
-  mnemonicClipboard->Withdraw();
-}
+// The clipboard's own end withdraws the words.
+KeyPairPage::~KeyPairPage() = default;
 
 void KeyPairPage::AttachControls() {
   mnemonicBox = dynamic_cast<CRichEditUI*>(shared.Find(L"keyMnemonicRichEdit"));

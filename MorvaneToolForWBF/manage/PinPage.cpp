@@ -6,7 +6,7 @@
 #include "MorvaneToolForWBF/core/MnemonicRules.h"
 #include "MorvaneToolForWBF/core/PinChange.h"
 #include "MorvaneToolForWBF/core/Texts.h"
-#include "MorvaneToolForWBF/manage/PageFrontEnd.h"
+#include "MorvaneToolForWBF/manage/SessionFrontEnd.h"
 #include "platform/system/Language.h"
 
 using namespace toolkit;
