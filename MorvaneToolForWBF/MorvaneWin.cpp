@@ -1,17 +1,10 @@
-// The management window: start-up, the key-pair check, raw messages and closing.
+// The management window: start-up, presence, raw messages and closing.
 #include "MorvaneToolForWBF/MorvaneWin.h"
 
 #include <memory>
 
-#include "MorvaneToolForWBF/core/FactoryPin.h"
-#include "MorvaneToolForWBF/core/KeyPairTasks.h"
-#include "MorvaneToolForWBF/core/Texts.h"
 #include "MorvaneToolForWBF/ui/LayoutChoice.h"
-#include "MorvaneToolForWBF/ui/MsgWin.h"
-#include "MorvaneToolForWBF/ui/SecretClipboard.h"
-#include "common/Dev/DevErrorText.h"
 #include "platform/system/DeviceNotify.h"
-#include "platform/system/Language.h"
 
 using namespace toolkit;
 
@@ -34,22 +27,21 @@ const ManageServices& CMorvaneWin::Services() {
   return ServicesSlot();
 }
 
-bool CMorvaneWin::Authenticate() {
-  const auto& authenticate = Services().authenticate;
-  return authenticate ? authenticate(this, session.get()) : false;
-}
-
 CMorvaneWin::CMorvaneWin(bool keyPairPresentAtStart, std::unique_ptr<CFPDev> givenSession)
-    : keyPairPresent(keyPairPresentAtStart),
-      session(std::move(givenSession)),
-      mnemonicClipboard(std::make_unique<ui::SecretClipboard>()) {}
+    : shared(*this, Services(), std::move(givenSession)),
+      lists(shared, fpList),
+      keyPairPage(shared, keyPairPresentAtStart),
+      pinPage(shared, keyPairPage),
+      wbfPage(shared, lists),
+      cryptoPage(shared, fpList, lists, wbfPage) {}
 
 CMorvaneWin::~CMorvaneWin() {
   // A window destroyed without its close routine still must not leave a worker behind;
-  // a waiting login capture is cancelled so that the wait ends.
-  if (worker.HasThread()) StopEnrolmentAndWait();
-  // The member would do it too; said here so that the words never outlive the window.
-  mnemonicClipboard->Withdraw();
+  // a waiting login capture is cancelled so that the wait ends. The worker runs for the
+  // pages, so it ends before they go.
+  if (shared.Worker().HasThread()) shared.StopEnrolmentAndWait();
+  // The page would do it too; said here so that the words never outlive the window.
+  keyPairPage.WithdrawMnemonic();
 }
 
 std::wstring CMorvaneWin::GetSkinFile() {
@@ -57,58 +49,20 @@ std::wstring CMorvaneWin::GetSkinFile() {
 }
 
 void CMorvaneWin::InitWindow() {
-  if (!session) session = std::make_unique<CFPDev>();
+  shared.CreateSessionIfMissing();
+  CFPDev& session = *shared.Session();
   // Registered as the other windows are, but no arrival or removal is acted on:
   // presence is tested by each action.
   RegisterForKeyNotifications();
   SetIcon(kIconResourceId);
-  mnemonicBox = dynamic_cast<CRichEditUI*>(m_pm.FindControl(L"keyMnemonicRichEdit"));
+  keyPairPage.AttachControls();
 
   // First use: the key still carries its factory PIN. The session stays connected.
-  if (!session->IsConnected()) session->Connect();
-  if (session->IsConnected()) {
-    bool isDefault = false;
-    if (session->GetPINInfo(isDefault) == 0) pinIsDefault = isDefault;
-  }
+  if (!session.IsConnected()) session.Connect();
+  if (!pinPage.StartFirstUseIfDefault()) keyPairPage.CheckKeyPair();
 
-  auto* pinOption = dynamic_cast<COptionUI*>(m_pm.FindControl(L"pinOption"));
-  if (pinIsDefault && pinOption != nullptr) {
-    pinOption->Selected(true, true);
-    if (CControlUI* oldPin = m_pm.FindControl(L"pinOldEdit")) {
-      oldPin->SetText(core::ReadFactoryPinSetting());
-      oldPin->SetEnabled(false);
-    }
-    if (CControlUI* tips = m_pm.FindControl(L"changePINTips")) {
-      tips->SetText(texts::FirstUsePinTip());
-      if (g_isEnglish) tips->SetFont(1);
-    }
-  } else if (!pinIsDefault) {
-    CheckKeyPair();
-  }
-
-  wbfList = dynamic_cast<CListUI*>(m_pm.FindControl(L"fpWBFList"));
-  cryptoList = dynamic_cast<CListUI*>(m_pm.FindControl(L"fpCryptoList"));
-
-  // The row file's font and window settings are merged into this window (no resizing
-  // from the border, the wider caption band), as building a row with it would.
-  if (const LayoutDocument* layout = RowLayout())
-    CDialogBuilder::MergeWindowSettings(*layout, &m_pm);
-
-  UpdateFPList(FPLIST_RELOAD, -1);
-}
-
-void CMorvaneWin::CheckKeyPair() {
-  if (!core::HasKeyPair(*session)) keyPairPresent = false;
-  session->Disconnect();
-  if (!keyPairPresent && mnemonicBox != nullptr) {
-    mnemonicBox->SetText(texts::FirstTimeKeyText());
-    if (auto* keyOption = dynamic_cast<COptionUI*>(m_pm.FindControl(L"keyOption")))
-      keyOption->Selected(true, true);
-  }
-  if (mnemonicBox != nullptr) {
-    mnemonicBox->SetSelAll();
-    mnemonicBox->Copy();
-  }
+  lists.AttachControls();
+  lists.UpdateFPList(FPLIST_RELOAD, -1);
 }
 
 LRESULT CMorvaneWin::HandleMessage(UINT uMsg, WPARAM wParam, LPARAM lParam, bool& bHandled) {
@@ -116,7 +70,7 @@ LRESULT CMorvaneWin::HandleMessage(UINT uMsg, WPARAM wParam, LPARAM lParam, bool
     bHandled = true;
     const WPARAM chordKey = KeyChord().Feed(wParam, ui::KeyChordState::FunctionKeys::Reset);
     if (wParam >= VK_F1 && wParam <= VK_F4) {
-      SelectPage(static_cast<int>(wParam - VK_F1));
+      SelectPage(static_cast<ManagePage>(wParam - VK_F1));  // F1 to F4: the tab's order
     } else if (chordKey != 0) {
       OnChordKey(chordKey);
     }
@@ -130,29 +84,13 @@ LRESULT CMorvaneWin::HandleMessage(UINT uMsg, WPARAM wParam, LPARAM lParam, bool
 }
 
 void CMorvaneWin::StopWorkersAndClose(UINT code) {
-  if (worker.HasThread()) StopEnrolmentAndWait();
-  session->Disconnect();
+  if (shared.Worker().HasThread()) shared.StopEnrolmentAndWait();
+  shared.Session()->Disconnect();
   Close(code);
 }
 
 void CMorvaneWin::ReleaseForExit() {
-  if (worker.HasThread()) StopEnrolmentAndWait();
-  if (session) session->Disconnect();
-  mnemonicClipboard->Withdraw();
-}
-
-void CMorvaneWin::Info(const std::wstring& text) {
-  ShowInfoBox(GetHWND(), texts::InfoCaption(), text);
-}
-
-void CMorvaneWin::ConnectFailBox(std::uint32_t code) {
-  Info(texts::Format(texts::ConnectFail(), GetDevErrorText(code)));
-}
-
-bool CMorvaneWin::ConnectOrTellUser() {
-  if (session->IsConnected()) return true;
-  const std::uint32_t rc = session->Connect();
-  if (rc == 0) return true;
-  ConnectFailBox(rc);
-  return false;
+  if (shared.Worker().HasThread()) shared.StopEnrolmentAndWait();
+  if (shared.Session()) shared.Session()->Disconnect();
+  keyPairPage.WithdrawMnemonic();
 }

@@ -5,10 +5,10 @@
 #include <functional>
 #include <thread>
 
-#include "MorvaneToolForWBF/MorvaneWin.h"
 #include "MorvaneToolForWBF/core/CryptoEnrolLoop.h"
 #include "MorvaneToolForWBF/core/EnrolSetup.h"
 #include "MorvaneToolForWBF/core/Texts.h"
+#include "MorvaneToolForWBF/manage/CryptoPage.h"
 #include "MorvaneToolForWBF/ui/CheckFPName.h"
 #include "MorvaneToolForWBF/ui/MsgWin.h"
 #include "common/Dev/DevErrorText.h"
@@ -17,27 +17,42 @@
 using namespace toolkit;
 using Clock = std::chrono::steady_clock;
 
-bool wbfBindHintAccepted = false;
-
 namespace {
 
 std::atomic<std::chrono::milliseconds::rep> g_touchTimeoutMs{60000};
 
+// The OS version codes whose sensors take a plain press rather than a held touch, so
+// the prompts say "press" (see GetOsVersionCode).
+constexpr int kPlainPressOsVersions[] = {3, 4};
+
 bool PlainTouchPrompts() {
   const int code = platform::GetOsVersionCode();
-  return code == 3 || code == 4;
+  for (const int plain : kPlainPressOsVersions) {
+    if (code == plain) return true;
+  }
+  return false;
 }
 
 }  // namespace
 
-void CMorvaneWin::SetEnrolTouchTimeoutForTest(std::chrono::milliseconds limit) {
+CryptoPage::CryptoPage(ManageSession& owner, FPListState& listState,
+                       FingerprintLists& fingerprintLists, WbfPage& systemLoginPage)
+    : shared(owner),
+      session(owner.Session()),
+      worker(owner.Worker()),
+      fpList(listState),
+      pendingRecord(owner.PendingRecord()),
+      lists(fingerprintLists),
+      loginPage(systemLoginPage) {}
+
+void CryptoPage::SetEnrolTouchTimeoutForTest(std::chrono::milliseconds limit) {
   g_touchTimeoutMs = limit.count();
 }
 
-void CMorvaneWin::StartFPEnrol(std::uint32_t attribute) {
+void CryptoPage::StartFPEnrol(std::uint32_t attribute) {
   // The window's side of the enrolment's start, which the core runs.
   struct PageEnrolStart : core::EnrolFrontEnd {
-    explicit PageEnrolStart(CMorvaneWin& window) : w(window) {}
+    explicit PageEnrolStart(CryptoPage& page) : w(page) {}
     bool SessionFree() override { return w.SessionFreeForUi(); }
     bool Connect() override { return w.ConnectOrTellUser(); }
     bool Authenticate() override { return w.Authenticate(); }
@@ -48,17 +63,18 @@ void CMorvaneWin::StartFPEnrol(std::uint32_t attribute) {
       bool unboundLoginFinger = false;
       for (std::uint32_t i = 0; i < lastRead.ValidCount(); ++i)
         unboundLoginFinger = unboundLoginFinger || lastRead.records[i].uAttr == FP_ATTR_WBF;
-      if (kind != FP_ATTR_WBF || !unboundLoginFinger || wbfBindHintAccepted) return true;
+      if (kind != FP_ATTR_WBF || !unboundLoginFinger || w.loginPage.BindHintAccepted()) return true;
       if (ShowQuestionBox(w.GetHWND(), texts::WbfBindQuestion()) != IDYES) return false;
-      wbfBindHintAccepted = true;
+      w.loginPage.AcceptBindHint();
       return true;
     }
     bool ChooseName(char* name) override {
       FPListState::Snapshot shown = w.fpList.Copy(w.fpList.Acquire());
       FP_INFO shownInfo = shown.InfoWithRecords();
-      return RunCheckFPName(w.GetHWND(), &shownInfo, name, 1) == 1;
+      return RunCheckFPName(w.GetHWND(), &shownInfo, name, kNameCryptoFingerprint) ==
+             kFPNameAccepted;
     }
-    CMorvaneWin& w;
+    CryptoPage& w;
     FPListState::Snapshot lastRead;
   } start(*this);
   const core::EnrolSetup setup = core::PrepareEnrolment(*session, attribute, start);
@@ -72,19 +88,19 @@ void CMorvaneWin::StartFPEnrol(std::uint32_t attribute) {
   const std::uint32_t enrollCount = setup.enrollCount;
 
   if (attribute == FP_ATTR_CRYPTO) {
-    const bool textsFound = m_pm.FindControl(L"fpCryptoEnrollMsgText") != nullptr &&
-                            m_pm.FindControl(L"fpCryptoEnrollTimeText") != nullptr;
+    const bool textsFound =
+        Find(L"fpCryptoEnrollMsgText") != nullptr && Find(L"fpCryptoEnrollTimeText") != nullptr;
     if (!textsFound) return giveUp();
-    if (CControlUI* msg = m_pm.FindControl(L"fpCryptoEnrollMsgText"))
+    if (CControlUI* msg = Find(L"fpCryptoEnrollMsgText"))
       msg->SetText(texts::PressFinger(PlainTouchPrompts()));
     StartWorker([this, enrollCount] { CryptoEnrolThread(enrollCount); });
   } else {
-    const bool textsFound = m_pm.FindControl(L"fpWbfEnrollMsgText") != nullptr &&
-                            m_pm.FindControl(L"fpWbfEnrollTimeText") != nullptr;
+    const bool textsFound =
+        Find(L"fpWbfEnrollMsgText") != nullptr && Find(L"fpWbfEnrollTimeText") != nullptr;
     // The login enrolment works through the framework, which names no application: the
     // key enrols for this process while the session keeps the user state just proved,
     // so the session stays connected until the worker ends.
-    StartWorker([this, textsFound] { RunWbfEnrolment(textsFound); });
+    StartWorker([this, textsFound] { loginPage.RunWbfEnrolment(textsFound); });
   }
 }
 
@@ -112,7 +128,7 @@ class PageEnrolSink : public core::CryptoEnrolSink {
 
 }  // namespace
 
-void CMorvaneWin::CryptoEnrolThread(std::uint32_t enrollCount) {
+void CryptoPage::CryptoEnrolThread(std::uint32_t enrollCount) {
   const auto timeout = std::chrono::milliseconds(g_touchTimeoutMs.load());
   worker.LiftsSeen() = 0;
   const auto firstAttemptStart = Clock::now();
@@ -136,10 +152,10 @@ void CMorvaneWin::CryptoEnrolThread(std::uint32_t enrollCount) {
   // A timeout whose stop succeeded counts as an end too: the list shows the record only
   // if the key holds it.
   if (outcome.end == core::CryptoEnrolEnd::Enrolled || (timedOut && outcome.code == 0)) {
-    UpdateFPList(FPLIST_ADD_PENDING, static_cast<int>(record.uId));
+    lists.UpdateFPList(FPLIST_ADD_PENDING, static_cast<int>(record.uId));
     std::this_thread::sleep_for(std::chrono::milliseconds(200));
-    workerPoster.Post([this] {
-      if (cryptoList != nullptr) cryptoList->NeedUpdate();
+    shared.Post([this] {
+      if (CListUI* cryptoList = lists.CryptoList()) cryptoList->NeedUpdate();
     });
   }
   worker.Running() = false;

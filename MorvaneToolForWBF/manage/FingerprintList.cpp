@@ -4,7 +4,8 @@
 // changes, so the worker never waits for the UI thread.
 #include <cwchar>
 
-#include "MorvaneToolForWBF/MorvaneWin.h"
+#include "MorvaneToolForWBF/manage/FingerprintList.h"
+
 #include "MorvaneToolForWBF/core/FingerprintRecords.h"
 #include "MorvaneToolForWBF/core/Texts.h"
 #include "MorvaneToolForWBF/ui/LayoutChoice.h"
@@ -22,7 +23,19 @@ CControlUI* InRow(CControlUI* row, const wchar_t* name) {
 
 }  // namespace
 
-bool CMorvaneWin::RowFingerprintId(CControlUI* control, int& id) {
+FingerprintLists::FingerprintLists(ManageSession& owner, FPListState& listState)
+    : shared(owner), session(owner.Session()), fpList(listState) {}
+
+void FingerprintLists::AttachControls() {
+  wbfList = dynamic_cast<CListUI*>(shared.Find(L"fpWBFList"));
+  cryptoList = dynamic_cast<CListUI*>(shared.Find(L"fpCryptoList"));
+  // The row file's font and window settings are merged into the window (no resizing
+  // from the border, the wider caption band), as building a row with it would.
+  if (const LayoutDocument* layout = RowLayout())
+    CDialogBuilder::MergeWindowSettings(*layout, &shared.Window().PaintManager());
+}
+
+bool FingerprintLists::RowFingerprintId(CControlUI* control, int& id) {
   if (control == nullptr || control->GetTag() == 0) return false;
   CControlUI* label = InRow(reinterpret_cast<CControlUI*>(control->GetTag()), L"fpItemFidLabel");
   if (label == nullptr) return false;
@@ -30,12 +43,12 @@ bool CMorvaneWin::RowFingerprintId(CControlUI* control, int& id) {
   return true;
 }
 
-int CMorvaneWin::FindFPRecord(int uId, FP_RECORD* out) {
+int FingerprintLists::FindFPRecord(int uId, FP_RECORD* out) {
   if (out == nullptr) return -1;
   return fpList.Find(uId, out) ? 0 : -1;
 }
 
-void CMorvaneWin::UpdateFPList(FPListMode mode, int uId) {
+void FingerprintLists::UpdateFPList(FPListMode mode, int uId) {
   const bool onUiThread = IsUiThread();
   FPListSnapshot snapshot;
   std::uint32_t rc = 0;
@@ -48,21 +61,21 @@ void CMorvaneWin::UpdateFPList(FPListMode mode, int uId) {
     }
     rc = fpList.ReadFromKey(*session, lock);
     if (rc == 0) snapshot = fpList.Copy(lock);
-    pendingId = static_cast<int>(pendingRecord.uId);
+    pendingId = static_cast<int>(shared.PendingRecord().uId);
     // Row changes of the UI thread stay inside the lock, as the read they show.
     if (onUiThread && rc == 0) ApplyFPListChange(mode, uId, pendingId, snapshot, lock);
   }
   if (onUiThread) {
-    if (rc != 0) ConnectFailBox(rc);
+    if (rc != 0) shared.ConnectFailBox(rc);
     return;
   }
-  workerPoster.Post([this, mode, uId, pendingId, rc, snapshot] {
+  shared.Post([this, mode, uId, pendingId, rc, snapshot] {
     if (rc != 0) {
       if (mode == FPLIST_RELOAD) {
         if (wbfList != nullptr) wbfList->RemoveAll();
         if (cryptoList != nullptr) cryptoList->RemoveAll();
       }
-      ConnectFailBox(rc);
+      shared.ConnectFailBox(rc);
       return;
     }
     const FPListState::Lock lock = fpList.Acquire();
@@ -74,8 +87,9 @@ void CMorvaneWin::UpdateFPList(FPListMode mode, int uId) {
   });
 }
 
-void CMorvaneWin::ApplyFPListChange(FPListMode mode, int uId, int pendingId,
-                                    const FPListSnapshot& snapshot, const FPListState::Lock& lock) {
+void FingerprintLists::ApplyFPListChange(FPListMode mode, int uId, int pendingId,
+                                         const FPListSnapshot& snapshot,
+                                         const FPListState::Lock& lock) {
   const std::uint32_t count = snapshot.ValidCount();
   if (mode == FPLIST_RELOAD) {
     for (std::uint32_t i = 0; i < count; ++i) AddFPListItem(snapshot.records[i]);
@@ -91,7 +105,7 @@ void CMorvaneWin::ApplyFPListChange(FPListMode mode, int uId, int pendingId,
     return;
   }
   if (mode != FPLIST_REMOVE && mode != FPLIST_REPLACE) return;
-  CListUI* current = CurrentPage() == PAGE_WBF ? wbfList : cryptoList;
+  CListUI* current = shared.CurrentPage() == PAGE_WBF ? wbfList : cryptoList;
   if (current != nullptr) {
     for (int i = 0; i < current->GetCount(); ++i) {
       CControlUI* row = current->GetItemAt(i);
@@ -112,30 +126,31 @@ void CMorvaneWin::ApplyFPListChange(FPListMode mode, int uId, int pendingId,
   }
 }
 
-const LayoutDocument* CMorvaneWin::RowLayout() {
+const LayoutDocument* FingerprintLists::RowLayout() {
   if (!rowLayout) {
     std::vector<unsigned char> bytes;
-    if (!m_pm.ReadSkinFile(ui::LanguageLayout(L"FP_List_Data"), bytes)) return nullptr;
+    if (!shared.Window().PaintManager().ReadSkinFile(ui::LanguageLayout(L"FP_List_Data"), bytes))
+      return nullptr;
     rowLayout =
         ParseLayout(std::string_view(reinterpret_cast<const char*>(bytes.data()), bytes.size()));
   }
   return rowLayout ? &*rowLayout : nullptr;
 }
 
-void CMorvaneWin::AddFPListItem(FP_RECORD record) {
+void FingerprintLists::AddFPListItem(FP_RECORD record) {
   CListUI* list = core::IsLoginFingerprint(record) ? wbfList : cryptoList;
   if (list == nullptr) return;
   // A list on a page not shown builds its rows when they are first needed.
   list->AddDeferred([this, record]() -> CControlUI* { return MakeFPListRow(record); });
 }
 
-CControlUI* CMorvaneWin::MakeFPListRow(FP_RECORD record) {
+CControlUI* FingerprintLists::MakeFPListRow(FP_RECORD record) {
   // The row file's settings were merged into the window at start-up and a later merge
   // changes nothing more, so rows are built without merging again.
   const LayoutDocument* layout = RowLayout();
   if (layout == nullptr) return nullptr;
   CDialogBuilder builder;
-  CControlUI* row = builder.CreateFromDocument(*layout, this, nullptr);
+  CControlUI* row = builder.CreateFromDocument(*layout, &shared.Window(), nullptr);
   if (row == nullptr) return nullptr;
   row->SetMinHeight(28);
   const std::wstring id = std::to_wstring(record.uId);

@@ -2,9 +2,12 @@
 // the clipboard for a minute as a secret), or recover it from typed words; both destroy
 // an earlier key pair, so the page asks first when one is present and authenticates
 // right before acting.
+#include "MorvaneToolForWBF/manage/KeyPairPage.h"
+
 #include "MorvaneToolForWBF/core/KeyPairTasks.h"
 #include "MorvaneToolForWBF/core/Texts.h"
-#include "MorvaneToolForWBF/manage/PageFrontEnd.h"
+#include "MorvaneToolForWBF/manage/SessionFrontEnd.h"
+#include "MorvaneToolForWBF/ui/MsgWin.h"
 #include "MorvaneToolForWBF/ui/MyRichEditUI.h"
 #include "MorvaneToolForWBF/ui/SecretClipboard.h"
 
@@ -16,8 +19,43 @@ constexpr DWORD kTypedTextColor = 0xFF3C4652;
 
 }  // namespace
 
-void CMorvaneWin::GenerateOrRecoverKeyPair(bool generate) {
-  PageFrontEnd frontEnd(*this);
+// The page's side of the key-pair tasks.
+class KeyPairPage::FrontEnd : public core::KeyPairFrontEnd, public SessionFrontEnd {
+ public:
+  explicit FrontEnd(KeyPairPage& page) : SessionFrontEnd(page.shared), page_(page) {}
+
+  bool KeyPairPresent() override { return page_.keyPairPresent; }
+  bool ConfirmReplacement(const wchar_t* question) override {
+    return ShowQuestionBox(page_.shared.Window().GetHWND(), question) == IDYES;
+  }
+  // The box's text with its line breaks as carriage returns, the form the key expects.
+  std::wstring ReadMnemonic() override {
+    std::wstring text = page_.mnemonicBox != nullptr ? page_.mnemonicBox->GetText() : L"";
+    for (wchar_t& c : text) {
+      if (c == L'\n' || c == L'\u2029') c = L'\r';
+    }
+    return text;
+  }
+
+ private:
+  KeyPairPage& page_;
+};
+
+KeyPairPage::KeyPairPage(ManageSession& owner, bool keyPairPresentAtStart)
+    : shared(owner),
+      session(owner.Session()),
+      keyPairPresent(keyPairPresentAtStart),
+      mnemonicClipboard(std::make_unique<ui::SecretClipboard>()) {}
+
+// The clipboard's own end withdraws the words.
+KeyPairPage::~KeyPairPage() = default;
+
+void KeyPairPage::AttachControls() {
+  mnemonicBox = dynamic_cast<CRichEditUI*>(shared.Find(L"keyMnemonicRichEdit"));
+}
+
+void KeyPairPage::GenerateOrRecoverKeyPair(bool generate) {
+  FrontEnd frontEnd(*this);
   const core::KeyPairResult result = generate ? core::GenerateKeyPair(*session, frontEnd)
                                               : core::RecoverKeyPair(*session, frontEnd);
   switch (result.end) {
@@ -45,15 +83,52 @@ void CMorvaneWin::GenerateOrRecoverKeyPair(bool generate) {
       mnemonicClipboard->Offer(result.mnemonic);
       return;
   }
-  Info(result.text);
+  shared.Info(result.text);
 }
 
-void CMorvaneWin::RecoverFollowUpCheck() {
-  if (IsWorkerActive()) return;
+void KeyPairPage::RecoverFollowUpCheck() {
+  if (shared.Worker().Active()) return;
   if (!session->IsConnected() && session->Connect() != 0) return;
   if (core::HasKeyPair(*session)) {
     keyPairPresent = true;
     if (mnemonicBox != nullptr) mnemonicBox->SetText(MnemonicPlaceholder());
   }
   session->Disconnect();
+}
+
+void KeyPairPage::CheckKeyPair() {
+  if (!core::HasKeyPair(*session)) keyPairPresent = false;
+  session->Disconnect();
+  if (!keyPairPresent && mnemonicBox != nullptr) {
+    mnemonicBox->SetText(texts::FirstTimeKeyText());
+    if (auto* keyOption = dynamic_cast<COptionUI*>(shared.Find(L"keyOption")))
+      keyOption->Selected(true, true);
+  }
+  if (mnemonicBox != nullptr) {
+    mnemonicBox->SetSelAll();
+    mnemonicBox->Copy();
+  }
+}
+
+void KeyPairPage::FocusMnemonic() {
+  if (mnemonicBox != nullptr && mnemonicBox->IsVisible()) mnemonicBox->SetFocus();
+}
+
+void KeyPairPage::CopyMnemonic() {
+  if (mnemonicBox != nullptr) mnemonicBox->Copy();
+}
+
+void KeyPairPage::PasteMnemonic() {
+  if (mnemonicBox != nullptr) mnemonicBox->Paste();
+}
+
+void KeyPairPage::ReplaceMnemonicWithClipboard() {
+  if (mnemonicBox != nullptr) {
+    mnemonicBox->SetText(L"");
+    mnemonicBox->Paste();
+  }
+}
+
+void KeyPairPage::WithdrawMnemonic() {
+  mnemonicClipboard->Withdraw();
 }

@@ -19,30 +19,27 @@ ui::KeyChordState& CMorvaneWin::KeyChord() {
   return state;
 }
 
-int CMorvaneWin::CurrentPage() {
-  auto* tab = dynamic_cast<CTabLayoutUI*>(m_pm.FindControl(L"mainTab"));
-  return tab != nullptr ? tab->GetCurSel() : -1;
-}
-
 void CMorvaneWin::Notify(TNotifyUI& msg) {
   CControlUI* sender = msg.pSender;
   const std::wstring name = sender != nullptr ? sender->GetName() : std::wstring();
   if (msg.sType == DUI_MSGTYPE_CLICK) {
-    if (name == L"keyCreateBtn") return GenerateOrRecoverKeyPair(true);
+    if (name == L"keyCreateBtn") return keyPairPage.GenerateOrRecoverKeyPair(true);
     if (name == L"keyRecoverBtn") {
-      GenerateOrRecoverKeyPair(false);
-      return RecoverFollowUpCheck();
+      keyPairPage.GenerateOrRecoverKeyPair(false);
+      return keyPairPage.RecoverFollowUpCheck();
     }
-    if (name == L"pinChangeMyBtn") return ChangeUserPin();
-    if (name == L"fpCryptoAddBtn") return StartFPEnrol(FP_ATTR_CRYPTO);
-    if (name == L"fpWbfAddBtn") return StartFPEnrol(FP_ATTR_WBF);
-    if (name == L"fpWbfClearBtn") return ClearAllWbfFingerprints();
+    if (name == L"pinChangeMyBtn") return pinPage.ChangeUserPin();
+    if (name == L"fpCryptoAddBtn") return cryptoPage.StartFPEnrol(FP_ATTR_CRYPTO);
+    // The common start of an enrolment is the encryption page's; it hands a login
+    // enrolment to the system-login page.
+    if (name == L"fpWbfAddBtn") return cryptoPage.StartFPEnrol(FP_ATTR_WBF);
+    if (name == L"fpWbfClearBtn") return wbfPage.ClearAllWbfFingerprints();
     if (name == L"closebtn") {
       StopWorkersAndClose(kCloseByButton);
     } else if (name == L"fpItemDeleteBtn") {
-      return OnFPDeleteClick(sender);
+      return cryptoPage.OnFPDeleteClick(sender);
     } else if (name == L"fpItemWBFCheckBox") {
-      wbfCheckClicked = true;
+      wbfPage.OnFPWbfCheckClicked();
     }
   } else if (msg.sType == DUI_MSGTYPE_RBTN_RICHEDIT) {
     if (sender != nullptr && name == L"keyMnemonicRichEdit") {
@@ -50,11 +47,12 @@ void CMorvaneWin::Notify(TNotifyUI& msg) {
       return;
     }
   } else if (msg.sType == DUI_MSGTYPE_ITEMCLICK) {
-    if (mnemonicBox != nullptr && name == L"copyConEle") mnemonicBox->Copy();
-    if (mnemonicBox != nullptr && name == L"pasteConEle") mnemonicBox->Paste();
+    if (name == L"copyConEle") keyPairPage.CopyMnemonic();
+    if (name == L"pasteConEle") keyPairPage.PasteMnemonic();
   } else if (msg.sType == DUI_MSGTYPE_SELECTCHANGED) {
-    if (SameNameNoCase(name, L"fpItemCryptCheckBox")) return OnFPCryptCheckChanged(sender);
-    if (SameNameNoCase(name, L"fpItemWBFCheckBox")) return OnFPWbfCheckChanged(sender);
+    if (SameNameNoCase(name, L"fpItemCryptCheckBox"))
+      return cryptoPage.OnFPCryptCheckChanged(sender);
+    if (SameNameNoCase(name, L"fpItemWBFCheckBox")) return wbfPage.OnFPWbfCheckChanged(sender);
     for (const wchar_t* option : kPageOptions) {
       if (SameNameNoCase(name, option)) return OnPageOptionSelected(sender);
     }
@@ -74,17 +72,18 @@ void CMorvaneWin::OnPageOptionSelected(CControlUI* sender) {
 
   // Leaving a fingerprint page stops its enrolment; the worker sends the key's stop
   // itself when it sees the flag, so the session stays on one thread.
-  if ((leaving == PAGE_WBF || leaving == PAGE_CRYPTO) && worker.Running()) CancelEnrolment();
+  if ((leaving == PAGE_WBF || leaving == PAGE_CRYPTO) && shared.Worker().Running())
+    shared.CancelEnrolment();
 
   enum class Redirect { None, ToPin, ToKey } redirect = Redirect::None;
   int page = -1;
   if (SameNameNoCase(name, L"pinOption")) {
     page = PAGE_PIN;
-  } else if (pinIsDefault) {
+  } else if (pinPage.PinIsDefault()) {
     redirect = Redirect::ToPin;
   } else if (SameNameNoCase(name, L"keyOption")) {
     page = PAGE_KEY;
-  } else if (!keyPairPresent) {
+  } else if (!keyPairPage.KeyPairPresent()) {
     redirect = Redirect::ToKey;
   } else {
     page = SameNameNoCase(name, L"fpCryptoOption") ? PAGE_CRYPTO : PAGE_WBF;
@@ -96,20 +95,20 @@ void CMorvaneWin::OnPageOptionSelected(CControlUI* sender) {
   }
   if (redirect == Redirect::ToPin) {
     if (pinOption != nullptr) pinOption->Selected(true, true);
-    Info(texts::PleaseGeneratePin());
+    shared.Info(texts::PleaseGeneratePin());
   } else {
     if (keyOption != nullptr) keyOption->Selected(true, true);
-    Info(texts::PleaseMakeKeyPair());
+    shared.Info(texts::PleaseMakeKeyPair());
   }
 }
 
-void CMorvaneWin::SelectPage(int index) {
+void CMorvaneWin::SelectPage(ManagePage page) {
   auto* tab = dynamic_cast<CTabLayoutUI*>(m_pm.FindControl(L"mainTab"));
-  if (tab == nullptr || index < PAGE_WBF || index > PAGE_KEY) return;
-  auto* option = dynamic_cast<COptionUI*>(m_pm.FindControl(kPageOptions[index]));
+  if (tab == nullptr || page < PAGE_WBF || page > PAGE_KEY) return;
+  auto* option = dynamic_cast<COptionUI*>(m_pm.FindControl(kPageOptions[page]));
   if (option == nullptr) return;
   pageLeftBySelect = tab->GetCurSel();
-  tab->SelectItem(index);
+  tab->SelectItem(page);
   option->Selected(true, true);
   pageLeftBySelect = -1;
 }
@@ -122,13 +121,13 @@ void CMorvaneWin::FocusIfVisible(const wchar_t* control) {
 void CMorvaneWin::OnChordKey(WPARAM key) {
   switch (key) {
     case 'G':
-      GenerateOrRecoverKeyPair(true);
+      keyPairPage.GenerateOrRecoverKeyPair(true);
       break;
     case 'R':
-      GenerateOrRecoverKeyPair(false);
+      keyPairPage.GenerateOrRecoverKeyPair(false);
       break;
     case 'E':
-      if (mnemonicBox != nullptr && mnemonicBox->IsVisible()) mnemonicBox->SetFocus();
+      keyPairPage.FocusMnemonic();
       break;
     case 'O':
       FocusIfVisible(L"pinOldEdit");
@@ -140,13 +139,10 @@ void CMorvaneWin::OnChordKey(WPARAM key) {
       FocusIfVisible(L"pinConfirmEdit");
       break;
     case 'A':
-      StartFPEnrol(FP_ATTR_CRYPTO);
+      cryptoPage.StartFPEnrol(FP_ATTR_CRYPTO);
       break;
     case 'Z':
-      if (mnemonicBox != nullptr) {
-        mnemonicBox->SetText(L"");
-        mnemonicBox->Paste();
-      }
+      keyPairPage.ReplaceMnemonicWithClipboard();
       break;
     default:
       break;
@@ -158,6 +154,6 @@ LRESULT CMorvaneWin::ResponseDefaultKeyEvent(WPARAM wParam) {
     if (m_pm.GetFocus() == nullptr) StopWorkersAndClose(kCloseByEscape);
     return 1;
   }
-  if (wParam == VK_RETURN && CurrentPage() == PAGE_PIN) ChangeUserPin();
+  if (wParam == VK_RETURN && CurrentPage() == PAGE_PIN) pinPage.ChangeUserPin();
   return CMyDlgWin::ResponseDefaultKeyEvent(wParam);
 }

@@ -1,9 +1,13 @@
 // The PIN page: local checks first (confirmation, difference, characters), then the
 // key decides; the first successful change ends first use and runs the key-pair check.
+#include "MorvaneToolForWBF/manage/PinPage.h"
+
+#include "MorvaneToolForWBF/core/FactoryPin.h"
 #include "MorvaneToolForWBF/core/MnemonicRules.h"
 #include "MorvaneToolForWBF/core/PinChange.h"
 #include "MorvaneToolForWBF/core/Texts.h"
-#include "MorvaneToolForWBF/manage/PageFrontEnd.h"
+#include "MorvaneToolForWBF/manage/SessionFrontEnd.h"
+#include "platform/system/Language.h"
 
 using namespace toolkit;
 
@@ -23,39 +27,62 @@ struct TypedPins {
 
 }  // namespace
 
-void CMorvaneWin::ChangeUserPin() {
-  CControlUI* oldEdit = m_pm.FindControl(L"pinOldEdit");
-  CControlUI* newEdit = m_pm.FindControl(L"pinNewEdit");
-  CControlUI* confirmEdit = m_pm.FindControl(L"pinConfirmEdit");
+PinPage::PinPage(ManageSession& owner, KeyPairPage& checkedKeyPage)
+    : shared(owner), session(owner.Session()), keyPage(checkedKeyPage) {}
+
+bool PinPage::StartFirstUseIfDefault() {
+  if (session->IsConnected()) {
+    bool isDefault = false;
+    if (session->GetPINInfo(isDefault) == 0) pinIsDefault = isDefault;
+  }
+  if (!pinIsDefault) return false;
+  auto* pinOption = dynamic_cast<COptionUI*>(shared.Find(L"pinOption"));
+  if (pinOption == nullptr) return true;
+  pinOption->Selected(true, true);
+  if (CControlUI* oldPin = shared.Find(L"pinOldEdit")) {
+    oldPin->SetText(core::ReadFactoryPinSetting());
+    oldPin->SetEnabled(false);
+  }
+  if (CControlUI* tips = shared.Find(L"changePINTips")) {
+    tips->SetText(texts::FirstUsePinTip());
+    if (g_isEnglish) tips->SetFont(1);
+  }
+  return true;
+}
+
+void PinPage::ChangeUserPin() {
+  CControlUI* oldEdit = shared.Find(L"pinOldEdit");
+  CControlUI* newEdit = shared.Find(L"pinNewEdit");
+  CControlUI* confirmEdit = shared.Find(L"pinConfirmEdit");
   if (oldEdit == nullptr || newEdit == nullptr || confirmEdit == nullptr) return;
   TypedPins typed{oldEdit->GetText(), newEdit->GetText(), confirmEdit->GetText()};
 
-  PageFrontEnd frontEnd(*this);
+  SessionFrontEnd frontEnd(shared);
   const core::PinChangeResult result =
       core::ChangePin(*session, frontEnd, typed.oldPin, typed.newPin, typed.confirm);
   if (result.end == core::PinChangeEnd::RefusedHere) {
-    Info(result.text);
+    shared.Info(result.text);
     newEdit->SetText(L"");
     confirmEdit->SetText(L"");
     return;
   }
   if (result.end != core::PinChangeEnd::Changed) {
-    if (!result.text.empty()) Info(result.text);
+    if (!result.text.empty()) shared.Info(result.text);
     return;
   }
 
-  Info(result.text);
+  shared.Info(result.text);
   // The box ran a nested loop: look the fields up again before touching them.
   for (const wchar_t* field : {L"pinOldEdit", L"pinNewEdit", L"pinConfirmEdit"}) {
-    if (CControlUI* edit = m_pm.FindControl(field)) edit->SetText(L"");
+    if (CControlUI* edit = shared.Find(field)) edit->SetText(L"");
   }
   if (pinIsDefault) {
     pinIsDefault = false;
     // The key-pair check disconnects; it needs the connection made above.
     if (!session->IsConnected()) session->Connect();
-    CheckKeyPair();
-    if (CControlUI* tips = m_pm.FindControl(L"changePINTips")) tips->SetText(texts::NormalPinTip());
-    if (CControlUI* edit = m_pm.FindControl(L"pinOldEdit")) edit->SetEnabled(true);
+    keyPage.CheckKeyPair();
+    if (CControlUI* tips = shared.Find(L"changePINTips")) tips->SetText(texts::NormalPinTip());
+    if (CControlUI* edit = shared.Find(L"pinOldEdit")) edit->SetEnabled(true);
   }
   session->Disconnect();
 }

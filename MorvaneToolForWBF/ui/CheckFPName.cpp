@@ -83,7 +83,7 @@ void CheckFPName::ConfirmFPName() {
   const std::int32_t result = CFPDev::FP_CheckName(name, m_pInfo, m_pNameOut);
   if (result == 0) {
     StopPlaceholderWorker();
-    Close(IDOK);
+    Close(kFPNameAccepted);
     return;
   }
   if (result < -4 || result > -1) return;
@@ -92,7 +92,7 @@ void CheckFPName::ConfirmFPName() {
 
 void CheckFPName::GiveUp() {
   StopPlaceholderWorker();
-  Close(IDCANCEL);
+  Close(kFPNameGivenUp);
 }
 
 void CheckFPName::Notify(TNotifyUI& msg) {

@@ -16,11 +16,20 @@
 #include "platform/toolkit/WindowImplBase.h"
 #include "platform/toolkit/WndShadow.h"
 
+// The `kind` of an encryption fingerprint (any other kind names a system-login one).
+inline constexpr std::int32_t kNameCryptoFingerprint = 1;
+
+// What the dialog closes with (RunCheckFPName's result).
+inline constexpr toolkit::UINT kFPNameClosedFromMenu = 0;
+inline constexpr toolkit::UINT kFPNameAccepted = toolkit::IDOK;
+inline constexpr toolkit::UINT kFPNameGivenUp = toolkit::IDCANCEL;
+
 class CheckFPName : public toolkit::WindowImplBase {
  public:
   /// `info`: the stored fingerprints (not owned). `nameOut`: the caller's zeroed
-  /// 32-byte buffer that receives the accepted name. `kind` 1: a fingerprint for
-  /// encryption and decryption; anything else: a system-login fingerprint.
+  /// 32-byte buffer that receives the accepted name. `kind` kNameCryptoFingerprint: a
+  /// fingerprint for encryption and decryption; anything else: a system-login
+  /// fingerprint.
   CheckFPName(const FP_INFO* info, char* nameOut, std::int32_t kind);
   ~CheckFPName() override;
 
@@ -68,7 +77,7 @@ class CheckFPName : public toolkit::WindowImplBase {
 };
 
 /// Creates the name dialog as a child of `parent`, runs it modally and returns its
-/// result: 1 with the accepted name in `nameOut`, 2 when the user gave up, 0 when it
-/// was closed from the system menu.
+/// result: kFPNameAccepted with the accepted name in `nameOut`, kFPNameGivenUp when the
+/// user gave up, kFPNameClosedFromMenu when it was closed from the system menu.
 toolkit::UINT RunCheckFPName(toolkit::HWND parent, const FP_INFO* info, char* nameOut,
                              std::int32_t kind);

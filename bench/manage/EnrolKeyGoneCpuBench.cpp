@@ -82,7 +82,7 @@ int main(int argc, char** argv) {
   CMorvaneWin window(true);
   bench::ShowManagementWindow(window);
   auto startEnrolment = [&] {
-    window.StartFPEnrol(FP_ATTR_CRYPTO);
+    window.Crypto().StartFPEnrol(FP_ATTR_CRYPTO);
     if (!window.IsWorkerActive()) return false;
     RunFor(1000);  // the worker's first register call is under way
     return true;

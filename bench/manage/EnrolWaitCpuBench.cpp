@@ -24,7 +24,7 @@ int main(int argc, char** argv) {
   bench::AnswerEnrolDialogs();
   CMorvaneWin window(true);
   bench::ShowManagementWindow(window);
-  window.StartFPEnrol(FP_ATTR_CRYPTO);
+  window.Crypto().StartFPEnrol(FP_ATTR_CRYPTO);
   if (!window.IsWorkerActive()) {
     std::fprintf(stderr, "the enrolment did not start\n");
     return 1;

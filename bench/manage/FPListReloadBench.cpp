@@ -47,7 +47,7 @@ int main(int argc, char** argv) {
   std::vector<double> update, total;
   for (int i = 0; i < kWarmUp + kRounds; ++i) {
     const auto start = std::chrono::steady_clock::now();
-    window.UpdateFPList(FPLIST_RELOAD, -1);
+    window.Lists().UpdateFPList(FPLIST_RELOAD, -1);
     const auto updated = std::chrono::steady_clock::now();
     toolkit::testing::ProcessEvents();  // the deferred layout and painting of the new rows
     const auto end = std::chrono::steady_clock::now();

@@ -51,7 +51,7 @@ class MorvaneFingerprints : public MorvaneFixture {
     return Text(L"fpCryptoEnrollMsgText").find(part) != std::wstring::npos;
   }
   void StartCryptoEnrolment() {
-    window->SelectPage(1);
+    window->SelectPage(PAGE_CRYPTO);
     Click(window->Find(L"fpCryptoAddBtn"));
     ASSERT_TRUE(window->IsWorkerActive());
   }
@@ -91,10 +91,10 @@ TEST_F(MorvaneFingerprints, RowsGoToTheirListByAttribute) {
   EXPECT_EQ(authCount, 0);
 
   FP_RECORD found{};
-  EXPECT_EQ(window->FindFPRecord(1, &found), 0);
+  EXPECT_EQ(window->Lists().FindFPRecord(1, &found), 0);
   EXPECT_EQ(found.uAttr, 0u);
-  EXPECT_EQ(window->FindFPRecord(5, &found), -1);
-  EXPECT_EQ(window->FindFPRecord(0, nullptr), -1);
+  EXPECT_EQ(window->Lists().FindFPRecord(5, &found), -1);
+  EXPECT_EQ(window->Lists().FindFPRecord(0, nullptr), -1);
 }
 
 TEST_F(MorvaneFingerprints, FourTouchEnrolmentAddsTheRow) {
@@ -205,7 +205,7 @@ TEST_F(MorvaneFingerprints, PageSwitchCancelsTheEnrolment) {
   Touch("thumb");
   ASSERT_TRUE(Settle([&] { return MessageHas(L"(1 / 4)"); }));
   Lift();
-  window->SelectPage(2);
+  window->SelectPage(PAGE_PIN);
   EXPECT_EQ(Page(), 2);
   ASSERT_TRUE(Settle([&] { return !window->IsWorkerActive(); }));
   drive::ProcessEvents();
@@ -241,7 +241,7 @@ TEST_F(MorvaneFingerprints, FullStoreRefusesBeforeAuthentication) {
   for (std::uint32_t id = 0; id < FP_MAX_RECORDS; ++id)
     SeedCryptoFinger(id, "finger" + std::to_string(id));
   Open();
-  window->SelectPage(1);
+  window->SelectPage(PAGE_CRYPTO);
   Click(window->Find(L"fpCryptoAddBtn"));
   EXPECT_EQ(TakeBoxTexts(), std::vector<std::wstring>{texts::RegistrationFull()});
   EXPECT_EQ(authCount, 0);
@@ -258,7 +258,7 @@ TEST_F(MorvaneFingerprints, BindingFlipsTheKeyAndMovesTheRowToTheBottom) {
             0u);
   Open();
 
-  window->SelectPage(1);
+  window->SelectPage(PAGE_CRYPTO);
   Click(InRow(L"fpCryptoList", 0, L"fpItemCryptCheckBox"));
   EXPECT_EQ(authCount, 1);
   EXPECT_EQ(KeyAttr(0), 0u);
@@ -273,7 +273,7 @@ TEST_F(MorvaneFingerprints, BindingFlipsTheKeyAndMovesTheRowToTheBottom) {
   authAnswer = true;
 
   // A login fingerprint is unbound from its own page and keeps its login bit.
-  window->SelectPage(0);
+  window->SelectPage(PAGE_WBF);
   Click(InRow(L"fpWBFList", static_cast<int>(loginId), L"fpItemCryptCheckBox"));
   EXPECT_EQ(KeyAttr(loginId), FP_ATTR_WBF);
   const auto login = Rows(L"fpWBFList");
@@ -287,7 +287,7 @@ TEST_F(MorvaneFingerprints, ABindTheKeyRefusesIsToldAndTheRowFollowsTheKey) {
   ReadyKey();
   SeedCryptoFinger(0, "index");
   Open();
-  window->SelectPage(1);
+  window->SelectPage(PAGE_CRYPTO);
   ASSERT_EQ(Ids(L"fpCryptoList"), std::vector<std::wstring>{L"0"});
   // The key loses the record behind the window's back (and its PIN is the factory one
   // again): it refuses the change.

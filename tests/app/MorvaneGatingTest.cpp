@@ -42,7 +42,7 @@ TEST_P(MorvaneGating, ClickOnAnOption) {
   const GateCase& c = GetParam();
   Prepare(c.state);
   // Start from a page other than the target, so the click changes the selection.
-  if (c.state == KeyState::Ready) window->SelectPage(c.page == 3 ? 2 : 3);
+  if (c.state == KeyState::Ready) window->SelectPage(c.page == PAGE_KEY ? PAGE_PIN : PAGE_KEY);
   drive::Click(window->Find(c.option));
   drive::ProcessEvents();
   EXPECT_EQ(Page(), c.page);
@@ -113,12 +113,12 @@ TEST_F(MorvaneGating, ChordArmedByCtrlLongBeforeShift) {
 
 TEST_F(MorvaneGating, ChordFocusesPinFieldsOnlyWhereVisible) {
   Prepare(KeyState::Ready);
-  window->SelectPage(3);
+  window->SelectPage(PAGE_KEY);
   drive::PressKey(*window, VK_CONTROL);
   drive::PressKey(*window, VK_SHIFT);
   drive::PressKey(*window, 'O');
   EXPECT_FALSE(window->Find(L"pinOldEdit")->IsFocused());
-  window->SelectPage(2);
+  window->SelectPage(PAGE_PIN);
   drive::PressKey(*window, VK_CONTROL);
   drive::PressKey(*window, VK_SHIFT);
   drive::PressKey(*window, 'N');
@@ -128,11 +128,11 @@ TEST_F(MorvaneGating, ChordFocusesPinFieldsOnlyWhereVisible) {
 
 TEST_F(MorvaneGating, EnterChangesThePinOnlyOnThePinPage) {
   Prepare(KeyState::Ready);
-  window->SelectPage(0);
+  window->SelectPage(PAGE_WBF);
   drive::PressKey(*window, VK_RETURN);
   drive::ProcessEvents();
   EXPECT_TRUE(boxes.empty());
-  window->SelectPage(2);
+  window->SelectPage(PAGE_PIN);
   window->Find(L"pinNewEdit")->SetFocus();
   drive::PressKey(*window, VK_RETURN);
   drive::ProcessEvents();
@@ -142,7 +142,7 @@ TEST_F(MorvaneGating, EnterChangesThePinOnlyOnThePinPage) {
 
 TEST_F(MorvaneGating, EscapeClosesOnlyWithoutFocus) {
   Prepare(KeyState::Ready);
-  window->SelectPage(2);
+  window->SelectPage(PAGE_PIN);
   window->Find(L"pinOldEdit")->SetFocus();
   drive::PressKey(*window, VK_ESCAPE);
   drive::ProcessEvents();
@@ -154,7 +154,7 @@ TEST_F(MorvaneGating, EscapeClosesOnlyWithoutFocus) {
 
 TEST_F(MorvaneGating, RightClickOnTheMnemonicBoxOffersPaste) {
   Prepare(KeyState::Ready);
-  window->SelectPage(3);
+  window->SelectPage(PAGE_KEY);
   auto* box = dynamic_cast<CRichEditUI*>(window->Find(L"keyMnemonicRichEdit"));
   ASSERT_NE(box, nullptr);
   box->SetText(L"");

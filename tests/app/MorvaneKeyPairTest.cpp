@@ -113,7 +113,7 @@ TEST_F(MorvaneKeyPair, DeclinedQuestionLeavesTheKeyAlone) {
   GenerateKeyPair();
   const auto before = PublicKeyBytes();
   Open();
-  window->SelectPage(3);
+  window->SelectPage(PAGE_KEY);
   questionAnswers = {IDNO};
   Click(L"keyCreateBtn");
   ASSERT_EQ(boxes.size(), 1u);

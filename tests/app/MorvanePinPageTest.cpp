@@ -38,7 +38,7 @@ TEST_F(MorvanePinPage, MessagesByCase) {
   ChangePin("Abc123");
   GenerateKeyPair();
   Open();
-  window->SelectPage(2);
+  window->SelectPage(PAGE_PIN);
   const PinCase cases[] = {
       {"all empty", L"", L"", L"", texts::PinSameAsOld(), false},
       {"confirmation differs", L"Abc123", L"Xyz789", L"Xyz788", texts::PinMismatch(), false},
@@ -69,7 +69,7 @@ TEST_F(MorvanePinPage, SuccessClearsTheFieldsAndChangesTheKey) {
   ChangePin("Abc123");
   GenerateKeyPair();
   Open();
-  window->SelectPage(2);
+  window->SelectPage(PAGE_PIN);
   Fill(L"Abc123", L"NewPin42", L"NewPin42");
   ClickChange();
   EXPECT_EQ(TakeBoxTexts(), std::vector<std::wstring>{texts::PinUpdated()});
@@ -97,8 +97,8 @@ TEST_F(MorvanePinPage, FirstChangeOnAKeyWithoutKeyPairMovesToTheKeyPage) {
   EXPECT_TRUE(window->Find(L"pinOldEdit")->IsEnabled());
   EXPECT_EQ(Text(L"pinOldEdit"), L"");
   // From now on the gating lets the key page be chosen without the PIN message.
-  window->SelectPage(2);
-  window->SelectPage(3);
+  window->SelectPage(PAGE_PIN);
+  window->SelectPage(PAGE_KEY);
   EXPECT_TRUE(boxes.empty());
 }
 
@@ -118,7 +118,7 @@ TEST_F(MorvanePinPage, LockedPinIsReportedAsSuch) {
   uint32_t remaining = 0;
   for (int i = 0; i < 10; ++i) client.verifyPin(serial, "Wrong0", remaining);
   Open();
-  window->SelectPage(2);
+  window->SelectPage(PAGE_PIN);
   Fill(L"Abc123", L"Xyz789", L"Xyz789");
   ClickChange();
   EXPECT_EQ(TakeBoxTexts(), std::vector<std::wstring>{texts::PinLocked()});

@@ -90,7 +90,7 @@ TEST_F(MorvaneStartup, NoKeyOptionOpensTheKeyPageWhateverTheKeyHolds) {
   EXPECT_EQ(Page(), 3);
   EXPECT_EQ(Text(L"keyMnemonicRichEdit"), texts::FirstTimeKeyText());
   // The fingerprint pages stay closed until a key pair is made in this run.
-  window->SelectPage(1);
+  window->SelectPage(PAGE_CRYPTO);
   EXPECT_EQ(Page(), 3);
   EXPECT_EQ(TakeBoxTexts(), std::vector<std::wstring>{texts::PleaseMakeKeyPair()});
 }

@@ -40,7 +40,6 @@ void MorvaneFixture::SetUp() {
   savedEnglish_ = g_isEnglish;
   g_isEnglish = true;
   CMorvaneWin::KeyChord().Reset();
-  wbfBindHintAccepted = false;  // remembered for a whole run; each test is a run
 
   ManageServices services;
   services.authenticate = [this](WindowImplBase* owner, CFPDev* session) {

@@ -111,9 +111,9 @@ TEST_F(MorvaneWbfPage, UnboundLoginFingerprintQuestionOncePerRun) {
   Click(L"fpWbfAddBtn");
   EXPECT_EQ(authCount, 1);
   ASSERT_TRUE(window->IsWorkerActive());
-  window->SelectPage(2);  // leaving the page cancels the capture
+  window->SelectPage(PAGE_PIN);  // leaving the page cancels the capture
   ASSERT_TRUE(Settle([&] { return !window->IsWorkerActive(); }));
-  window->SelectPage(0);
+  window->SelectPage(PAGE_WBF);
   Click(L"fpWbfAddBtn");  // accepted once: not asked again
   EXPECT_EQ(authCount, 2);
   EXPECT_EQ(TakeBoxTexts().size(), 2u);
@@ -124,7 +124,7 @@ TEST_F(MorvaneWbfPage, DeleteRemovesTheRowThroughTheVendorCommand) {
   SeedCryptoFinger(1, "middle");
   SeedCryptoFinger(2, "ring");
   Open();
-  window->SelectPage(1);
+  window->SelectPage(PAGE_CRYPTO);
   auto deleteButtonOf = [&](int row) {
     auto* list = dynamic_cast<CListUI*>(window->Find(L"fpCryptoList"));
     auto* item = dynamic_cast<CContainerUI*>(list->GetItemAt(row));
@@ -148,7 +148,7 @@ TEST_F(MorvaneWbfPage, DeleteTheKeyRefusesKeepsTheRowAndSaysWhy) {
   SeedCryptoFinger(0, "index");
   SeedCryptoFinger(1, "middle");
   Open();
-  window->SelectPage(1);
+  window->SelectPage(PAGE_CRYPTO);
   // A folder where the key writes its new state, placed once the owner has proved
   // themselves (the PIN's check saves too): the key cannot save and answers the delete
   // command with a status other than 0x9000.
@@ -169,7 +169,7 @@ TEST_F(MorvaneWbfPage, DeleteAfterTheRealAuthenticationWindow) {
   SeedCryptoFinger(0, "index");
   SeedCryptoFinger(1, "middle");
   Open();
-  window->SelectPage(1);
+  window->SelectPage(PAGE_CRYPTO);
   auto clickDeleteOf = [&](int row) {
     auto* list = dynamic_cast<CListUI*>(window->Find(L"fpCryptoList"));
     auto* item = dynamic_cast<CContainerUI*>(list->GetItemAt(row));

@@ -1,0 +1,54 @@
+// The encryption-fingerprint page: enrolment into the key's own store (whose common
+// start also serves the system-login page), and the rows' delete and bind actions.
+#pragma once
+
+#include <chrono>
+#include <cstdint>
+#include <functional>
+#include <string>
+
+#include "MorvaneToolForWBF/manage/FPListState.h"
+#include "MorvaneToolForWBF/manage/FingerprintList.h"
+#include "MorvaneToolForWBF/manage/ManageSession.h"
+#include "MorvaneToolForWBF/manage/WbfPage.h"
+
+class CryptoPage {
+ public:
+  // `loginPage` runs the system-login enrolment once the common start has passed.
+  CryptoPage(ManageSession& shared, FPListState& fpList, FingerprintLists& lists,
+             WbfPage& loginPage);
+
+  // Shortens the 60-second limit of one enrolment touch (tests).
+  static void SetEnrolTouchTimeoutForTest(std::chrono::milliseconds limit);
+
+  void StartFPEnrol(std::uint32_t attribute);
+  void CryptoEnrolThread(std::uint32_t enrollCount);
+
+  void OnFPDeleteClick(toolkit::CControlUI* sender);
+  void OnFPCryptCheckChanged(toolkit::CControlUI* sender);
+  void DeleteFingerprint(int uId);
+  void BindFingerprint(int uId);
+
+ private:
+  class FrontEnd;
+
+  // The shared owner's guard, boxes and worker, under the names the enrolment uses.
+  bool SessionFreeForUi() { return shared.SessionFreeForUi(); }
+  bool ConnectOrTellUser() { return shared.ConnectOrTellUser(); }
+  bool Authenticate() { return shared.Authenticate(); }
+  void Info(const std::wstring& text) { shared.Info(text); }
+  toolkit::HWND GetHWND() { return shared.Window().GetHWND(); }
+  toolkit::CControlUI* Find(const wchar_t* name) { return shared.Find(name); }
+  void StartWorker(std::function<void()> body) { shared.StartWorker(std::move(body)); }
+  void SetPageText(const wchar_t* control, const std::wstring& text) {
+    shared.SetPageText(control, text);
+  }
+
+  ManageSession& shared;
+  std::unique_ptr<CFPDev>& session;
+  EnrolmentWorker& worker;
+  FPListState& fpList;
+  FP_RECORD& pendingRecord;
+  FingerprintLists& lists;
+  WbfPage& loginPage;
+};
