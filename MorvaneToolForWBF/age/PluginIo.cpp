@@ -2,6 +2,8 @@
 
 #include <string.h>
 
+#include "common/Secrets/Wipe.h"
+
 namespace agep {
 
 namespace {
@@ -13,7 +15,7 @@ std::vector<uint8_t> Bytes(const std::string& text) {
 }  // namespace
 
 Secret::~Secret() {
-  if (!text.empty()) explicit_bzero(text.data(), text.size());
+  if (!text.empty()) secrets::Wipe(text.data(), text.size());
 }
 
 PluginIo::PluginIo(FILE* in, FILE* out) : reader_(LinesFrom(in)), out_(out) {}
@@ -31,7 +33,7 @@ bool PluginIo::Send(const Stanza& stanza) {
   std::string text = FormatStanza(stanza);
   const bool sent =
       std::fwrite(text.data(), 1, text.size(), out_) == text.size() && std::fflush(out_) == 0;
-  if (!text.empty()) explicit_bzero(text.data(), text.size());
+  if (!text.empty()) secrets::Wipe(text.data(), text.size());
   return sent;
 }
 

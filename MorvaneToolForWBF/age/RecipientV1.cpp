@@ -9,6 +9,7 @@
 #include "MorvaneToolForWBF/age/KeyDirectory.h"
 #include "MorvaneToolForWBF/age/PluginTexts.h"
 #include "MorvaneToolForWBF/age/StateMachines.h"
+#include "common/Secrets/Wipe.h"
 
 namespace agep {
 
@@ -98,7 +99,7 @@ int RunRecipientV1(PluginIo& io) {
       stanzas.push_back(std::move(*stanza));
     }
   }
-  for (FileKey& key : fileKeys) explicit_bzero(key.data(), key.size());
+  for (FileKey& key : fileKeys) secrets::Wipe(key.data(), key.size());
 
   const std::vector<Stanza>& toSend = errors.empty() ? stanzas : errors;
   for (const Stanza& stanza : toSend) {

@@ -7,30 +7,11 @@
 #include "MorvaneToolForWBF/logon/LogonWin.h"
 #include "common/Dev/DevErrorText.h"
 #include "common/Dev/device.h"
+#include "common/Secrets/SecretString.h"
 #include "platform/toolkit/Button.h"
 #include "platform/toolkit/Edit.h"
 
 using namespace toolkit;
-
-namespace {
-
-// Overwrites a string's characters before it is released.
-class WipedWString {
- public:
-  explicit WipedWString(std::wstring text) : text_(std::move(text)) {}
-  ~WipedWString() {
-    volatile wchar_t* p = text_.data();
-    for (size_t i = 0; i < text_.size(); ++i) p[i] = 0;
-  }
-  WipedWString(const WipedWString&) = delete;
-  WipedWString& operator=(const WipedWString&) = delete;
-  const std::wstring& str() const { return text_; }
-
- private:
-  std::wstring text_;
-};
-
-}  // namespace
 
 void CLogonWin::SwitchLogonMode() {
   CControlUI* modeBtn = m_pm.FindControl(L"pinLogonMyBtn");
@@ -91,8 +72,8 @@ void CLogonWin::ShowNotice(const std::wstring& text) {
 
 void CLogonWin::PinLogon() {
   if (m_pPinEdit == nullptr) return;
-  const WipedWString pin(m_pPinEdit->GetText());
-  if (!core::IsPinLengthAccepted(pin.str().size())) {
+  const secrets::SecretWString pin = m_pPinEdit->GetSecretText();
+  if (!core::IsPinLengthAccepted(pin.size())) {
     ShowNotice(texts::logon::PinLength());
     m_pPinEdit->SetText(L"");
     m_pPinEdit->SetFocus();
@@ -109,7 +90,7 @@ void CLogonWin::PinLogon() {
   }
 
   ULONG triesLeft = 0;
-  const ULONG rc = m_session->VerifyPIN(pin.str(), triesLeft);
+  const ULONG rc = m_session->VerifyPIN(pin, triesLeft);
   if (rc == SAR_OK) {
     StopMatchAndClose(IDOK);
     return;

@@ -5,11 +5,13 @@
 
 #include <vector>
 
+#include "common/Secrets/Wipe.h"
+
 namespace vkey::daemon {
 
 TokenObject::~TokenObject() {
-  ::explicit_bzero(key.data(), key.size());
-  ::explicit_bzero(challenge.data(), challenge.size());
+  secrets::Wipe(key.data(), key.size());
+  secrets::Wipe(challenge.data(), challenge.size());
 }
 
 uint32_t TokenObjects::room(CallerId owner) const {
