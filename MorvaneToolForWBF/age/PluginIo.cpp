@@ -1,7 +1,5 @@
 #include "MorvaneToolForWBF/age/PluginIo.h"
 
-#include <string.h>
-
 #include "common/Secrets/Wipe.h"
 
 namespace agep {

@@ -1,6 +1,5 @@
 // recipient-v1: phase 1 collects recipients, identities and file keys; phase 2 reports
 // every recipient that cannot be wrapped to, or else sends all stanzas.
-#include <string.h>
 
 #include <string>
 #include <vector>

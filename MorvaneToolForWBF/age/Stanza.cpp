@@ -1,7 +1,5 @@
 #include "MorvaneToolForWBF/age/Stanza.h"
 
-#include <string.h>
-
 #include <memory>
 
 #include "MorvaneToolForWBF/age/Base64.h"

@@ -5,8 +5,6 @@
 #include <QPainter>
 #include <QPointer>
 
-#include <string.h>
-
 #include "Accessibility.h"
 #include "Attributes.h"
 #include "ControlView.h"

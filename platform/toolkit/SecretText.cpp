@@ -1,7 +1,5 @@
 #include "SecretText.h"
 
-#include <string.h>
-
 #include "common/Secrets/Wipe.h"
 
 namespace toolkit {

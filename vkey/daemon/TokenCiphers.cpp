@@ -1,6 +1,5 @@
 // Session keys with their SM4 streams, hashes, and the public-key operations that
 // need no key of the token.
-#include <string.h>
 
 #include "common/Secrets/Wipe.h"
 #include "vkey/core/Sm2Token.h"

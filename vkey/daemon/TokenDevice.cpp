@@ -1,7 +1,6 @@
 // Device sessions: the random that device authentication encrypts, the
 // authentication itself, the device authentication key, the device lock, and the
 // device's information and label.
-#include <string.h>
 
 #include <algorithm>
 #include <array>

@@ -1,6 +1,5 @@
 #include "vkey/daemon/TokenObjects.h"
 
-#include <string.h>
 #include <sys/random.h>
 
 #include <vector>
