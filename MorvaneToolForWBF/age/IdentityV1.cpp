@@ -22,6 +22,7 @@
 #include "MorvaneToolForWBF/age/PluginTexts.h"
 #include "MorvaneToolForWBF/age/Sm2Stanza.h"
 #include "MorvaneToolForWBF/age/StateMachines.h"
+#include "common/Secrets/Wipe.h"
 
 namespace agep {
 
@@ -173,7 +174,7 @@ class IdentityRun {
           const bool sent = io_.Ask(Stanza({"file-key", std::to_string(file)},
                                            std::vector<uint8_t>(fileKey.begin(), fileKey.end())))
                                 .has_value();
-          explicit_bzero(fileKey.data(), fileKey.size());
+          secrets::Wipe(fileKey.data(), fileKey.size());
           return sent;
         }
         if (!IsPlugged(s.identity.serial)) {

@@ -1,6 +1,6 @@
 #include "MorvaneToolForWBF/age/PluginIo.h"
 
-#include <string.h>
+#include "common/Secrets/Wipe.h"
 
 namespace agep {
 
@@ -13,7 +13,7 @@ std::vector<uint8_t> Bytes(const std::string& text) {
 }  // namespace
 
 Secret::~Secret() {
-  if (!text.empty()) explicit_bzero(text.data(), text.size());
+  if (!text.empty()) secrets::Wipe(text.data(), text.size());
 }
 
 PluginIo::PluginIo(FILE* in, FILE* out) : reader_(LinesFrom(in)), out_(out) {}
@@ -31,7 +31,7 @@ bool PluginIo::Send(const Stanza& stanza) {
   std::string text = FormatStanza(stanza);
   const bool sent =
       std::fwrite(text.data(), 1, text.size(), out_) == text.size() && std::fflush(out_) == 0;
-  if (!text.empty()) explicit_bzero(text.data(), text.size());
+  if (!text.empty()) secrets::Wipe(text.data(), text.size());
   return sent;
 }
 

@@ -1,6 +1,5 @@
 // recipient-v1: phase 1 collects recipients, identities and file keys; phase 2 reports
 // every recipient that cannot be wrapped to, or else sends all stanzas.
-#include <string.h>
 
 #include <string>
 #include <vector>
@@ -9,6 +8,7 @@
 #include "MorvaneToolForWBF/age/KeyDirectory.h"
 #include "MorvaneToolForWBF/age/PluginTexts.h"
 #include "MorvaneToolForWBF/age/StateMachines.h"
+#include "common/Secrets/Wipe.h"
 
 namespace agep {
 
@@ -98,7 +98,7 @@ int RunRecipientV1(PluginIo& io) {
       stanzas.push_back(std::move(*stanza));
     }
   }
-  for (FileKey& key : fileKeys) explicit_bzero(key.data(), key.size());
+  for (FileKey& key : fileKeys) secrets::Wipe(key.data(), key.size());
 
   const std::vector<Stanza>& toSend = errors.empty() ? stanzas : errors;
   for (const Stanza& stanza : toSend) {

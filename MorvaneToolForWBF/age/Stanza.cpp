@@ -1,10 +1,9 @@
 #include "MorvaneToolForWBF/age/Stanza.h"
 
-#include <string.h>
-
 #include <memory>
 
 #include "MorvaneToolForWBF/age/Base64.h"
+#include "common/Secrets/Wipe.h"
 
 namespace agep {
 
@@ -16,7 +15,7 @@ constexpr size_t kMaxBody = 1 << 20;
 constexpr size_t kMaxArgs = 64;
 
 void Wipe(std::string& text) {
-  if (!text.empty()) explicit_bzero(text.data(), text.size());
+  if (!text.empty()) secrets::Wipe(text.data(), text.size());
   text.clear();
 }
 
@@ -31,7 +30,7 @@ bool IsArgument(std::string_view arg) {
 }  // namespace
 
 Stanza::~Stanza() {
-  if (!body.empty()) explicit_bzero(body.data(), body.size());
+  if (!body.empty()) secrets::Wipe(body.data(), body.size());
 }
 
 std::string FormatStanza(const Stanza& stanza) {
@@ -81,7 +80,7 @@ StanzaReader::Result StanzaReader::Read(Stanza& out) {
     Wipe(line);
     if (!bytes || out.body.size() + bytes->size() > kMaxBody) return Result::Malformed;
     out.body.insert(out.body.end(), bytes->begin(), bytes->end());
-    if (!bytes->empty()) explicit_bzero(bytes->data(), bytes->size());
+    if (!bytes->empty()) secrets::Wipe(bytes->data(), bytes->size());
     if (last) return Result::Ok;
   }
 }

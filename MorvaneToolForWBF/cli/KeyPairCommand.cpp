@@ -1,13 +1,13 @@
 // `morvane keypair generate | recover`: both destroy an earlier key pair, so a present
 // one needs a yes on the terminal or --yes. The generated words go to standard output
 // once and are wiped; recovered words are read without echo.
-#include <openssl/crypto.h>
 
 #include "MorvaneToolForWBF/cli/CliFrontEnd.h"
 #include "MorvaneToolForWBF/cli/CliJson.h"
 #include "MorvaneToolForWBF/core/CliTexts.h"
 #include "MorvaneToolForWBF/core/KeyPairTasks.h"
 #include "common/Dev/device.h"
+#include "common/Secrets/Wipe.h"
 #include "platform/system/Utf8.h"
 
 namespace cli {
@@ -40,8 +40,8 @@ int RunKeyPair(CFPDev& session, const std::string& action, const Options& option
     std::string words = platform::WideToUtf8(result.mnemonic);
     std::string line = "{\"mnemonic\":" + JsonString(words) + "}";
     PrintJsonLine(line);
-    OPENSSL_cleanse(words.data(), words.size());
-    OPENSSL_cleanse(line.data(), line.size());
+    secrets::Wipe(words);
+    secrets::Wipe(line);
   } else if (!result.mnemonic.empty()) {
     PrintOut(result.mnemonic);
   }

@@ -9,6 +9,7 @@
 
 #include "MorvaneToolForWBF/cli/CliOutput.h"
 #include "MorvaneToolForWBF/core/CliTexts.h"
+#include "common/Secrets/Wipe.h"
 #include "platform/system/Utf8.h"
 
 namespace cli {
@@ -36,16 +37,10 @@ class EchoOff {
   EchoOff& operator=(const EchoOff&) = delete;
 };
 
-void Wipe(std::string& text) {
-  volatile char* p = text.data();
-  for (size_t i = 0; i < text.size(); ++i) p[i] = 0;
-  text.clear();
-}
-
 // Drops what is left of an overlong line, so that a terminal does not hand it to the
 // shell once the command has ended.
 [[noreturn]] void RefuseLongLine(std::string& line) {
-  Wipe(line);
+  secrets::Wipe(line);
   if (StdinIsTerminal()) tcflush(STDIN_FILENO, TCIFLUSH);
   throw InputLineTooLong();
 }
@@ -100,7 +95,7 @@ std::optional<std::wstring> SecretInput::Read(const std::wstring& prompt) const 
   }
   if (!line) return std::nullopt;
   std::wstring wide = platform::Utf8ToWide(*line);
-  Wipe(*line);
+  secrets::Wipe(*line);
   return wide;
 }
 

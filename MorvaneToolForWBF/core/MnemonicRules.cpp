@@ -1,6 +1,7 @@
 #include "MorvaneToolForWBF/core/MnemonicRules.h"
 
 #include "MorvaneToolForWBF/core/Texts.h"
+#include "common/Secrets/Wipe.h"
 #include "platform/system/Utf8.h"
 
 namespace core {
@@ -32,9 +33,7 @@ const wchar_t* CheckMnemonic(const std::wstring& words) {
 }
 
 void WipeText(std::wstring& text) {
-  volatile wchar_t* p = text.data();
-  for (size_t i = 0; i < text.size(); ++i) p[i] = 0;
-  text.clear();
+  secrets::Wipe(text);
 }
 
 void WipeText(std::string& text) {

@@ -9,31 +9,12 @@
 #include "MorvaneToolForWBF/logon/LogonWin.h"
 #include "common/Dev/DevErrorText.h"
 #include "common/Dev/device.h"
+#include "common/Secrets/SecretString.h"
 #include "platform/system/Utf8.h"
 #include "platform/toolkit/Button.h"
 #include "platform/toolkit/Edit.h"
 
 using namespace toolkit;
-
-namespace {
-
-// Overwrites a string's characters before it is released.
-class WipedWString {
- public:
-  explicit WipedWString(std::wstring text) : text_(std::move(text)) {}
-  ~WipedWString() {
-    volatile wchar_t* p = text_.data();
-    for (size_t i = 0; i < text_.size(); ++i) p[i] = 0;
-  }
-  WipedWString(const WipedWString&) = delete;
-  WipedWString& operator=(const WipedWString&) = delete;
-  const std::wstring& str() const { return text_; }
-
- private:
-  std::wstring text_;
-};
-
-}  // namespace
 
 void CLogonWin::SwitchLogonMode() {
   CControlUI* modeBtn = m_pm.FindControl(L"pinLogonMyBtn");
@@ -96,10 +77,10 @@ void CLogonWin::PinLogon() {
   if (m_pPinEdit == nullptr) return;
   core::PinProof proof;
   {
-    const WipedWString pin(m_pPinEdit->GetText());
-    std::string utf8 = platform::WideToUtf8(pin.str());
+    const secrets::SecretWString pin = m_pPinEdit->GetSecretText();
+    secrets::SecretString utf8;
+    platform::WideToUtf8(pin, utf8);
     proof = core::AttemptPin(*m_session, utf8);
-    core::WipeText(utf8);
   }
   switch (proof.end) {
     case core::PinProofEnd::Proven:

@@ -9,24 +9,18 @@
 #include <memory>
 #include <vector>
 
+#include "common/Crypto/OpenSslOwners.h"
 #include "vkey/protocol/LoginProof.h"
 
 namespace pam_morvane {
 namespace {
 
-template <auto Free>
-struct Deleter {
-  template <typename T>
-  void operator()(T* p) const {
-    Free(p);
-  }
-};
-using Pkey = std::unique_ptr<EVP_PKEY, Deleter<EVP_PKEY_free>>;
-using PkeyCtx = std::unique_ptr<EVP_PKEY_CTX, Deleter<EVP_PKEY_CTX_free>>;
-using MdCtx = std::unique_ptr<EVP_MD_CTX, Deleter<EVP_MD_CTX_free>>;
-using ParamBld = std::unique_ptr<OSSL_PARAM_BLD, Deleter<OSSL_PARAM_BLD_free>>;
-using Params = std::unique_ptr<OSSL_PARAM, Deleter<OSSL_PARAM_free>>;
-using Sig = std::unique_ptr<ECDSA_SIG, Deleter<ECDSA_SIG_free>>;
+using ossl::MdCtx;
+using ossl::ParamBld;
+using ossl::Params;
+using ossl::Pkey;
+using ossl::PkeyCtx;
+using ossl::Sig;
 
 Pkey PublicKey(const LoginPublicKey& point) {
   ParamBld bld(OSSL_PARAM_BLD_new());

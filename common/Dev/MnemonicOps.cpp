@@ -1,5 +1,5 @@
-#include "common/Dev/SecureBuffer.h"
 #include "common/Dev/device.h"
+#include "common/Secrets/SecretString.h"
 #include "platform/system/Utf8.h"
 
 namespace {
@@ -12,7 +12,8 @@ ULONG CFPDev::Mnemonic_GenECCKeyPair(std::wstring& mnemonicOut, ECCPUBLICKEYBLOB
   if (generate == nullptr) return SAR_NOTSUPPORTYETERR;
 
   // One spare zero behind the library's 1024 bytes keeps the words terminated.
-  SecureBuffer<kMnemonicBufferSize + 1> buffer;
+  secrets::SecretString buffer;
+  buffer.resize(kMnemonicBufferSize + 1);
   ULONG length = kMnemonicBufferSize;
   const ULONG rc =
       generate(container_, SGD_SM2_1, &blob, reinterpret_cast<BYTE*>(buffer.data()), &length);
@@ -21,11 +22,12 @@ ULONG CFPDev::Mnemonic_GenECCKeyPair(std::wstring& mnemonicOut, ECCPUBLICKEYBLOB
   return SAR_OK;
 }
 
-ULONG CFPDev::Mnemonic_RecoverECCKeyPair(const std::wstring& mnemonic, ECCPUBLICKEYBLOB& blob) {
+ULONG CFPDev::Mnemonic_RecoverECCKeyPair(std::wstring_view mnemonic, ECCPUBLICKEYBLOB& blob) {
   if (ULONG rc = CheckSession(); rc != SAR_OK) return rc;
   auto recover =
       library_.Function<PFN_V_Mnemonic_RecoverECCKeyPair>("V_Mnemonic_RecoverECCKeyPair");
   if (recover == nullptr) return SAR_NOTSUPPORTYETERR;
-  WipedString utf8(platform::WideToUtf8(mnemonic));
-  return recover(container_, SGD_SM2_1, const_cast<char*>(utf8.str().c_str()), &blob);
+  secrets::SecretString utf8;
+  platform::WideToUtf8(mnemonic, utf8);
+  return recover(container_, SGD_SM2_1, utf8.data(), &blob);
 }

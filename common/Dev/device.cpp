@@ -4,7 +4,7 @@
 #include <new>
 #include <vector>
 
-#include "common/Dev/SecureBuffer.h"
+#include "common/Secrets/SecretString.h"
 #include "platform/system/Utf8.h"
 
 namespace {
@@ -21,14 +21,11 @@ bool HasFolder(const std::string& path) {
   return path.find('/') != std::string::npos;
 }
 
-// Copies a PIN's UTF-8 form into `buffer`; false when it does not fit with its
-// terminator.
-template <size_t N>
-bool FillPin(const std::wstring& pin, SecureBuffer<N>& buffer) {
-  const WipedString utf8(platform::WideToUtf8(pin));
-  if (utf8.str().size() + 1 > N) return false;
-  std::memcpy(buffer.data(), utf8.str().data(), utf8.str().size());
-  return true;
+// A PIN's UTF-8 form as the library takes it; false when it does not fit `limit`
+// bytes with its terminator.
+bool PinForLibrary(std::wstring_view pin, size_t limit, secrets::SecretString& utf8) {
+  platform::WideToUtf8(pin, utf8);
+  return utf8.size() + 1 <= limit;
 }
 
 }  // namespace
@@ -162,31 +159,35 @@ ULONG CFPDev::GetPINInfo(bool& isDefault, ULONG& maxRetries, ULONG& remaining) {
   return rc;
 }
 
-ULONG CFPDev::VerifyPIN(const std::wstring& pin, ULONG& retryCount) {
+ULONG CFPDev::VerifyPIN(std::wstring_view pin, ULONG& retryCount) {
   if (ULONG rc = CheckSession(); rc != SAR_OK) return rc;
-  SecureBuffer<32> buffer;
-  if (!FillPin(pin, buffer)) return SAR_PIN_LEN_RANGE;
+  secrets::SecretString buffer;
+  if (!PinForLibrary(pin, 32, buffer)) return SAR_PIN_LEN_RANGE;
   if (funcList_->SKF_VerifyPIN == nullptr) return SAR_NOTSUPPORTYETERR;
   retryCount = 0;
   return funcList_->SKF_VerifyPIN(application_, SKF_USER_TYPE, buffer.data(), &retryCount);
 }
 
-ULONG CFPDev::ChangePIN(const std::wstring& oldPin, const std::wstring& newPin, ULONG& retryCount) {
+ULONG CFPDev::ChangePIN(std::wstring_view oldPin, std::wstring_view newPin, ULONG& retryCount) {
   if (ULONG rc = CheckSession(); rc != SAR_OK) return rc;
-  SecureBuffer<20> oldBuffer;
-  SecureBuffer<20> newBuffer;
-  if (!FillPin(oldPin, oldBuffer) || !FillPin(newPin, newBuffer)) return SAR_PIN_LEN_RANGE;
+  secrets::SecretString oldBuffer;
+  secrets::SecretString newBuffer;
+  if (!PinForLibrary(oldPin, 20, oldBuffer) || !PinForLibrary(newPin, 20, newBuffer)) {
+    return SAR_PIN_LEN_RANGE;
+  }
   if (funcList_->SKF_ChangePIN == nullptr) return SAR_NOTSUPPORTYETERR;
   return funcList_->SKF_ChangePIN(application_, SKF_USER_TYPE, oldBuffer.data(), newBuffer.data(),
                                   &retryCount);
 }
 
-ULONG CFPDev::UnblockPIN(const std::wstring& adminPin, const std::wstring& newUserPin,
+ULONG CFPDev::UnblockPIN(std::wstring_view adminPin, std::wstring_view newUserPin,
                          ULONG& retryCount) {
   if (ULONG rc = CheckSession(); rc != SAR_OK) return rc;
-  SecureBuffer<20> adminBuffer;
-  SecureBuffer<20> userBuffer;
-  if (!FillPin(adminPin, adminBuffer) || !FillPin(newUserPin, userBuffer)) return SAR_PIN_LEN_RANGE;
+  secrets::SecretString adminBuffer;
+  secrets::SecretString userBuffer;
+  if (!PinForLibrary(adminPin, 20, adminBuffer) || !PinForLibrary(newUserPin, 20, userBuffer)) {
+    return SAR_PIN_LEN_RANGE;
+  }
   if (funcList_->SKF_UnblockPIN == nullptr) return SAR_NOTSUPPORTYETERR;
   return funcList_->SKF_UnblockPIN(application_, adminBuffer.data(), userBuffer.data(),
                                    &retryCount);

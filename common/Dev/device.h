@@ -8,6 +8,7 @@
 
 #include <cstdint>
 #include <string>
+#include <string_view>
 #include <vector>
 
 #include "common/Dev/DevCodes.h"
@@ -43,13 +44,13 @@ class CFPDev {
   ULONG GetPINInfo(bool& isDefault, ULONG& maxRetries, ULONG& remaining);
   /// PINs whose UTF-8 form with terminator exceeds 32 bytes are refused with
   /// SAR_PIN_LEN_RANGE before the library is called.
-  ULONG VerifyPIN(const std::wstring& pin, ULONG& retryCount);
+  ULONG VerifyPIN(std::wstring_view pin, ULONG& retryCount);
   /// Each PIN's UTF-8 form with terminator must fit 20 bytes, else SAR_PIN_LEN_RANGE.
-  ULONG ChangePIN(const std::wstring& oldPin, const std::wstring& newPin, ULONG& retryCount);
+  ULONG ChangePIN(std::wstring_view oldPin, std::wstring_view newPin, ULONG& retryCount);
   /// Sets a new user PIN with a full counter, allowed by the administrator PIN; the user
   /// PIN need not be locked. `retryCount` receives the administrator PIN's tries left.
   /// The same 20-byte bound as ChangePIN.
-  ULONG UnblockPIN(const std::wstring& adminPin, const std::wstring& newUserPin, ULONG& retryCount);
+  ULONG UnblockPIN(std::wstring_view adminPin, std::wstring_view newUserPin, ULONG& retryCount);
   ULONG ExportPublicKey(ECCPUBLICKEYBLOB& blob);
 
   // Fingerprint operations. They do not check the session state: callers connect first.
@@ -72,7 +73,7 @@ class CFPDev {
   // Mnemonic key pair in container "DEFAULT".
   /// On success `mnemonicOut` receives the words; on failure it is left untouched.
   ULONG Mnemonic_GenECCKeyPair(std::wstring& mnemonicOut, ECCPUBLICKEYBLOB& blob);
-  ULONG Mnemonic_RecoverECCKeyPair(const std::wstring& mnemonic, ECCPUBLICKEYBLOB& blob);
+  ULONG Mnemonic_RecoverECCKeyPair(std::wstring_view mnemonic, ECCPUBLICKEYBLOB& blob);
 
   // Session keys, with the standard's functions only.
   /// Imports an SM4 key that `cipherBlob` (the standard's ECCCIPHERBLOB bytes) holds

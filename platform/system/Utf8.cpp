@@ -11,7 +11,9 @@ bool IsScalar(char32_t c) {
   return c <= 0x10FFFF && (c < 0xD800 || c > 0xDFFF);
 }
 
-void AppendUtf8(std::string& out, char32_t c) {
+// Out is a plain string or a secret one: both take characters with +=.
+template <typename Out>
+void AppendUtf8(Out& out, char32_t c) {
   if (!IsScalar(c)) c = kReplacement;
   if (c < 0x80) {
     out += static_cast<char>(c);
@@ -74,6 +76,13 @@ std::string WideToUtf8(std::wstring_view text) {
   out.reserve(text.size());
   for (wchar_t wc : text) AppendUtf8(out, static_cast<char32_t>(wc));
   return out;
+}
+
+void WideToUtf8(std::wstring_view text, secrets::SecretString& out) {
+  out.clear();
+  // At most four bytes a character: the string never moves while it is filled.
+  out.Reserve(text.size() * 4);
+  for (wchar_t wc : text) AppendUtf8(out, static_cast<char32_t>(wc));
 }
 
 std::wstring Utf8ToWide(std::string_view text) {

@@ -6,9 +6,13 @@
 #include <string>
 #include <string_view>
 
+#include "common/Secrets/SecretString.h"
+
 namespace platform {
 
 std::string WideToUtf8(std::wstring_view text);
+/// The same for a PIN or words, into a string that wipes itself.
+void WideToUtf8(std::wstring_view text, secrets::SecretString& out);
 std::wstring Utf8ToWide(std::string_view text);
 
 /// Decodes at most `size` bytes, stopping at the first zero byte: for fixed-size

@@ -5,8 +5,6 @@
 #include <QPainter>
 #include <QPointer>
 
-#include <string.h>
-
 #include "Accessibility.h"
 #include "Attributes.h"
 #include "ControlView.h"
@@ -16,6 +14,7 @@
 #include "SecretText.h"
 #include "WindowHost.h"
 #include "WindowImplBase.h"
+#include "common/Secrets/Wipe.h"
 
 namespace toolkit {
 namespace {
@@ -71,7 +70,7 @@ CEditUI::~CEditUI() {
 
 void CEditUI::WipePassword() {
   if (!m_bPassword) return;
-  explicit_bzero(m_sText.data(), m_sText.size() * sizeof(wchar_t));
+  secrets::Wipe(m_sText.data(), m_sText.size() * sizeof(wchar_t));
   if (m_pLine) {
     QString shown = m_pLine->text();  // shares the editor's own buffer
     WipeInPlace(shown);
@@ -106,6 +105,27 @@ void CEditUI::MakeLineEdit() {
 
 std::wstring CEditUI::GetText() const {
   return m_pLine ? m_pLine->text().toStdWString() : m_sText;
+}
+
+// The same characters as GetText() gives (UTF-16 pairs joined, a lone surrogate as
+// U+FFFD), read from the editor's own buffer, which the QString shares.
+secrets::SecretWString CEditUI::GetSecretText() const {
+  if (!m_pLine) return secrets::SecretWString(m_sText);
+  const QString shown = m_pLine->text();
+  secrets::SecretWString text;
+  text.Reserve(static_cast<size_t>(shown.size()));
+  for (qsizetype i = 0; i < shown.size(); ++i) {
+    const QChar c = shown.at(i);
+    if (c.isHighSurrogate() && i + 1 < shown.size() && shown.at(i + 1).isLowSurrogate()) {
+      text.push_back(static_cast<wchar_t>(QChar::surrogateToUcs4(c, shown.at(i + 1))));
+      ++i;
+    } else if (c.isSurrogate()) {
+      text.push_back(static_cast<wchar_t>(QChar::ReplacementCharacter));
+    } else {
+      text.push_back(static_cast<wchar_t>(c.unicode()));
+    }
+  }
+  return text;
 }
 
 void CEditUI::SetText(const std::wstring& text) {

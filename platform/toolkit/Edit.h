@@ -10,6 +10,7 @@
 #include <optional>
 
 #include "Control.h"
+#include "common/Secrets/SecretString.h"
 
 class QLineEdit;
 
@@ -22,6 +23,9 @@ class CEditUI : public CControlUI {
   std::wstring GetClass() const override { return L"Edit"; }
 
   std::wstring GetText() const override;
+  // The text for a PIN field: taken from the editor into a string that wipes itself,
+  // with no plain copy on the way.
+  secrets::SecretWString GetSecretText() const;
   void SetText(const std::wstring& text) override;
   // A grey prompt drawn while the field is empty; it is never part of the text.
   std::wstring GetPromptText() const;

@@ -1,6 +1,6 @@
 #include "SecretText.h"
 
-#include <string.h>
+#include "common/Secrets/Wipe.h"
 
 namespace toolkit {
 
@@ -8,15 +8,15 @@ namespace toolkit {
 // Static text (literals) is read-only and never a secret, so it is left alone.
 void WipeInPlace(QString& text) {
   if (!text.isEmpty() && text.data_ptr().isMutable()) {
-    explicit_bzero(const_cast<QChar*>(text.constData()),
-                   static_cast<size_t>(text.size()) * sizeof(QChar));
+    secrets::Wipe(const_cast<QChar*>(text.constData()),
+                  static_cast<size_t>(text.size()) * sizeof(QChar));
   }
   text.clear();
 }
 
 void WipeInPlace(QByteArray& bytes) {
   if (!bytes.isEmpty() && bytes.data_ptr().isMutable()) {
-    explicit_bzero(const_cast<char*>(bytes.constData()), static_cast<size_t>(bytes.size()));
+    secrets::Wipe(const_cast<char*>(bytes.constData()), static_cast<size_t>(bytes.size()));
   }
   bytes.clear();
 }

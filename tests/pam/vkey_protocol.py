@@ -5,9 +5,9 @@ import struct
 
 MAGIC = 0x59454B56
 
-OP = dict(ListKeys=1, VerifyPin=11, ChangePin=12, FpRegister=32, EnrollBegin=41,
+OP = dict(ListKeys=1, ChangePin=12, FpRegister=32, EnrollBegin=41,
           EnrollCapture=42, EnrollCommit=43, EnumEnrollments=46, Touch=65, Lift=66,
-          TokenLogin=100, LoginProof=150, LoginPublicKey=151)
+          TokenLogin=100, TokenRelease=102, LoginProof=150, LoginPublicKey=151)
 
 MORE_DATA = 0x00090001
 FP_ATTR_CRYPTO = 0x1
@@ -89,6 +89,6 @@ def enrol_crypto_finger(token, control, serial, pin, record_id, name, finger, to
 
 
 def verify_pin(token, serial, pin):
-    """A right PIN, which also ends the key's run of failed matches."""
-    code, _ = token.call("VerifyPin", s16(serial) + s16(pin))
+    """A right PIN, which also ends the key's run of failed matches: a login, let go."""
+    code, _ = token.call("TokenRelease", login(token, serial, pin))
     assert code == 0, hex(code)

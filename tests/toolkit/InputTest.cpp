@@ -163,6 +163,20 @@ TEST_F(InputTest, PasswordEditWipesItsTextWhenReplacedAndWhenItGoes) {
   EXPECT_EQ(second, QString(6, QChar(0)));
 }
 
+// A PIN field's text as a secret: the same characters GetText() gives (UTF-16 pairs
+// joined, a lone surrogate replaced).
+TEST_F(InputTest, PasswordEditGivesItsTextAsTheSameSecret) {
+  auto* edit = static_cast<CEditUI*>(Find(L"edit"));
+  edit->SetPasswordMode(true);
+  const QString texts[] = {QStringLiteral("Abc123"), QString::fromUcs4(U"\U0001F600pin9"),
+                           QString(QChar(0xD83D)) + QStringLiteral("x"), QString()};
+  for (const QString& text : texts) {
+    SCOPED_TRACE(text.toStdString());
+    edit->GetLineEdit()->setText(text);
+    EXPECT_EQ(edit->GetSecretText().view(), edit->GetText());
+  }
+}
+
 // An edit on a page not shown yet has no editor; what is set on it before is all there
 // when its page comes on screen, and typing then reaches it.
 TEST(LateEditorTest, EditOfAHiddenPageGetsEverySettingWhenShown) {

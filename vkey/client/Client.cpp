@@ -246,7 +246,17 @@ uint32_t Client::getPinInfo(std::string_view serial, PinInfo& info) {
 uint32_t Client::verifyPin(std::string_view serial, std::string_view pin, uint32_t& remaining) {
   Writer w = withSerial(serial);
   w.str(pin);
-  return run(Op::VerifyPin, w, [&](Reader& r) { remaining = r.u32(); });
+  uint64_t login = 0;
+  const uint32_t code = run(Op::TokenLogin, w, [&](Reader& r) {
+    remaining = r.u32();
+    login = proto::readId(r);
+  });
+  if (login != 0) {
+    Writer release;
+    proto::writeId(release, login);
+    run(Op::TokenRelease, release);
+  }
+  return code;
 }
 
 uint32_t Client::changePin(std::string_view serial, std::string_view oldPin,

@@ -77,6 +77,8 @@ class Client {
   // Accepts a serial or a device-interface name (letter case ignored).
   uint32_t resolveKey(std::string_view name, std::string& serial);
   uint32_t getPinInfo(std::string_view serial, PinInfo& info);
+  // Checks the user PIN as a program does: a login (spending a try when it is wrong)
+  // that is let go at once.
   uint32_t verifyPin(std::string_view serial, std::string_view pin, uint32_t& remaining);
   uint32_t changePin(std::string_view serial, std::string_view oldPin, std::string_view newPin,
                      uint32_t& remaining);

@@ -6,6 +6,8 @@
 
 #include <algorithm>
 
+#include "common/Secrets/Wipe.h"
+
 namespace vkey::bip39 {
 namespace {
 
@@ -45,7 +47,7 @@ std::string EntropyToPhrase(std::span<const uint8_t> entropy) {
     if (w) phrase += ' ';
     phrase += EnglishWords()[index];
   }
-  OPENSSL_cleanse(bits.data(), bits.size());
+  secrets::Wipe(bits.data(), bits.size());
   return phrase;
 }
 
@@ -88,9 +90,9 @@ std::optional<std::string> NormalizePhrase(std::string_view text, size_t wordCou
   SHA256(bits.data(), entropyBytes, hash.data());
   const uint8_t mask = static_cast<uint8_t>(0xFF << (8 - checksumBits));
   const bool checksumOk = (bits[entropyBytes] & mask) == (hash[0] & mask);
-  OPENSSL_cleanse(bits.data(), bits.size());
+  secrets::Wipe(bits.data(), bits.size());
   if (!checksumOk) {
-    OPENSSL_cleanse(phrase.data(), phrase.size());
+    secrets::Wipe(phrase.data(), phrase.size());
     return std::nullopt;
   }
   return phrase;
@@ -103,7 +105,7 @@ std::array<uint8_t, kSeedBytes> PhraseToSeed(std::string_view phrase, std::strin
   PKCS5_PBKDF2_HMAC(phrase.data(), static_cast<int>(phrase.size()),
                     reinterpret_cast<const unsigned char*>(salt.data()),
                     static_cast<int>(salt.size()), 2048, EVP_sha512(), kSeedBytes, seed.data());
-  OPENSSL_cleanse(salt.data(), salt.size());
+  secrets::Wipe(salt.data(), salt.size());
   return seed;
 }
 

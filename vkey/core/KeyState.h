@@ -2,14 +2,13 @@
 #ifndef VKEY_CORE_KEYSTATE_H
 #define VKEY_CORE_KEYSTATE_H
 
-#include <openssl/crypto.h>
-
 #include <array>
 #include <cstdint>
 #include <string>
 #include <string_view>
 #include <vector>
 
+#include "common/Secrets/Wipe.h"
 #include "vkey/core/PinHash.h"
 
 namespace vkey {
@@ -79,11 +78,11 @@ struct KeyState {
   KeyState(const KeyState&) = default;
   KeyState& operator=(const KeyState&) = default;
   ~KeyState() {
-    OPENSSL_cleanse(privateKey.data(), privateKey.size());
-    OPENSSL_cleanse(loginPrivateKey.data(), loginPrivateKey.size());
-    OPENSSL_cleanse(pin.hash.data(), pin.hash.size());
-    OPENSSL_cleanse(adminPin.hash.data(), adminPin.hash.size());
-    OPENSSL_cleanse(devAuthKey.data(), devAuthKey.size());
+    secrets::Wipe(privateKey.data(), privateKey.size());
+    secrets::Wipe(loginPrivateKey.data(), loginPrivateKey.size());
+    secrets::Wipe(pin.hash.data(), pin.hash.size());
+    secrets::Wipe(adminPin.hash.data(), adminPin.hash.size());
+    secrets::Wipe(devAuthKey.data(), devAuthKey.size());
   }
 };
 

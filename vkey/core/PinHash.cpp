@@ -4,6 +4,8 @@
 #include <openssl/evp.h>
 #include <openssl/rand.h>
 
+#include "common/Secrets/Wipe.h"
+
 namespace vkey {
 namespace {
 
@@ -27,7 +29,7 @@ bool PinMatches(std::string_view pin, const PinHash& stored) {
   const bool derived = Derive(pin, stored.salt, stored.iterations, &candidate);
   const bool equal =
       derived && CRYPTO_memcmp(candidate.data(), stored.hash.data(), candidate.size()) == 0;
-  OPENSSL_cleanse(candidate.data(), candidate.size());
+  secrets::Wipe(candidate.data(), candidate.size());
   return equal;
 }
 

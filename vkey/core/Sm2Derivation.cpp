@@ -9,6 +9,9 @@
 
 #include <memory>
 
+#include "common/Crypto/OpenSslOwners.h"
+#include "common/Secrets/Wipe.h"
+
 namespace vkey::sm2 {
 namespace {
 
@@ -16,22 +19,10 @@ constexpr char kHmacKey[] = "SM2 seed";
 // The loop ends with probability 1 - 2^-256 per round; a bound keeps it finite.
 constexpr int kMaxRounds = 1000;
 
-struct BnFree {
-  void operator()(BIGNUM* bn) const { BN_clear_free(bn); }
-};
-struct GroupFree {
-  void operator()(EC_GROUP* g) const { EC_GROUP_free(g); }
-};
-struct PointFree {
-  void operator()(EC_POINT* p) const { EC_POINT_free(p); }
-};
-struct CtxFree {
-  void operator()(BN_CTX* c) const { BN_CTX_free(c); }
-};
-using Bn = std::unique_ptr<BIGNUM, BnFree>;
-using Group = std::unique_ptr<EC_GROUP, GroupFree>;
-using Point = std::unique_ptr<EC_POINT, PointFree>;
-using Ctx = std::unique_ptr<BN_CTX, CtxFree>;
+using ossl::Bn;
+using ossl::Group;
+using ossl::Point;
+using Ctx = ossl::BnCtx;
 
 Group Sm2Group() {
   return Group(EC_GROUP_new_by_curve_name(NID_sm2));
@@ -75,9 +66,9 @@ bool DerivePrivateKey(std::span<const uint8_t> seed, Scalar* privateKey) {
     data = mac;
     input = data;
   }
-  OPENSSL_cleanse(data.data(), data.size());
-  OPENSSL_cleanse(mac.data(), mac.size());
-  if (!ok) OPENSSL_cleanse(privateKey->data(), privateKey->size());
+  secrets::Wipe(data.data(), data.size());
+  secrets::Wipe(mac.data(), mac.size());
+  if (!ok) secrets::Wipe(privateKey->data(), privateKey->size());
   return ok;
 }
 

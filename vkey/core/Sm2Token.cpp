@@ -11,28 +11,24 @@
 #include <cstring>
 #include <memory>
 
+#include "common/Crypto/OpenSslOwners.h"
+#include "common/Secrets/Wipe.h"
+
 namespace vkey::sm2 {
 
 namespace {
 
-template <auto Free>
-struct Deleter {
-  template <typename T>
-  void operator()(T* p) const {
-    Free(p);
-  }
-};
-using Pkey = std::unique_ptr<EVP_PKEY, Deleter<EVP_PKEY_free>>;
-using PkeyCtx = std::unique_ptr<EVP_PKEY_CTX, Deleter<EVP_PKEY_CTX_free>>;
-using Bn = std::unique_ptr<BIGNUM, Deleter<BN_clear_free>>;
-using ParamBld = std::unique_ptr<OSSL_PARAM_BLD, Deleter<OSSL_PARAM_BLD_free>>;
-using Params = std::unique_ptr<OSSL_PARAM, Deleter<OSSL_PARAM_free>>;
-using Sig = std::unique_ptr<ECDSA_SIG, Deleter<ECDSA_SIG_free>>;
-using Group = std::unique_ptr<EC_GROUP, Deleter<EC_GROUP_free>>;
-using Point = std::unique_ptr<EC_POINT, Deleter<EC_POINT_free>>;
-using BnCtx = std::unique_ptr<BN_CTX, Deleter<BN_CTX_free>>;
-using Asn1Int = std::unique_ptr<ASN1_INTEGER, Deleter<ASN1_INTEGER_free>>;
-using Asn1Octets = std::unique_ptr<ASN1_OCTET_STRING, Deleter<ASN1_OCTET_STRING_free>>;
+using ossl::Asn1Int;
+using ossl::Asn1Octets;
+using ossl::Bn;
+using ossl::BnCtx;
+using ossl::Group;
+using ossl::ParamBld;
+using ossl::Params;
+using ossl::Pkey;
+using ossl::PkeyCtx;
+using ossl::Point;
+using ossl::Sig;
 
 constexpr size_t kField = 64;  // a coordinate's field in the blobs
 
@@ -190,7 +186,7 @@ bool Decrypt(const Scalar& d, const Ciphertext& c, std::vector<uint8_t>* plain) 
   }
   plain->assign(outLen, 0);
   if (EVP_PKEY_decrypt(ctx.get(), plain->data(), &outLen, der.data(), der.size()) != 1) {
-    OPENSSL_cleanse(plain->data(), plain->size());
+    secrets::Wipe(plain->data(), plain->size());
     plain->clear();
     return false;
   }

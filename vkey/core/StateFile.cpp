@@ -12,6 +12,7 @@
 #include <set>
 #include <vector>
 
+#include "common/Secrets/Wipe.h"
 #include "vkey/core/SetAside.h"
 #include "vkey/core/Sm2Derivation.h"
 #include "vkey/core/VirtualKey.h"
@@ -52,7 +53,7 @@ class Fd {
 // Wipes a string that held key material when it goes out of scope.
 struct WipeOnExit {
   std::string& text;
-  ~WipeOnExit() { OPENSSL_cleanse(text.data(), text.size()); }
+  ~WipeOnExit() { secrets::Wipe(text.data(), text.size()); }
 };
 
 std::string Hex(const uint8_t* data, size_t size) {
@@ -252,7 +253,7 @@ std::string SerializeState(const KeyState& s) {
   if (s.hasKeyPair) {
     std::string key = Hex(s.privateKey.data(), s.privateKey.size());
     text += key;
-    OPENSSL_cleanse(key.data(), key.size());
+    secrets::Wipe(key.data(), key.size());
   } else {
     text += "-";
   }
@@ -262,7 +263,7 @@ std::string SerializeState(const KeyState& s) {
     text += "login_key ";
     text += key;
     text += "\n";
-    OPENSSL_cleanse(key.data(), key.size());
+    secrets::Wipe(key.data(), key.size());
   }
   if (s.devAuthFailures != 0) {
     text += "dev_auth_failures " + std::to_string(s.devAuthFailures) + "\n";
@@ -369,7 +370,7 @@ LoadResult LoadStateFile(const std::filesystem::path& path, KeyState* out, std::
       text.append(buffer, static_cast<size_t>(n));
       if (text.size() > kMaxStateFileBytes) break;  // ParseState rejects it
     }
-    OPENSSL_cleanse(buffer, sizeof buffer);
+    secrets::Wipe(buffer, sizeof buffer);
     KeyState parsed;
     if (!readOk) {
       *error = std::string("cannot read state file: ") + std::strerror(errno);

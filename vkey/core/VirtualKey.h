@@ -24,6 +24,7 @@
 #include <vector>
 
 #include "common/Dev/SkfApi.h"
+#include "common/Secrets/Wipe.h"
 #include "vkey/core/KeyCodes.h"
 #include "vkey/core/Sm2Token.h"
 
@@ -217,7 +218,7 @@ class VirtualKey {
 
   // ---- SM2 key pair ---------------------------------------------------------------------
   // New key pair from 16 random bytes; *words receives the 12 words, single-spaced.
-  // The caller wipes *words (OPENSSL_cleanse) once it has passed them on.
+  // The caller wipes *words (secrets::Wipe) once it has passed them on.
   uint32_t GenerateKeyPair(std::string* words, ECCPUBLICKEYBLOB* blob);
   // Key pair from words separated by runs of spaces, CR or LF, any letter case.
   // SAR_INDATAERR for an unknown word, a wrong count or a wrong checksum; nothing changes.

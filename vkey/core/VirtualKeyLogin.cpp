@@ -1,7 +1,7 @@
 // Login proofs: a touch matched against one user's login records, answered with a
 // signature of the key's login key that a verifier checks against its registration.
-#include <openssl/crypto.h>
 
+#include "common/Secrets/Wipe.h"
 #include "vkey/core/DigestStream.h"
 #include "vkey/core/Sensor.h"
 #include "vkey/core/VirtualKeyInternal.h"
@@ -12,7 +12,7 @@ namespace {
 
 struct LoginKeyCopy {
   sm2::Scalar d{};
-  ~LoginKeyCopy() { OPENSSL_cleanse(d.data(), d.size()); }
+  ~LoginKeyCopy() { secrets::Wipe(d.data(), d.size()); }
 };
 
 bool IsLoginRecordOf(const StoredRecord& record, std::string_view identity) {

@@ -4,6 +4,7 @@
 
 #include <cstring>
 
+#include "common/Secrets/Wipe.h"
 #include "vkey/core/Bip39.h"
 #include "vkey/core/KeyState.h"
 #include "vkey/core/Sm2Derivation.h"
@@ -31,7 +32,7 @@ uint32_t VirtualKey::StoreKeyPair(std::span<const uint8_t> seed, ECCPUBLICKEYBLO
   sm2::Scalar x{};
   sm2::Scalar y{};
   if (!sm2::DerivePrivateKey(seed, &d) || !sm2::PublicKey(d, &x, &y)) {
-    OPENSSL_cleanse(d.data(), d.size());
+    secrets::Wipe(d.data(), d.size());
     return SAR_FAIL;
   }
   std::lock_guard lock(mutex_);
@@ -40,7 +41,7 @@ uint32_t VirtualKey::StoreKeyPair(std::span<const uint8_t> seed, ECCPUBLICKEYBLO
   next->privateKey = d;
   next->publicX = x;
   next->publicY = y;
-  OPENSSL_cleanse(d.data(), d.size());
+  secrets::Wipe(d.data(), d.size());
   const uint32_t rc = CommitLocked(std::move(next));
   if (rc == SAR_OK && blob) FillBlob(*state_, blob);
   return rc;
@@ -50,14 +51,14 @@ uint32_t VirtualKey::GenerateKeyPair(std::string* words, ECCPUBLICKEYBLOB* blob)
   std::array<uint8_t, kEntropyBytes> entropy{};
   if (RAND_bytes(entropy.data(), static_cast<int>(entropy.size())) != 1) return SAR_GENRANDERR;
   std::string phrase = bip39::EntropyToPhrase(entropy);
-  OPENSSL_cleanse(entropy.data(), entropy.size());
+  secrets::Wipe(entropy.data(), entropy.size());
   std::array<uint8_t, bip39::kSeedBytes> seed = bip39::PhraseToSeed(phrase);
   const uint32_t rc = StoreKeyPair(seed, blob);
-  OPENSSL_cleanse(seed.data(), seed.size());
+  secrets::Wipe(seed.data(), seed.size());
   if (rc == SAR_OK) {
     words->swap(phrase);
   }
-  OPENSSL_cleanse(phrase.data(), phrase.size());
+  secrets::Wipe(phrase.data(), phrase.size());
   return rc;
 }
 
@@ -65,9 +66,9 @@ uint32_t VirtualKey::RecoverKeyPair(std::string_view words, ECCPUBLICKEYBLOB* bl
   std::optional<std::string> phrase = bip39::NormalizePhrase(words, kPhraseWords);
   if (!phrase) return SAR_INDATAERR;
   std::array<uint8_t, bip39::kSeedBytes> seed = bip39::PhraseToSeed(*phrase);
-  OPENSSL_cleanse(phrase->data(), phrase->size());
+  secrets::Wipe(phrase->data(), phrase->size());
   const uint32_t rc = StoreKeyPair(seed, blob);
-  OPENSSL_cleanse(seed.data(), seed.size());
+  secrets::Wipe(seed.data(), seed.size());
   return rc;
 }
 

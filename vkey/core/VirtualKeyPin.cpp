@@ -1,7 +1,7 @@
 // The user PIN: info, verify and change, with a retry counter lowered on disk before
 // the PIN is checked.
-#include <openssl/crypto.h>
 
+#include "common/Secrets/Wipe.h"
 #include "vkey/core/KeyState.h"
 #include "vkey/core/VirtualKey.h"
 #include "vkey/core/VirtualKeyInternal.h"
@@ -66,7 +66,7 @@ uint32_t VirtualKey::SpendAttempt(std::string_view pin, uint32_t KeyState::*retr
 
   // The slow hashes run without the lock so other calls are not held up.
   const bool matches = pin.size() <= kMaxHashedPinBytes && PinMatches(pin, hash);
-  OPENSSL_cleanse(hash.hash.data(), hash.hash.size());
+  secrets::Wipe(hash.hash.data(), hash.hash.size());
   PinHash replacementHash;
   if (matches && replacement && !HashPin(*replacement, &replacementHash)) return SAR_FAIL;
 
@@ -78,7 +78,7 @@ uint32_t VirtualKey::SpendAttempt(std::string_view pin, uint32_t KeyState::*retr
   auto next = CopyStateLocked();
   (*next).*retries = maxRetries;
   onMatch(*next, replacementHash);
-  OPENSSL_cleanse(replacementHash.hash.data(), replacementHash.hash.size());
+  secrets::Wipe(replacementHash.hash.data(), replacementHash.hash.size());
   const uint32_t rc = CommitLocked(std::move(next));
   left = (*state_).*retries;
   return rc;

@@ -5,6 +5,7 @@
 #include <algorithm>
 #include <cstring>
 
+#include "common/Secrets/Wipe.h"
 #include "vkey/core/KeyState.h"
 #include "vkey/core/Sm4Stream.h"
 #include "vkey/core/StateFile.h"
@@ -17,7 +18,7 @@ namespace {
 // A copy of the private key that is wiped when it goes.
 struct PrivateKeyCopy {
   sm2::Scalar d{};
-  ~PrivateKeyCopy() { OPENSSL_cleanse(d.data(), d.size()); }
+  ~PrivateKeyCopy() { secrets::Wipe(d.data(), d.size()); }
 };
 
 }  // namespace
@@ -71,7 +72,7 @@ uint32_t VirtualKey::AuthenticateDevice(std::span<const uint8_t> challenge,
     key = state_->devAuthKey;
   }
   std::unique_ptr<Sm4Stream> sm4 = Sm4Stream::Start(true, Sm4Mode::Ecb, key, {}, false);
-  OPENSSL_cleanse(key.data(), key.size());
+  secrets::Wipe(key.data(), key.size());
   std::vector<uint8_t> expected;
   const bool right = sm4 && sm4->Update(challenge, &expected) == Sm4Stream::Result::Ok &&
                      sm4->Final(&expected) == Sm4Stream::Result::Ok &&
@@ -117,7 +118,7 @@ size_t VirtualKey::StoredBytes() const {
   std::lock_guard lock(mutex_);
   std::string text = SerializeState(*state_);
   const size_t size = text.size();
-  OPENSSL_cleanse(text.data(), text.size());
+  secrets::Wipe(text.data(), text.size());
   return size;
 }
 

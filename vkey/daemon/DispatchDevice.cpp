@@ -1,10 +1,9 @@
 // Device access: the requests behind the key library's entries.
-#include <string.h>
-
 #include <algorithm>
 #include <cstring>
 #include <thread>
 
+#include "common/Secrets/Wipe.h"
 #include "vkey/daemon/Dispatcher.h"
 #include "vkey/protocol/TokenOps.h"
 
@@ -13,11 +12,6 @@ namespace vkey::daemon {
 using namespace proto;
 
 namespace {
-
-// Secrets leave no copy behind in the daemon's memory.
-void wipe(std::string& s) {
-  if (!s.empty()) ::explicit_bzero(s.data(), s.size());
-}
 
 // X then Y, each the low 32 bytes of its right-aligned 64-byte field.
 void writePublicKey(Writer& w, const ECCPUBLICKEYBLOB& blob) {
@@ -77,7 +71,7 @@ bool Dispatcher::pinInfo(Reader& r, Writer& w, PinInfoCall call) {
 
 bool Dispatcher::pinCheck(Reader& r, Writer& w, PinCheckCall call) {
   const std::string serial = r.str(kMaxSerial);
-  std::string pin = r.str(kMaxPin);
+  const secrets::SecretString pin = r.secret(kMaxPin);
   const bool ok = r.finish();
   VirtualKey* key = ok ? keyFor(serial, true, w) : nullptr;
   if (key) {
@@ -85,14 +79,13 @@ bool Dispatcher::pinCheck(Reader& r, Writer& w, PinCheckCall call) {
     w.u32((key->*call)(pin, &left));
     w.u32(left);
   }
-  wipe(pin);
   return ok;
 }
 
 bool Dispatcher::pinReplace(Reader& r, Writer& w, PinReplaceCall call) {
   const std::string serial = r.str(kMaxSerial);
-  std::string oldPin = r.str(kMaxPin);
-  std::string newPin = r.str(kMaxPin);
+  const secrets::SecretString oldPin = r.secret(kMaxPin);
+  const secrets::SecretString newPin = r.secret(kMaxPin);
   const bool ok = r.finish();
   VirtualKey* key = ok ? keyFor(serial, true, w) : nullptr;
   if (key) {
@@ -100,8 +93,6 @@ bool Dispatcher::pinReplace(Reader& r, Writer& w, PinReplaceCall call) {
     w.u32((key->*call)(oldPin, newPin, &left));
     w.u32(left);
   }
-  wipe(oldPin);
-  wipe(newPin);
   return ok;
 }
 
@@ -133,13 +124,13 @@ bool Dispatcher::genKeyPair(Reader& r, Writer& w, CallerId caller) {
     writePublicKey(w, blob);
     w.str(words);
   }
-  wipe(words);
+  secrets::Wipe(words);
   return true;
 }
 
 bool Dispatcher::recoverKeyPair(Reader& r, Writer& w, CallerId caller) {
   const std::string serial = r.str(kMaxSerial);
-  std::string words = r.str(kMaxMnemonic);
+  const secrets::SecretString words = r.secret(kMaxMnemonic);
   const uint64_t login = readId(r);
   const bool ok = r.finish();
   VirtualKey* key = ok ? keyInUserState(serial, login, caller, w) : nullptr;
@@ -149,7 +140,6 @@ bool Dispatcher::recoverKeyPair(Reader& r, Writer& w, CallerId caller) {
     w.u32(code);
     if (code == SAR_OK) writePublicKey(w, blob);
   }
-  wipe(words);
   return ok;
 }
 

@@ -4,163 +4,215 @@ namespace vkey::daemon {
 
 using proto::Op;
 
+// What each op of the device family runs; the daemon's half of the op list.
+template <>
+bool Dispatcher::serve<Op::ListKeys>(Reader& r, Writer& w, const Caller&) {
+  return listKeys(r, w);
+}
+
+template <>
+bool Dispatcher::serve<Op::ResolveKey>(Reader& r, Writer& w, const Caller&) {
+  return resolveKey(r, w);
+}
+
+template <>
+bool Dispatcher::serve<Op::GetPinInfo>(Reader& r, Writer& w, const Caller&) {
+  return pinInfo(r, w, &VirtualKey::GetPinInfo);
+}
+
+template <>
+bool Dispatcher::serve<Op::ChangePin>(Reader& r, Writer& w, const Caller&) {
+  return pinReplace(r, w, &VirtualKey::ChangePin);
+}
+
+template <>
+bool Dispatcher::serve<Op::ExportPublicKey>(Reader& r, Writer& w, const Caller&) {
+  return exportPublicKey(r, w);
+}
+
+template <>
+bool Dispatcher::serve<Op::GenKeyPair>(Reader& r, Writer& w, const Caller& caller) {
+  return genKeyPair(r, w, caller.id);
+}
+
+template <>
+bool Dispatcher::serve<Op::RecoverKeyPair>(Reader& r, Writer& w, const Caller& caller) {
+  return recoverKeyPair(r, w, caller.id);
+}
+
+template <>
+bool Dispatcher::serve<Op::FpGetInfo>(Reader& r, Writer& w, const Caller&) {
+  return fpGetInfo(r, w);
+}
+
+template <>
+bool Dispatcher::serve<Op::FpSetAttr>(Reader& r, Writer& w, const Caller& caller) {
+  return fpSetAttr(r, w, caller.id);
+}
+
+template <>
+bool Dispatcher::serve<Op::FpRegister>(Reader& r, Writer& w, const Caller& caller) {
+  return fpRegister(r, w, caller.id);
+}
+
+template <>
+bool Dispatcher::serve<Op::FpStopRegister>(Reader& r, Writer& w, const Caller&) {
+  return fpStopRegister(r, w);
+}
+
+template <>
+bool Dispatcher::serve<Op::FpGetStatus>(Reader& r, Writer& w, const Caller&) {
+  return fpGetStatus(r, w);
+}
+
+template <>
+bool Dispatcher::serve<Op::FpMatch>(Reader& r, Writer& w, const Caller&) {
+  return fpMatch(r, w);
+}
+
+template <>
+bool Dispatcher::serve<Op::ListUnits>(Reader& r, Writer& w, const Caller&) {
+  return listUnits(r, w);
+}
+
+template <>
+bool Dispatcher::serve<Op::EnrollBegin>(Reader& r, Writer& w, const Caller& caller) {
+  return enrollBegin(r, w, caller);
+}
+
+template <>
+bool Dispatcher::serve<Op::EnrollCapture>(Reader& r, Writer& w, const Caller&) {
+  return enrollCapture(r, w);
+}
+
+template <>
+bool Dispatcher::serve<Op::EnrollCommit>(Reader& r, Writer& w, const Caller& caller) {
+  return enrollCommit(r, w, caller.id);
+}
+
+template <>
+bool Dispatcher::serve<Op::EnrollDiscard>(Reader& r, Writer& w, const Caller&) {
+  return enrollDiscard(r, w);
+}
+
+template <>
+bool Dispatcher::serve<Op::Cancel>(Reader& r, Writer& w, const Caller&) {
+  return cancel(r, w);
+}
+
+template <>
+bool Dispatcher::serve<Op::EnumEnrollments>(Reader& r, Writer& w, const Caller& caller) {
+  return enumEnrollments(r, w, caller);
+}
+
+template <>
+bool Dispatcher::serve<Op::DeleteTemplate>(Reader& r, Writer& w, const Caller& caller) {
+  return deleteTemplate(r, w, caller);
+}
+
+template <>
+bool Dispatcher::serve<Op::ControlUnit>(Reader& r, Writer& w, const Caller& caller) {
+  return controlUnit(r, w, caller.id);
+}
+
+template <>
+bool Dispatcher::serve<Op::Status>(Reader& r, Writer& w, const Caller& caller) {
+  return status(r, w, caller);
+}
+
+template <>
+bool Dispatcher::serve<Op::CreateKey>(Reader& r, Writer& w, const Caller&) {
+  return createKey(r, w);
+}
+
+template <>
+bool Dispatcher::serve<Op::Plug>(Reader& r, Writer& w, const Caller&) {
+  return plug(r, w, true);
+}
+
+template <>
+bool Dispatcher::serve<Op::Unplug>(Reader& r, Writer& w, const Caller&) {
+  return plug(r, w, false);
+}
+
+template <>
+bool Dispatcher::serve<Op::Reset>(Reader& r, Writer& w, const Caller&) {
+  return reset(r, w);
+}
+
+template <>
+bool Dispatcher::serve<Op::Touch>(Reader& r, Writer& w, const Caller&) {
+  return touch(r, w);
+}
+
+template <>
+bool Dispatcher::serve<Op::Lift>(Reader& r, Writer& w, const Caller&) {
+  return lift(r, w);
+}
+
+template <>
+bool Dispatcher::serve<Op::Hello>(Reader& r, Writer& w, const Caller& caller) {
+  return hello(r, w, caller);
+}
+
+template <>
+bool Dispatcher::serve<Op::LoginProof>(Reader& r, Writer& w, const Caller& caller) {
+  return loginProof(r, w, caller);
+}
+
+template <>
+bool Dispatcher::serve<Op::LoginPublicKey>(Reader& r, Writer& w, const Caller&) {
+  return loginPublicKey(r, w);
+}
+
+template <>
+bool Dispatcher::serve<Op::GetAdminPinInfo>(Reader& r, Writer& w, const Caller&) {
+  return pinInfo(r, w, &VirtualKey::GetAdminPinInfo);
+}
+
+template <>
+bool Dispatcher::serve<Op::VerifyAdminPin>(Reader& r, Writer& w, const Caller&) {
+  return pinCheck(r, w, &VirtualKey::VerifyAdminPin);
+}
+
+template <>
+bool Dispatcher::serve<Op::ChangeAdminPin>(Reader& r, Writer& w, const Caller&) {
+  return pinReplace(r, w, &VirtualKey::ChangeAdminPin);
+}
+
+template <>
+bool Dispatcher::serve<Op::UnblockPin>(Reader& r, Writer& w, const Caller&) {
+  return pinReplace(r, w, &VirtualKey::UnblockPin);
+}
+
 std::optional<proto::WipedBytes> Dispatcher::handle(Op op, std::span<const uint8_t> payload,
                                                     const Caller& caller) {
+  if (!proto::isKnownOp(static_cast<uint16_t>(op))) return std::nullopt;
   Reader r(payload);
   Writer w;
-  if (!servedOn(op, caller.side)) {
+  if (!proto::isServedOn(op, caller.side)) {
     w.u32(proto::kNotOnThisSocket);
     return w.take();
   }
   bool wellFormed = false;
+  // The socket server answers Subscribe itself, and Event is never asked.
+#define VKEY_ROUTE_Device(name) wellFormed = serve<Op::name>(r, w, caller);
+#define VKEY_ROUTE_Token(name) wellFormed = tokens_.handle(op, r, w, caller.id);
+#define VKEY_ROUTE_Stream(name)
+#define VKEY_ROUTE(name, number, side, family) \
+  case Op::name:                               \
+    VKEY_ROUTE_##family(name) break;
   switch (op) {
-    case Op::ListKeys:
-      wellFormed = listKeys(r, w);
-      break;
-    case Op::ResolveKey:
-      wellFormed = resolveKey(r, w);
-      break;
-    case Op::GetPinInfo:
-      wellFormed = pinInfo(r, w, &VirtualKey::GetPinInfo);
-      break;
-    case Op::VerifyPin:
-      wellFormed = pinCheck(r, w, &VirtualKey::VerifyPin);
-      break;
-    case Op::ChangePin:
-      wellFormed = pinReplace(r, w, &VirtualKey::ChangePin);
-      break;
-    case Op::ExportPublicKey:
-      wellFormed = exportPublicKey(r, w);
-      break;
-    case Op::GenKeyPair:
-      wellFormed = genKeyPair(r, w, caller.id);
-      break;
-    case Op::RecoverKeyPair:
-      wellFormed = recoverKeyPair(r, w, caller.id);
-      break;
-    case Op::FpGetInfo:
-      wellFormed = fpGetInfo(r, w);
-      break;
-    case Op::FpSetAttr:
-      wellFormed = fpSetAttr(r, w, caller.id);
-      break;
-    case Op::FpRegister:
-      wellFormed = fpRegister(r, w, caller.id);
-      break;
-    case Op::FpStopRegister:
-      wellFormed = fpStopRegister(r, w);
-      break;
-    case Op::FpGetStatus:
-      wellFormed = fpGetStatus(r, w);
-      break;
-    case Op::FpMatch:
-      wellFormed = fpMatch(r, w);
-      break;
-    case Op::ListUnits:
-      wellFormed = listUnits(r, w);
-      break;
-    case Op::EnrollBegin:
-      wellFormed = enrollBegin(r, w, caller);
-      break;
-    case Op::EnrollCapture:
-      wellFormed = enrollCapture(r, w);
-      break;
-    case Op::EnrollCommit:
-      wellFormed = enrollCommit(r, w, caller.id);
-      break;
-    case Op::EnrollDiscard:
-      wellFormed = enrollDiscard(r, w);
-      break;
-    case Op::Cancel:
-      wellFormed = cancel(r, w);
-      break;
-    case Op::EnumEnrollments:
-      wellFormed = enumEnrollments(r, w, caller);
-      break;
-    case Op::DeleteTemplate:
-      wellFormed = deleteTemplate(r, w, caller);
-      break;
-    case Op::ControlUnit:
-      wellFormed = controlUnit(r, w, caller.id);
-      break;
-    case Op::Status:
-      wellFormed = status(r, w, caller);
-      break;
-    case Op::CreateKey:
-      wellFormed = createKey(r, w);
-      break;
-    case Op::Plug:
-      wellFormed = plug(r, w, true);
-      break;
-    case Op::Unplug:
-      wellFormed = plug(r, w, false);
-      break;
-    case Op::Reset:
-      wellFormed = reset(r, w);
-      break;
-    case Op::Touch:
-      wellFormed = touch(r, w);
-      break;
-    case Op::Lift:
-      wellFormed = lift(r, w);
-      break;
-    case Op::TokenLogin:
-    case Op::TokenMatchLogin:
-    case Op::TokenRelease:
-    case Op::TokenSign:
-    case Op::TokenImportSessionKey:
-    case Op::TokenSetSymmKey:
-    case Op::TokenCipherInit:
-    case Op::TokenCipher:
-    case Op::TokenDigestInit:
-    case Op::TokenDigest:
-    case Op::TokenOpenDevice:
-    case Op::TokenRandom:
-    case Op::TokenDevAuth:
-    case Op::TokenChangeDevAuthKey:
-    case Op::TokenLock:
-    case Op::TokenUnlock:
-    case Op::TokenDevInfo:
-    case Op::TokenSetLabel:
-    case Op::TokenVerify:
-    case Op::TokenEncrypt:
-    case Op::TokenContainerType:
-      wellFormed = tokens_.handle(op, r, w, caller.id);
-      break;
-    case Op::Hello:
-      wellFormed = hello(r, w, caller);
-      break;
-    case Op::LoginProof:
-      wellFormed = loginProof(r, w, caller);
-      break;
-    case Op::LoginPublicKey:
-      wellFormed = loginPublicKey(r, w);
-      break;
-    case Op::GetAdminPinInfo:
-      wellFormed = pinInfo(r, w, &VirtualKey::GetAdminPinInfo);
-      break;
-    case Op::VerifyAdminPin:
-      wellFormed = pinCheck(r, w, &VirtualKey::VerifyAdminPin);
-      break;
-    case Op::ChangeAdminPin:
-      wellFormed = pinReplace(r, w, &VirtualKey::ChangeAdminPin);
-      break;
-    case Op::UnblockPin:
-      wellFormed = pinReplace(r, w, &VirtualKey::UnblockPin);
-      break;
-    case Op::Subscribe:
-    case Op::Event:
+    VKEY_PROTOCOL_OPS(VKEY_ROUTE)
     case Op::Invalid:
       break;
   }
+#undef VKEY_ROUTE
+#undef VKEY_ROUTE_Stream
+#undef VKEY_ROUTE_Token
+#undef VKEY_ROUTE_Device
   if (!wellFormed) return std::nullopt;
   return w.take();
-}
-
-bool Dispatcher::servedOn(Op op, proto::SocketSide side) {
-  if (op == Op::Hello || op == Op::Status) return true;
-  // The control side holds nothing for a caller: it only drives the key by hand.
-  return proto::isControlOp(op) == (side == proto::SocketSide::Control);
 }
 
 bool Dispatcher::hello(Reader& r, Writer& w, const Caller& caller) {

@@ -39,6 +39,11 @@ class Dispatcher {
   using Reader = proto::Reader;
   using Writer = proto::Writer;
 
+  // The request of one op of the device family (Ops.h), made from the op list: each
+  // op has its own, and one the list names but the daemon lacks fails the link.
+  template <proto::Op op>
+  bool serve(Reader& r, Writer& w, const Caller& caller);
+
   // Looks the key up; writes the failure code and returns null when it is unknown
   // or, for device access, not plugged.
   VirtualKey* keyFor(std::string_view serial, bool mustBePlugged, Writer& w) const;
@@ -98,8 +103,6 @@ class Dispatcher {
   bool lift(Reader& r, Writer& w);
   // Which daemon answers, on which side.
   bool hello(Reader& r, Writer& w, const Caller& caller);
-  // Whether the socket the request came on serves the op.
-  static bool servedOn(proto::Op op, proto::SocketSide side);
   // The named key, or the first plugged one for an empty serial.
   VirtualKey* sensorKey(std::string_view serial, Writer& w) const;
 

@@ -17,6 +17,7 @@
 #include <optional>
 #include <system_error>
 
+#include "common/Secrets/Wipe.h"
 #include "vkey/protocol/Frame.h"
 #include "vkey/protocol/Paths.h"
 #include "vkey/protocol/PrivateFolder.h"
@@ -276,7 +277,7 @@ void SocketServer::serve(Session& session) {
       answer = dispatcher_.handle(frame.op, frame.payload, caller);
     }
     // The buffer is kept for the next request: leave no PIN or words in it meanwhile.
-    if (!frame.payload.empty()) ::explicit_bzero(frame.payload.data(), frame.payload.size());
+    if (!frame.payload.empty()) secrets::Wipe(frame.payload.data(), frame.payload.size());
     if (!answer || proto::writeFrame(fd, frame.op, *answer) != proto::IoResult::Ok) break;
   }
   ::shutdown(fd, SHUT_RDWR);

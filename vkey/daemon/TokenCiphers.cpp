@@ -1,7 +1,7 @@
 // Session keys with their SM4 streams, hashes, and the public-key operations that
 // need no key of the token.
-#include <string.h>
 
+#include "common/Secrets/Wipe.h"
 #include "vkey/core/Sm2Token.h"
 #include "vkey/daemon/TokenService.h"
 #include "vkey/protocol/TokenOps.h"
@@ -54,7 +54,7 @@ bool TokenService::setSymmKey(Reader& r, Writer& w, CallerId caller) {
     w.u32(SAR_OK);
     writeId(w, id);
   }
-  ::explicit_bzero(keyBytes.data(), keyBytes.size());
+  secrets::Wipe(keyBytes.data(), keyBytes.size());
   return true;
 }
 
@@ -116,8 +116,8 @@ bool TokenService::cipher(Reader& r, Writer& w, CallerId caller) {
     w.bytes(code == SAR_OK && !sizeOnly ? std::span<const uint8_t>(out)
                                         : std::span<const uint8_t>());
   }
-  if (!in.empty()) ::explicit_bzero(in.data(), in.size());
-  if (!out.empty()) ::explicit_bzero(out.data(), out.size());
+  if (!in.empty()) secrets::Wipe(in.data(), in.size());
+  if (!out.empty()) secrets::Wipe(out.data(), out.size());
   return true;
 }
 
@@ -226,7 +226,7 @@ bool TokenService::encrypt(Reader& r, Writer& w) {
     w.u32(SAR_OK);
     w.bytes(sm2::CipherBlobBytes(c));
   }
-  ::explicit_bzero(plain.data(), plain.size());
+  secrets::Wipe(plain.data(), plain.size());
   return true;
 }
 

@@ -1,11 +1,11 @@
 // Device sessions: the random that device authentication encrypts, the
 // authentication itself, the device authentication key, the device lock, and the
 // device's information and label.
-#include <string.h>
 
 #include <algorithm>
 #include <array>
 
+#include "common/Secrets/Wipe.h"
 #include "vkey/core/Random.h"
 #include "vkey/daemon/TokenService.h"
 #include "vkey/protocol/TokenOps.h"
@@ -87,7 +87,7 @@ bool TokenService::devAuth(Reader& r, Writer& w, CallerId caller) {
       });
   // The key writes a wrong answer to disk: not while every session waits for the store.
   if (code == SAR_OK) code = key->AuthenticateDevice(challenge, cryptogram);
-  ::explicit_bzero(challenge.data(), challenge.size());
+  secrets::Wipe(challenge.data(), challenge.size());
   if (code == SAR_OK) {
     code =
         objects_.with(device, caller, ObjectKind::Device, SAR_INVALIDHANDLEERR, [](TokenObject& o) {
@@ -111,7 +111,7 @@ bool TokenService::changeDevAuthKey(Reader& r, Writer& w, CallerId caller) {
         if (!key || !key->IsPlugged()) return SAR_DEVICE_REMOVED;
         return key->ChangeDevAuthKey(newKey);
       }));
-  ::explicit_bzero(newKey.data(), newKey.size());
+  secrets::Wipe(newKey.data(), newKey.size());
   return true;
 }
 

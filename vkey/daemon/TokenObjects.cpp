@@ -1,15 +1,16 @@
 #include "vkey/daemon/TokenObjects.h"
 
-#include <string.h>
 #include <sys/random.h>
 
 #include <vector>
 
+#include "common/Secrets/Wipe.h"
+
 namespace vkey::daemon {
 
 TokenObject::~TokenObject() {
-  ::explicit_bzero(key.data(), key.size());
-  ::explicit_bzero(challenge.data(), challenge.size());
+  secrets::Wipe(key.data(), key.size());
+  secrets::Wipe(challenge.data(), challenge.size());
 }
 
 uint32_t TokenObjects::room(CallerId owner) const {

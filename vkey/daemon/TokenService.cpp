@@ -1,73 +1,135 @@
 // Logins, and the private-key operations only a login allows.
 #include "vkey/daemon/TokenService.h"
 
-#include <string.h>
-
+#include "common/Secrets/Wipe.h"
 #include "vkey/protocol/TokenOps.h"
 
 namespace vkey::daemon {
 
 using namespace proto;
 
-namespace {
-
-void wipe(std::string& s) {
-  if (!s.empty()) ::explicit_bzero(s.data(), s.size());
+// What each op of the token family runs; the token's half of the op list.
+template <>
+bool TokenService::serve<Op::TokenLogin>(Reader& r, Writer& w, CallerId caller) {
+  return login(r, w, caller);
 }
 
-void wipe(std::vector<uint8_t>& v) {
-  if (!v.empty()) ::explicit_bzero(v.data(), v.size());
+template <>
+bool TokenService::serve<Op::TokenMatchLogin>(Reader& r, Writer& w, CallerId caller) {
+  return matchLogin(r, w, caller);
 }
 
-}  // namespace
+template <>
+bool TokenService::serve<Op::TokenRelease>(Reader& r, Writer& w, CallerId caller) {
+  return release(r, w, caller);
+}
+
+template <>
+bool TokenService::serve<Op::TokenSign>(Reader& r, Writer& w, CallerId caller) {
+  return sign(r, w, caller);
+}
+
+template <>
+bool TokenService::serve<Op::TokenImportSessionKey>(Reader& r, Writer& w, CallerId caller) {
+  return importSessionKey(r, w, caller);
+}
+
+template <>
+bool TokenService::serve<Op::TokenContainerType>(Reader& r, Writer& w, CallerId) {
+  return containerType(r, w);
+}
+
+template <>
+bool TokenService::serve<Op::TokenSetSymmKey>(Reader& r, Writer& w, CallerId caller) {
+  return setSymmKey(r, w, caller);
+}
+
+template <>
+bool TokenService::serve<Op::TokenCipherInit>(Reader& r, Writer& w, CallerId caller) {
+  return cipherInit(r, w, caller);
+}
+
+template <>
+bool TokenService::serve<Op::TokenCipher>(Reader& r, Writer& w, CallerId caller) {
+  return cipher(r, w, caller);
+}
+
+template <>
+bool TokenService::serve<Op::TokenDigestInit>(Reader& r, Writer& w, CallerId caller) {
+  return digestInit(r, w, caller);
+}
+
+template <>
+bool TokenService::serve<Op::TokenDigest>(Reader& r, Writer& w, CallerId caller) {
+  return digest(r, w, caller);
+}
+
+template <>
+bool TokenService::serve<Op::TokenVerify>(Reader& r, Writer& w, CallerId) {
+  return verify(r, w);
+}
+
+template <>
+bool TokenService::serve<Op::TokenEncrypt>(Reader& r, Writer& w, CallerId) {
+  return encrypt(r, w);
+}
+
+template <>
+bool TokenService::serve<Op::TokenOpenDevice>(Reader& r, Writer& w, CallerId caller) {
+  return openDevice(r, w, caller);
+}
+
+template <>
+bool TokenService::serve<Op::TokenRandom>(Reader& r, Writer& w, CallerId caller) {
+  return random(r, w, caller);
+}
+
+template <>
+bool TokenService::serve<Op::TokenDevAuth>(Reader& r, Writer& w, CallerId caller) {
+  return devAuth(r, w, caller);
+}
+
+template <>
+bool TokenService::serve<Op::TokenChangeDevAuthKey>(Reader& r, Writer& w, CallerId caller) {
+  return changeDevAuthKey(r, w, caller);
+}
+
+template <>
+bool TokenService::serve<Op::TokenLock>(Reader& r, Writer& w, CallerId caller) {
+  return lockDevice(r, w, caller);
+}
+
+template <>
+bool TokenService::serve<Op::TokenUnlock>(Reader& r, Writer& w, CallerId caller) {
+  return unlockDevice(r, w, caller);
+}
+
+template <>
+bool TokenService::serve<Op::TokenDevInfo>(Reader& r, Writer& w, CallerId) {
+  return devInfo(r, w);
+}
+
+template <>
+bool TokenService::serve<Op::TokenSetLabel>(Reader& r, Writer& w, CallerId caller) {
+  return setLabel(r, w, caller);
+}
 
 bool TokenService::handle(Op op, Reader& r, Writer& w, CallerId caller) {
+#define VKEY_TOKEN_ROUTE_Device(name)
+#define VKEY_TOKEN_ROUTE_Stream(name)
+#define VKEY_TOKEN_ROUTE_Token(name) \
+  case Op::name:                     \
+    return serve<Op::name>(r, w, caller);
+#define VKEY_TOKEN_ROUTE(name, number, side, family) VKEY_TOKEN_ROUTE_##family(name)
   switch (op) {
-    case Op::TokenLogin:
-      return login(r, w, caller);
-    case Op::TokenMatchLogin:
-      return matchLogin(r, w, caller);
-    case Op::TokenRelease:
-      return release(r, w, caller);
-    case Op::TokenSign:
-      return sign(r, w, caller);
-    case Op::TokenImportSessionKey:
-      return importSessionKey(r, w, caller);
-    case Op::TokenContainerType:
-      return containerType(r, w);
-    case Op::TokenSetSymmKey:
-      return setSymmKey(r, w, caller);
-    case Op::TokenCipherInit:
-      return cipherInit(r, w, caller);
-    case Op::TokenCipher:
-      return cipher(r, w, caller);
-    case Op::TokenDigestInit:
-      return digestInit(r, w, caller);
-    case Op::TokenDigest:
-      return digest(r, w, caller);
-    case Op::TokenVerify:
-      return verify(r, w);
-    case Op::TokenEncrypt:
-      return encrypt(r, w);
-    case Op::TokenOpenDevice:
-      return openDevice(r, w, caller);
-    case Op::TokenRandom:
-      return random(r, w, caller);
-    case Op::TokenDevAuth:
-      return devAuth(r, w, caller);
-    case Op::TokenChangeDevAuthKey:
-      return changeDevAuthKey(r, w, caller);
-    case Op::TokenLock:
-      return lockDevice(r, w, caller);
-    case Op::TokenUnlock:
-      return unlockDevice(r, w, caller);
-    case Op::TokenDevInfo:
-      return devInfo(r, w);
-    case Op::TokenSetLabel:
-      return setLabel(r, w, caller);
+    VKEY_PROTOCOL_OPS(VKEY_TOKEN_ROUTE)
     default:
       return false;
   }
+#undef VKEY_TOKEN_ROUTE
+#undef VKEY_TOKEN_ROUTE_Token
+#undef VKEY_TOKEN_ROUTE_Stream
+#undef VKEY_TOKEN_ROUTE_Device
 }
 
 VirtualKey* TokenService::pluggedKey(std::string_view serial, Writer& w) const {
@@ -105,7 +167,7 @@ uint32_t TokenService::anyUserState(CallerId caller, std::string_view serial) co
 
 bool TokenService::login(Reader& r, Writer& w, CallerId caller) {
   const std::string serial = r.str(kMaxSerial);
-  std::string pin = r.str(kMaxPin);
+  const secrets::SecretString pin = r.secret(kMaxPin);
   const bool ok = r.finish();
   const uint32_t room = ok ? objects_.room(caller) : SAR_OK;
   if (room != SAR_OK) {
@@ -122,7 +184,6 @@ bool TokenService::login(Reader& r, Writer& w, CallerId caller) {
     w.u32(left);
     writeId(w, code == SAR_OK ? objects_.add(ObjectKind::Login, caller, serial) : 0);
   }
-  wipe(pin);
   return ok;
 }
 
@@ -212,7 +273,7 @@ bool TokenService::importSessionKey(Reader& r, Writer& w, CallerId caller) {
       return SAR_OK;
     });
   }
-  wipe(plain);
+  secrets::Wipe(plain.data(), plain.size());
   w.u32(code);
   if (code == SAR_OK) writeId(w, id);
   return true;

@@ -35,6 +35,11 @@ class TokenService {
   using Reader = proto::Reader;
   using Writer = proto::Writer;
 
+  // The request of one op of the token family (Ops.h), made from the op list: each op
+  // has its own, and one the list names but the token lacks fails the link.
+  template <proto::Op op>
+  bool serve(Reader& r, Writer& w, CallerId caller);
+
   // A hosted, plugged key, or null with the failure code written.
   VirtualKey* pluggedKey(std::string_view serial, Writer& w) const;
   // The serial of the caller's login, or the code to answer.

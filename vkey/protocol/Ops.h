@@ -14,81 +14,108 @@
 
 namespace vkey::proto {
 
+// Every operation of the protocol, once: X(name, number, side, family).
+//
+// The number is what travels in a frame and never changes; a retired number is never
+// given again (11 was a PIN check that made no login). The side is the socket that
+// serves the op: Token (what programs use), Control (the fingers, the plug, making and
+// resetting keys) or Both. The family is who answers it in the daemon: the key's device
+// access (Device), the token's own functions (Token, TokenOps.h; objects such as
+// logins, device sessions, keys and hashes are u64 ids that belong to the asking
+// process), or the event stream (Stream: after Subscribe is answered, the daemon sends
+// only Event frames).
+//
+// The enum, the known-op check, the socket split and the daemon's dispatch are made
+// from this list.
+#define VKEY_PROTOCOL_OPS(X)                                                                       \
+  /* Keys and device access. Per-key ops address the key by serial. */                             \
+  X(ListKeys, 1, Token, Device)         /* -> u32 count, KeyInfo... */                             \
+  X(ResolveKey, 2, Token, Device)       /* str name (serial or device-interface name)              \
+                                           -> str serial */                                        \
+  X(GetPinInfo, 10, Token, Device)      /* serial -> u32 max, u32 remaining, bool isDefault */     \
+  X(ChangePin, 12, Token, Device)       /* serial, str old, str new -> u32 remaining */            \
+  X(ExportPublicKey, 20, Token, Device) /* serial -> 64 bytes X||Y */                              \
+  X(GenKeyPair, 21, Token, Device)      /* serial, id login -> 64 bytes X||Y, str words */         \
+  X(RecoverKeyPair, 22, Token, Device)  /* serial, str words, id login -> 64 bytes X||Y */         \
+  X(FpGetInfo, 30, Token, Device)       /* serial -> FpInfo */                                     \
+  X(FpSetAttr, 31, Token, Device)       /* serial, u32 id, u32 attr, id login */                   \
+  X(FpRegister, 32, Token, Device)      /* serial, u32 id, str name, u32 attr, id login            \
+                                           (waits ~250 ms for a touch) */                          \
+  X(FpStopRegister, 33, Token, Device)  /* serial, u32 id */                                       \
+  X(FpGetStatus, 34, Token, Device)     /* serial -> u32 status (waits ~20 ms for a change) */     \
+  X(FpMatch, 35, Token, Device)         /* serial -> u32 matched id (waits ~250 ms) */             \
+  /* Biometric-framework side of the sensor (units are plugged keys). */                           \
+  X(ListUnits, 40, Token, Device)       /* -> u32 count, UnitInfo... */                            \
+  X(EnrollBegin, 41, Token, Device)     /* serial, str identity, u8 subFactor                      \
+                                           (needs a login of the caller) */                        \
+  X(EnrollCapture, 42, Token, Device)   /* serial -> u32 rejectDetail (waits ~250 ms;              \
+                                           code may be MORE_DATA) */                               \
+  X(EnrollCommit, 43, Token, Device)    /* serial (needs a login of the caller) */                 \
+  X(EnrollDiscard, 44, Token, Device)   /* serial */                                               \
+  X(Cancel, 45, Token, Device)          /* serial */                                               \
+  X(EnumEnrollments, 46, Token, Device) /* serial, str identity -> u32 count, u8 subFactor */      \
+  X(DeleteTemplate, 47, Token, Device)  /* serial, str identity, u8 subFactor (0xFF = any;         \
+                                           needs a login) */                                       \
+  X(ControlUnit, 48, Token, Device)     /* serial, bytes command -> bytes response                 \
+                                           (0x72, 0x76: need a login) */                           \
+  /* Driving the key by hand. Status is served on both sides; the token side leaves                \
+     the resting finger out. */                                                                    \
+  X(Status, 60, Both, Device)       /* -> u32 count, KeyStatus... */                               \
+  X(CreateKey, 61, Control, Device) /* u16 vid, u32 enrollCount, u32 captureCount                  \
+                                       -> str serial */                                            \
+  X(Plug, 62, Control, Device)      /* serial */                                                   \
+  X(Unplug, 63, Control, Device)    /* serial */                                                   \
+  X(Reset, 64, Control, Device)     /* serial */                                                   \
+  X(Touch, 65, Control, Device)     /* serial ("" = first plugged key), str finger,                \
+                                       bool bad */                                                 \
+  X(Lift, 66, Control, Device)      /* serial ("" = first plugged key) */                          \
+  X(Subscribe, 70, Token, Stream)                                                                  \
+  X(Event, 71, Token, Stream) /* DeviceEvent */                                                    \
+  /* A token's own functions. */                                                                   \
+  X(TokenLogin, 100, Token, Token)            /* serial, str pin -> u32 remaining, id login */     \
+  X(TokenMatchLogin, 101, Token, Token)       /* serial -> u32 matched finger id, id login */      \
+  X(TokenRelease, 102, Token, Token)          /* id (any object) */                                \
+  X(TokenSign, 103, Token, Token)             /* id login, bytes digest -> 32 r, 32 s */           \
+  X(TokenImportSessionKey, 104, Token, Token) /* id login, u32 alg, bytes blob -> id key */        \
+  X(TokenSetSymmKey, 105, Token, Token)       /* serial, u32 alg, bytes key -> id key */           \
+  X(TokenCipherInit, 106, Token, Token)       /* id key, bool decrypt, bytes iv, u32 padding */    \
+  X(TokenCipher, 107, Token, Token)     /* id key, bool decrypt, u8 step, bytes in, u32 room,      \
+                                           bool sizeOnly -> u32 outLen, bytes out */               \
+  X(TokenDigestInit, 108, Token, Token) /* serial, u32 alg, bool withZ, 64 bytes X||Y,             \
+                                           bytes id -> id hash */                                  \
+  X(TokenDigest, 109, Token, Token)     /* id hash, u8 step, bytes in                              \
+                                           -> bytes digest (when finishing) */                     \
+  X(TokenOpenDevice, 110, Token, Token) /* serial -> id device */                                  \
+  X(TokenRandom, 111, Token, Token)     /* id device, u32 length -> bytes */                       \
+  X(TokenDevAuth, 112, Token, Token)    /* id device, bytes cryptogram */                          \
+  X(TokenChangeDevAuthKey, 113, Token, Token) /* id device, bytes key */                           \
+  X(TokenLock, 114, Token, Token)             /* id device, u32 wait ms */                         \
+  X(TokenUnlock, 115, Token, Token)           /* id device */                                      \
+  X(TokenDevInfo, 116, Token, Token)          /* serial -> str label, u32 total, u32 free */       \
+  X(TokenSetLabel, 117, Token, Token)         /* serial, str label, id login */                    \
+  X(TokenVerify, 118, Token, Token)           /* 64 bytes X||Y, bytes digest, 32 r, 32 s */        \
+  X(TokenEncrypt, 119, Token, Token)       /* 64 bytes X||Y, bytes plain -> bytes ECCCIPHERBLOB */ \
+  X(TokenContainerType, 120, Token, Token) /* serial -> u32 type */                                \
+  /* The administrator PIN of the key's application; remaining counts its own tries. */            \
+  X(GetAdminPinInfo, 130, Token, Device) /* serial -> u32 max, u32 remaining, bool isDefault */    \
+  X(VerifyAdminPin, 131, Token, Device)  /* serial, str pin -> u32 remaining */                    \
+  X(ChangeAdminPin, 132, Token, Device)  /* serial, str old, str new -> u32 remaining */           \
+  X(UnblockPin, 133, Token, Device)      /* serial, str adminPin, str newUserPin                   \
+                                            -> u32 remaining */                                    \
+  /* Which daemon answers, and on which of its sockets. */                                         \
+  X(Hello, 140, Both, Device) /* -> u8 DaemonMode, u8 SocketSide */                                \
+  /* Logging a user in with a login fingerprint (LoginProof.h); no PIN: the finger is              \
+     the proof. The identity is the caller's own in the machine's daemon (root names               \
+     anyone; "" = the caller). */                                                                  \
+  X(LoginProof, 150, Token, Device)     /* serial, str identity, bytes challenge (32)              \
+                                           -> u32 record id, 32 r, 32 s (waits ~250 ms) */         \
+  X(LoginPublicKey, 151, Token, Device) /* serial -> 64 bytes X||Y of the key's login key */
+
 enum class Op : uint16_t {
   Invalid = 0,
-  // Keys and device access. Per-key ops address the key by serial.
-  ListKeys = 1,          // -> u32 count, KeyInfo...
-  ResolveKey = 2,        // str name (serial or device-interface name) -> str serial
-  GetPinInfo = 10,       // serial -> u32 max, u32 remaining, bool isDefault
-  VerifyPin = 11,        // serial, str pin -> u32 remaining
-  ChangePin = 12,        // serial, str old, str new -> u32 remaining
-  ExportPublicKey = 20,  // serial -> 64 bytes X||Y
-  GenKeyPair = 21,       // serial, id login -> 64 bytes X||Y, str words
-  RecoverKeyPair = 22,   // serial, str words, id login -> 64 bytes X||Y
-  FpGetInfo = 30,        // serial -> FpInfo
-  FpSetAttr = 31,        // serial, u32 id, u32 attr, id login
-  FpRegister = 32,       // serial, u32 id, str name, u32 attr, id login (waits ~250 ms for a touch)
-  FpStopRegister = 33,   // serial, u32 id
-  FpGetStatus = 34,      // serial -> u32 status (waits ~20 ms for a change)
-  FpMatch = 35,          // serial -> u32 matched id (waits ~250 ms for a touch)
-  // Biometric-framework side of the sensor (units are plugged keys).
-  ListUnits = 40,        // -> u32 count, UnitInfo...
-  EnrollBegin = 41,      // serial, str identity, u8 subFactor (needs a login of the caller)
-  EnrollCapture = 42,    // serial -> u32 rejectDetail (waits ~250 ms; code may be MORE_DATA)
-  EnrollCommit = 43,     // serial (needs a login of the caller)
-  EnrollDiscard = 44,    // serial
-  Cancel = 45,           // serial
-  EnumEnrollments = 46,  // serial, str identity -> u32 count, u8 subFactor...
-  DeleteTemplate = 47,   // serial, str identity, u8 subFactor (0xFF = any; needs a login)
-  ControlUnit = 48,      // serial, bytes command -> bytes response (0x72, 0x76: need a login)
-  // Driving the key by hand.
-  Status = 60,     // -> u32 count, KeyStatus...
-  CreateKey = 61,  // u16 vid, u32 enrollCount, u32 captureCount -> str serial
-  Plug = 62,       // serial
-  Unplug = 63,     // serial
-  Reset = 64,      // serial
-  Touch = 65,      // serial ("" = first plugged key), str finger, bool bad
-  Lift = 66,       // serial ("" = first plugged key)
-  // Event stream: after Subscribe is answered, the daemon sends only Event frames.
-  Subscribe = 70,
-  Event = 71,  // DeviceEvent
-  // A token's own functions (TokenOps.h). Objects (logins, device sessions, keys,
-  // hashes) are u64 ids that belong to the asking process.
-  TokenLogin = 100,             // serial, str pin -> u32 remaining, id login
-  TokenMatchLogin = 101,        // serial -> u32 matched finger id, id login
-  TokenRelease = 102,           // id (any object)
-  TokenSign = 103,              // id login, bytes digest -> 32 r, 32 s
-  TokenImportSessionKey = 104,  // id login, u32 alg, bytes blob -> id key
-  TokenSetSymmKey = 105,        // serial, u32 alg, bytes key -> id key
-  TokenCipherInit = 106,        // id key, bool decrypt, bytes iv, u32 padding
-  TokenCipher = 107,            // id key, bool decrypt, u8 step, bytes in, u32 room, bool sizeOnly
-                                //   -> u32 outLen, bytes out
-  TokenDigestInit = 108,        // serial, u32 alg, bool withZ, 64 bytes X||Y, bytes id -> id hash
-  TokenDigest = 109,            // id hash, u8 step, bytes in -> bytes digest (when finishing)
-  TokenOpenDevice = 110,        // serial -> id device
-  TokenRandom = 111,            // id device, u32 length -> bytes
-  TokenDevAuth = 112,           // id device, bytes cryptogram
-  TokenChangeDevAuthKey = 113,  // id device, bytes key
-  TokenLock = 114,              // id device, u32 wait ms
-  TokenUnlock = 115,            // id device
-  TokenDevInfo = 116,           // serial -> str label, u32 total, u32 free
-  TokenSetLabel = 117,          // serial, str label, id login
-  TokenVerify = 118,            // 64 bytes X||Y, bytes digest, 32 r, 32 s
-  TokenEncrypt = 119,           // 64 bytes X||Y, bytes plain -> bytes ECCCIPHERBLOB
-  TokenContainerType = 120,     // serial -> u32 type
-  // The administrator PIN of the key's application; remaining counts its own tries.
-  GetAdminPinInfo = 130,  // serial -> u32 max, u32 remaining, bool isDefault
-  VerifyAdminPin = 131,   // serial, str pin -> u32 remaining
-  ChangeAdminPin = 132,   // serial, str old, str new -> u32 remaining
-  UnblockPin = 133,       // serial, str adminPin, str newUserPin -> u32 remaining
-  // Which daemon answers, and on which of its sockets.
-  Hello = 140,  // -> u8 DaemonMode, u8 SocketSide
-  // Logging a user in with a login fingerprint (LoginProof.h); no PIN: the finger is
-  // the proof. The identity is the caller's own in the machine's daemon (root names
-  // anyone; "" = the caller).
-  LoginProof = 150,      // serial, str identity, bytes challenge (32) -> u32 record id, 32 r, 32 s
-                         //   (waits ~250 ms for a touch)
-  LoginPublicKey = 151,  // serial -> 64 bytes X||Y of the key's login key
+#define VKEY_OP_ENUM(name, number, side, family) name = number,
+  VKEY_PROTOCOL_OPS(VKEY_OP_ENUM)
+#undef VKEY_OP_ENUM
 };
 
 // A daemon serves the keys of one user (its own), or of the whole machine.
@@ -102,87 +129,49 @@ enum class SocketSide : uint8_t { Token = 0, Control = 1 };
 // answers with.
 inline constexpr uint32_t kNotOnThisSocket = 0xE0000002u;
 
-// Ops that only the control side serves. Status is served on both sides; the token
-// side leaves the resting finger out.
-inline bool isControlOp(Op op) {
-  switch (op) {
-    case Op::CreateKey:
-    case Op::Plug:
-    case Op::Unplug:
-    case Op::Reset:
-    case Op::Touch:
-    case Op::Lift:
-      return true;
-    default:
-      return false;
+// Which sockets serve an op (the side column of the list).
+enum class OpSides : uint8_t { Token, Control, Both };
+
+// An op's row of the list; nullptr for a number that names no op.
+struct OpInfo {
+  Op op;
+  OpSides sides;
+};
+
+inline constexpr OpInfo kOps[] = {
+#define VKEY_OP_INFO(name, number, side, family) {Op::name, OpSides::side},
+    VKEY_PROTOCOL_OPS(VKEY_OP_INFO)
+#undef VKEY_OP_INFO
+};
+
+constexpr const OpInfo* findOp(uint16_t v) {
+  for (const OpInfo& info : kOps) {
+    if (static_cast<uint16_t>(info.op) == v) return &info;
   }
+  return nullptr;
 }
 
-inline bool isKnownOp(uint16_t v) {
-  switch (static_cast<Op>(v)) {
-    case Op::ListKeys:
-    case Op::ResolveKey:
-    case Op::GetPinInfo:
-    case Op::VerifyPin:
-    case Op::ChangePin:
-    case Op::ExportPublicKey:
-    case Op::GenKeyPair:
-    case Op::RecoverKeyPair:
-    case Op::FpGetInfo:
-    case Op::FpSetAttr:
-    case Op::FpRegister:
-    case Op::FpStopRegister:
-    case Op::FpGetStatus:
-    case Op::FpMatch:
-    case Op::ListUnits:
-    case Op::EnrollBegin:
-    case Op::EnrollCapture:
-    case Op::EnrollCommit:
-    case Op::EnrollDiscard:
-    case Op::Cancel:
-    case Op::EnumEnrollments:
-    case Op::DeleteTemplate:
-    case Op::ControlUnit:
-    case Op::Status:
-    case Op::CreateKey:
-    case Op::Plug:
-    case Op::Unplug:
-    case Op::Reset:
-    case Op::Touch:
-    case Op::Lift:
-    case Op::Subscribe:
-    case Op::Event:
-    case Op::TokenLogin:
-    case Op::TokenMatchLogin:
-    case Op::TokenRelease:
-    case Op::TokenSign:
-    case Op::TokenImportSessionKey:
-    case Op::TokenSetSymmKey:
-    case Op::TokenCipherInit:
-    case Op::TokenCipher:
-    case Op::TokenDigestInit:
-    case Op::TokenDigest:
-    case Op::TokenOpenDevice:
-    case Op::TokenRandom:
-    case Op::TokenDevAuth:
-    case Op::TokenChangeDevAuthKey:
-    case Op::TokenLock:
-    case Op::TokenUnlock:
-    case Op::TokenDevInfo:
-    case Op::TokenSetLabel:
-    case Op::TokenVerify:
-    case Op::TokenEncrypt:
-    case Op::TokenContainerType:
-    case Op::GetAdminPinInfo:
-    case Op::VerifyAdminPin:
-    case Op::ChangeAdminPin:
-    case Op::UnblockPin:
-    case Op::Hello:
-    case Op::LoginProof:
-    case Op::LoginPublicKey:
+constexpr bool isKnownOp(uint16_t v) {
+  return findOp(v) != nullptr;
+}
+
+// Ops that only the control side serves.
+constexpr bool isControlOp(Op op) {
+  const OpInfo* info = findOp(static_cast<uint16_t>(op));
+  return info != nullptr && info->sides == OpSides::Control;
+}
+
+// Whether a socket of that side serves the op at all.
+constexpr bool isServedOn(Op op, SocketSide side) {
+  const OpInfo* info = findOp(static_cast<uint16_t>(op));
+  if (info == nullptr) return false;
+  switch (info->sides) {
+    case OpSides::Both:
       return true;
-    case Op::Invalid:
-      break;
+    case OpSides::Control:
+      return side == SocketSide::Control;
+    case OpSides::Token:
+      return side == SocketSide::Token;
   }
   return false;
 }

@@ -1,41 +1,18 @@
-// A byte buffer that wipes its memory before giving it back: every block the vector
-// frees (at its end, and the old block each time it grows) is zeroed first. The
-// protocol's frames use it, since requests carry PINs and words and replies carry
-// words.
+// The protocol's frames live in buffers that are zeroed before their memory goes back,
+// since requests carry PINs and words and replies carry words. The buffer is the
+// secrets kit's; these names keep the protocol's spelling.
 #pragma once
 
-#include <cstddef>
-#include <cstdint>
-#include <new>
-#include <vector>
+#include "common/Secrets/SecretBytes.h"
+#include "common/Secrets/Wipe.h"
+#include "common/Secrets/WipingAllocator.h"
 
 namespace vkey::proto {
 
-// Zeroes size bytes at p (a write the compiler keeps), then frees the block.
-void wipeAndRelease(void* p, size_t size) noexcept;
-
-// Replaces how a wiped block is freed; nullptr restores ::operator delete. Tests take
-// the blocks here to read them after the wipe.
-using WipedReleaseFunction = void (*)(void* p, size_t size);
-WipedReleaseFunction SetWipedReleaseForTesting(WipedReleaseFunction release);
-
+using secrets::SetWipedReleaseForTesting;
+using secrets::WipedReleaseFunction;
 template <typename T>
-struct WipingAllocator {
-  using value_type = T;
-
-  WipingAllocator() = default;
-  template <typename U>
-  WipingAllocator(const WipingAllocator<U>&) noexcept {}
-
-  T* allocate(size_t n) { return static_cast<T*>(::operator new(n * sizeof(T))); }
-  void deallocate(T* p, size_t n) noexcept { wipeAndRelease(p, n * sizeof(T)); }
-
-  template <typename U>
-  bool operator==(const WipingAllocator<U>&) const noexcept {
-    return true;
-  }
-};
-
-using WipedBytes = std::vector<uint8_t, WipingAllocator<uint8_t>>;
+using WipingAllocator = secrets::WipingAllocator<T>;
+using WipedBytes = secrets::SecretBytes;
 
 }  // namespace vkey::proto

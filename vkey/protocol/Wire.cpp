@@ -71,6 +71,19 @@ std::string Reader::str(size_t maxLen) {
   return std::string(b.begin(), b.end());
 }
 
+secrets::SecretString Reader::secret(size_t maxLen) {
+  const uint16_t n = u16();
+  if (n > maxLen) ok_ = false;
+  std::span<const uint8_t> b;
+  if (!take(n, b)) return {};
+  const std::string_view text(reinterpret_cast<const char*>(b.data()), b.size());
+  if (text.find('\0') != std::string_view::npos) {
+    ok_ = false;
+    return {};
+  }
+  return secrets::SecretString(text);
+}
+
 std::vector<uint8_t> Reader::bytes(size_t maxLen) {
   const uint32_t n = u32();
   if (n > maxLen) ok_ = false;

@@ -11,6 +11,7 @@
 #include <string_view>
 #include <vector>
 
+#include "common/Secrets/SecretString.h"
 #include "vkey/protocol/WipedBytes.h"
 
 namespace vkey::proto {
@@ -46,6 +47,8 @@ class Reader {
   bool boolean();
   // Fails on a length above maxLen, on a zero byte inside, or on a short buffer.
   std::string str(size_t maxLen);
+  // The same for a PIN or words: read straight into a string that wipes itself.
+  secrets::SecretString secret(size_t maxLen);
   std::vector<uint8_t> bytes(size_t maxLen);
   // Fills out completely or fails.
   void fixed(std::span<uint8_t> out);

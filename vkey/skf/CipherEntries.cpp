@@ -4,6 +4,7 @@
 
 #include <cstring>
 
+#include "common/Secrets/Wipe.h"
 #include "vkey/skf/Library.h"
 #include "vkey/skf/TokenEntries.h"
 
@@ -39,7 +40,7 @@ ULONG cipherStep(HANDLE hKey, bool decrypt, TokenStep step, const BYTE* in, ULON
     if (bytes.size() != produced || produced > *outLen) return SAR_FAIL;
     if (!bytes.empty()) std::memcpy(out, bytes.data(), bytes.size());
   }
-  if (!bytes.empty()) ::explicit_bzero(bytes.data(), bytes.size());
+  secrets::Wipe(bytes.data(), bytes.size());
   if (code == SAR_OK || code == SAR_BUFFER_TOO_SMALL) *outLen = produced;
   return keyResult(code);
 }

@@ -1,8 +1,7 @@
 // The user and administrator PINs, the public key and the mnemonic key-pair entries.
-#include <string.h>
-
 #include <cstring>
 
+#include "common/Secrets/Wipe.h"
 #include "vkey/skf/Library.h"
 
 namespace vkey::skf {
@@ -11,10 +10,6 @@ namespace {
 
 // Twelve words of at most eight letters, eleven spaces and the terminator.
 constexpr ULONG kMnemonicBufferNeeded = 12 * 8 + 11 + 1;
-
-void wipe(std::string& s) {
-  if (!s.empty()) ::explicit_bzero(s.data(), s.size());
-}
 
 bool knownPinType(ULONG type) {
   return type == SKF_USER_TYPE || type == SKF_ADMIN_TYPE;
@@ -62,20 +57,18 @@ ULONG VerifyPIN(HAPPLICATION hApplication, ULONG ulPINType, LPSTR szPIN, ULONG* 
     if (!serial) return SAR_INVALIDHANDLEERR;
     if (!knownPinType(ulPINType)) return SAR_USER_TYPE_INVALID;
     if (szPIN == nullptr || pulRetryCount == nullptr) return SAR_INVALIDPARAMERR;
-    auto pin = boundedString(szPIN, proto::kMaxPin);
+    auto pin = boundedSecret(szPIN, proto::kMaxPin);
     if (!pin) return SAR_PIN_LEN_RANGE;
     uint32_t left = 0;
     if (ulPINType == SKF_ADMIN_TYPE) {
       // Nothing this key offers needs the administrator's state: the answer and the
       // count are all, and the user state stays as it was.
       const uint32_t code = daemon().verifyAdminPin(*serial, *pin, left);
-      wipe(*pin);
       if (countsTries(code)) *pulRetryCount = left;
       return keyResult(code);
     }
     uint64_t login = 0;
     const uint32_t code = token().login(*serial, *pin, left, login);
-    wipe(*pin);
     if (code == SAR_OK || code == SAR_PIN_INCORRECT || code == SAR_PIN_LOCKED) {
       *pulRetryCount = left;
       // The right PIN puts the application in the user state; a wrong one takes it out.
@@ -92,15 +85,13 @@ ULONG ChangePIN(HAPPLICATION hApplication, ULONG ulPINType, LPSTR szOldPin, LPST
     if (!serial) return SAR_INVALIDHANDLEERR;
     if (!knownPinType(ulPINType)) return SAR_USER_TYPE_INVALID;
     if (!szOldPin || !szNewPin || !pulRetryCount) return SAR_INVALIDPARAMERR;
-    auto oldPin = boundedString(szOldPin, proto::kMaxPin);
-    auto newPin = boundedString(szNewPin, proto::kMaxPin);
+    auto oldPin = boundedSecret(szOldPin, proto::kMaxPin);
+    auto newPin = boundedSecret(szNewPin, proto::kMaxPin);
     if (!oldPin || !newPin) return SAR_PIN_LEN_RANGE;
     uint32_t left = 0;
     const uint32_t code = ulPINType == SKF_ADMIN_TYPE
                               ? daemon().changeAdminPin(*serial, *oldPin, *newPin, left)
                               : daemon().changePin(*serial, *oldPin, *newPin, left);
-    wipe(*oldPin);
-    wipe(*newPin);
     if (countsTries(code)) *pulRetryCount = left;
     return keyResult(code);
   });
@@ -112,13 +103,11 @@ ULONG UnblockPIN(HAPPLICATION hApplication, LPSTR szAdminPIN, LPSTR szNewUserPIN
     const auto serial = handles().serialOf(hApplication, HandleKind::Application);
     if (!serial) return SAR_INVALIDHANDLEERR;
     if (!szAdminPIN || !szNewUserPIN || !pulRetryCount) return SAR_INVALIDPARAMERR;
-    auto adminPin = boundedString(szAdminPIN, proto::kMaxPin);
-    auto newUserPin = boundedString(szNewUserPIN, proto::kMaxPin);
+    auto adminPin = boundedSecret(szAdminPIN, proto::kMaxPin);
+    auto newUserPin = boundedSecret(szNewUserPIN, proto::kMaxPin);
     if (!adminPin || !newUserPin) return SAR_PIN_LEN_RANGE;
     uint32_t left = 0;
     const uint32_t code = daemon().unblockPin(*serial, *adminPin, *newUserPin, left);
-    wipe(*adminPin);
-    wipe(*newUserPin);
     // The administrator's tries, as the standard has it.
     if (countsTries(code)) *pulRetryCount = left;
     // The user PIN is a new one: a user state from before it ends.
@@ -178,12 +167,12 @@ extern "C" SKF_EXPORT ULONG V_Mnemonic_GenECCKeyPair(HCONTAINER hContainer, ULON
     const uint32_t code = daemon().genKeyPair(container->serial, container->login, key, words);
     if (code != SAR_OK) return keyResult(code);
     if (words.size() + 1 > *pulMnemonicLen) {
-      wipe(words);
+      secrets::Wipe(words);
       return SAR_FAIL;
     }
     std::memcpy(pbMnemonic, words.c_str(), words.size() + 1);
     *pulMnemonicLen = static_cast<ULONG>(words.size() + 1);
-    wipe(words);
+    secrets::Wipe(words);
     if (pBlob) fillBlob(key, pBlob);
     return SAR_OK;
   });
@@ -197,11 +186,10 @@ extern "C" SKF_EXPORT ULONG V_Mnemonic_RecoverECCKeyPair(HCONTAINER hContainer, 
     if (!container) return SAR_INVALIDHANDLEERR;
     if (ulAlgId != SGD_SM2_1) return SAR_NOTSUPPORTYETERR;
     if (szMnemonic == nullptr) return SAR_INVALIDPARAMERR;
-    auto words = boundedString(szMnemonic, proto::kMaxMnemonic);
+    auto words = boundedSecret(szMnemonic, proto::kMaxMnemonic);
     if (!words) return SAR_INDATALENERR;
     client::PublicKey key{};
     const uint32_t code = daemon().recoverKeyPair(container->serial, *words, container->login, key);
-    wipe(*words);
     if (code != SAR_OK) return keyResult(code);
     if (pBlob) fillBlob(key, pBlob);
     return SAR_OK;

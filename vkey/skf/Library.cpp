@@ -58,4 +58,11 @@ std::optional<std::string> boundedString(const char* s, size_t maxLen) {
   return std::string(s, n);
 }
 
+std::optional<secrets::SecretString> boundedSecret(const char* s, size_t maxLen) {
+  if (s == nullptr) return std::nullopt;
+  const size_t n = ::strnlen(s, maxLen + 1);
+  if (n > maxLen) return std::nullopt;
+  return secrets::SecretString(std::string_view(s, n));
+}
+
 }  // namespace vkey::skf

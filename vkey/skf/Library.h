@@ -7,6 +7,7 @@
 #include <string>
 
 #include "common/Dev/SkfApi.h"
+#include "common/Secrets/SecretString.h"
 #include "vkey/client/Client.h"
 #include "vkey/client/TokenClient.h"
 #include "vkey/skf/HandleTable.h"
@@ -40,6 +41,8 @@ ULONG sensorResult(uint32_t code);
 
 // Bounded copy of a C string argument: nullopt when null or longer than maxLen.
 std::optional<std::string> boundedString(const char* s, size_t maxLen);
+// The same for a PIN or words, into a string that wipes itself.
+std::optional<secrets::SecretString> boundedSecret(const char* s, size_t maxLen);
 
 // The token operations over the same client (TokenSupport.cpp).
 client::TokenClient& token();

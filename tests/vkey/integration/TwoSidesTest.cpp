@@ -56,7 +56,7 @@ TEST_F(KeyFixture, TheTokenSocketRefusesEveryControlOpAndTheKeyStaysAsItWas) {
   proto::Writer pin;
   pin.str(serial);
   pin.str("Abc123");
-  EXPECT_EQ(client.call(client::Channel::Control, Op::VerifyPin, pin.data()).code,
+  EXPECT_EQ(client.call(client::Channel::Control, Op::VerifyAdminPin, pin.data()).code,
             proto::kNotOnThisSocket);
   EXPECT_EQ(client.call(client::Channel::Control, Op::TokenLogin, pin.data()).code,
             proto::kNotOnThisSocket);
