@@ -5,13 +5,13 @@
 
 #include "MorvaneToolForWBF/core/FactoryPin.h"
 #include "MorvaneToolForWBF/core/KeyPairTasks.h"
-#include "MorvaneToolForWBF/core/Texts.h"
+#include "MorvaneToolForWBF/texts/Texts.h"
 #include "MorvaneToolForWBF/ui/LayoutChoice.h"
 #include "MorvaneToolForWBF/ui/MsgWin.h"
 #include "MorvaneToolForWBF/ui/SecretClipboard.h"
 #include "common/Dev/DevErrorText.h"
+#include "platform/base/Language.h"
 #include "platform/system/DeviceNotify.h"
-#include "platform/system/Language.h"
 
 using namespace toolkit;
 

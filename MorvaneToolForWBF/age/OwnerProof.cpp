@@ -5,7 +5,7 @@
 #include "MorvaneToolForWBF/core/FingerprintRecords.h"
 #include "MorvaneToolForWBF/core/MnemonicRules.h"
 #include "common/Dev/DevErrorText.h"
-#include "platform/system/Utf8.h"
+#include "platform/base/Utf8.h"
 
 namespace agep {
 

@@ -1,8 +1,8 @@
 #include "MorvaneToolForWBF/cli/CliFrontEnd.h"
 
 #include "MorvaneToolForWBF/cli/Terminal.h"
-#include "MorvaneToolForWBF/core/CliTexts.h"
 #include "MorvaneToolForWBF/core/MnemonicRules.h"
+#include "MorvaneToolForWBF/texts/CliTexts.h"
 
 namespace cli {
 

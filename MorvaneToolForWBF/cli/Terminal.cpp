@@ -8,8 +8,8 @@
 #include <cstdio>
 
 #include "MorvaneToolForWBF/cli/CliOutput.h"
-#include "MorvaneToolForWBF/core/CliTexts.h"
-#include "platform/system/Utf8.h"
+#include "MorvaneToolForWBF/texts/CliTexts.h"
+#include "platform/base/Utf8.h"
 
 namespace cli {
 

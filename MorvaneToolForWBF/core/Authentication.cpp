@@ -2,7 +2,7 @@
 
 #include "MorvaneToolForWBF/core/FingerprintRecords.h"
 #include "MorvaneToolForWBF/core/PinRules.h"
-#include "MorvaneToolForWBF/core/Texts.h"
+#include "MorvaneToolForWBF/texts/Texts.h"
 #include "common/Dev/DevErrorText.h"
 #include "common/Dev/device.h"
 

@@ -1,7 +1,7 @@
 #include "MorvaneToolForWBF/core/MnemonicRules.h"
 
-#include "MorvaneToolForWBF/core/Texts.h"
-#include "platform/system/Utf8.h"
+#include "MorvaneToolForWBF/texts/Texts.h"
+#include "platform/base/Utf8.h"
 
 namespace core {
 

@@ -1,6 +1,6 @@
 #include "MorvaneToolForWBF/core/PinRules.h"
 
-#include "MorvaneToolForWBF/core/Texts.h"
+#include "MorvaneToolForWBF/texts/Texts.h"
 #include "common/Dev/DevErrorText.h"
 
 namespace core {

@@ -3,8 +3,8 @@
 #include <cwchar>
 
 #include "MorvaneToolForWBF/core/Authentication.h"
-#include "MorvaneToolForWBF/core/Texts.h"
 #include "MorvaneToolForWBF/logon/LogonWin.h"
+#include "MorvaneToolForWBF/texts/Texts.h"
 #include "common/Dev/DevErrorText.h"
 #include "common/Dev/device.h"
 #include "platform/toolkit/Button.h"

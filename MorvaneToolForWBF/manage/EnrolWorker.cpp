@@ -2,7 +2,7 @@
 // on one thread: while a worker holds the session, the UI thread either waits for a
 // worker that was asked to stop (it ends within one sensor wait) or refuses.
 #include "MorvaneToolForWBF/MorvaneWin.h"
-#include "MorvaneToolForWBF/core/Texts.h"
+#include "MorvaneToolForWBF/texts/Texts.h"
 
 using namespace toolkit;
 

@@ -3,8 +3,8 @@
 // an earlier key pair, so the page asks first when one is present and authenticates
 // right before acting.
 #include "MorvaneToolForWBF/core/KeyPairTasks.h"
-#include "MorvaneToolForWBF/core/Texts.h"
 #include "MorvaneToolForWBF/manage/PageFrontEnd.h"
+#include "MorvaneToolForWBF/texts/Texts.h"
 #include "MorvaneToolForWBF/ui/MyRichEditUI.h"
 #include "MorvaneToolForWBF/ui/SecretClipboard.h"
 

@@ -2,8 +2,8 @@
 // key decides; the first successful change ends first use and runs the key-pair check.
 #include "MorvaneToolForWBF/core/MnemonicRules.h"
 #include "MorvaneToolForWBF/core/PinChange.h"
-#include "MorvaneToolForWBF/core/Texts.h"
 #include "MorvaneToolForWBF/manage/PageFrontEnd.h"
+#include "MorvaneToolForWBF/texts/Texts.h"
 
 using namespace toolkit;
 

@@ -1,7 +1,7 @@
 // The system-login page: the login-fingerprint enrolment worker tied to the page's
 // texts and list, clear-all, and the refusal of the system-login check box.
 #include "MorvaneToolForWBF/MorvaneWin.h"
-#include "MorvaneToolForWBF/core/Texts.h"
+#include "MorvaneToolForWBF/texts/Texts.h"
 
 using namespace toolkit;
 

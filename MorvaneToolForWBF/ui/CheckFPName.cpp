@@ -1,6 +1,6 @@
 #include "MorvaneToolForWBF/ui/CheckFPName.h"
 
-#include "MorvaneToolForWBF/core/Texts.h"
+#include "MorvaneToolForWBF/texts/Texts.h"
 #include "MorvaneToolForWBF/ui/LayoutChoice.h"
 #include "MorvaneToolForWBF/ui/MsgWin.h"
 #include "common/Dev/device.h"

@@ -9,9 +9,9 @@
 #include "MorvaneToolForWBF/core/FactoryPin.h"
 #include "MorvaneToolForWBF/core/MnemonicRules.h"
 #include "MorvaneToolForWBF/core/PinRules.h"
-#include "MorvaneToolForWBF/core/Texts.h"
-#include "common/Dev/SkfApi.h"
-#include "platform/system/Language.h"
+#include "MorvaneToolForWBF/texts/Texts.h"
+#include "common/SkfAbi/SkfApi.h"
+#include "platform/base/Language.h"
 
 namespace {
 

@@ -11,8 +11,8 @@
 #include <string>
 
 #include "MockBus.h"
+#include "platform/base/LastError.h"
 #include "platform/system/Desktop.h"
-#include "platform/system/LastError.h"
 
 namespace systemtest {
 namespace {

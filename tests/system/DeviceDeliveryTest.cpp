@@ -11,8 +11,8 @@
 #include "DaemonFixture.h"
 #include "DeviceNotifyDelivery.h"
 #include "SkinFixture.h"
+#include "platform/base/Utf8.h"
 #include "platform/system/DeviceNotify.h"
-#include "platform/system/Utf8.h"
 
 namespace systemtest {
 namespace {
