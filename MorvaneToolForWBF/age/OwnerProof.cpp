@@ -5,7 +5,7 @@
 #include "MorvaneToolForWBF/core/Authentication.h"
 #include "MorvaneToolForWBF/core/ProveOwner.h"
 #include "common/Dev/DevErrorText.h"
-#include "platform/system/Utf8.h"
+#include "platform/base/Utf8.h"
 
 namespace agep {
 

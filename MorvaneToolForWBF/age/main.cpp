@@ -18,8 +18,8 @@
 #include "MorvaneToolForWBF/age/StateMachines.h"
 #include "MorvaneToolForWBF/core/AgeNames.h"
 #include "common/Dev/DevErrorText.h"
-#include "platform/system/Library.h"
-#include "platform/system/Utf8.h"
+#include "platform/base/Library.h"
+#include "platform/base/Utf8.h"
 
 namespace {
 

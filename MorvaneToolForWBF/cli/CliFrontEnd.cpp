@@ -3,9 +3,9 @@
 #include <cstring>
 
 #include "MorvaneToolForWBF/cli/Terminal.h"
-#include "MorvaneToolForWBF/core/CliTexts.h"
 #include "MorvaneToolForWBF/core/MnemonicRules.h"
-#include "MorvaneToolForWBF/core/Texts.h"
+#include "MorvaneToolForWBF/texts/CliTexts.h"
+#include "MorvaneToolForWBF/texts/Texts.h"
 
 namespace cli {
 
@@ -52,8 +52,8 @@ const core::FingerprintRecords& CliFrontEnd::LastRead() {
 
 bool CliFrontEnd::ReadyForProof(std::uint32_t attribute) {
   if (attribute != FP_ATTR_CRYPTO) return true;
-  const core::NameCheck check = core::CheckFingerprintName(enrolName_, LastRead(), checkedName_);
-  if (check == core::NameCheck::Accepted) return true;
+  const NameCheck check = core::CheckFingerprintName(enrolName_, LastRead(), checkedName_);
+  if (check == NameCheck::Accepted) return true;
   PrintError(texts::NameCheckRefusal(check));
   exitCode_ = kExitRefused;
   return false;

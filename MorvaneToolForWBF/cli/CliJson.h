@@ -3,7 +3,7 @@
 
 #include <string>
 
-#include "common/Dev/SkfApi.h"
+#include "common/SkfAbi/SkfApi.h"
 
 namespace core {
 struct FingerprintRecords;

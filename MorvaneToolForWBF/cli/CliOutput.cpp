@@ -3,7 +3,7 @@
 #include <cstdio>
 #include <cwchar>
 
-#include "platform/system/Utf8.h"
+#include "platform/base/Utf8.h"
 
 namespace cli {
 

@@ -8,17 +8,17 @@
 #include "MorvaneToolForWBF/cli/CliFrontEnd.h"
 #include "MorvaneToolForWBF/cli/CliJson.h"
 #include "MorvaneToolForWBF/cli/Interrupt.h"
-#include "MorvaneToolForWBF/core/CliTexts.h"
 #include "MorvaneToolForWBF/core/CryptoEnrolLoop.h"
 #include "MorvaneToolForWBF/core/EnrolSetup.h"
 #include "MorvaneToolForWBF/core/FingerprintChanges.h"
 #include "MorvaneToolForWBF/core/FingerprintRecords.h"
 #include "MorvaneToolForWBF/core/KeyAnswers.h"
-#include "MorvaneToolForWBF/core/Texts.h"
+#include "MorvaneToolForWBF/texts/CliTexts.h"
+#include "MorvaneToolForWBF/texts/Texts.h"
 #include "MorvaneToolForWBF/wbf/SensorControl.h"
 #include "common/Dev/DevErrorText.h"
 #include "common/Dev/device.h"
-#include "platform/system/Utf8.h"
+#include "platform/base/Utf8.h"
 
 namespace cli {
 

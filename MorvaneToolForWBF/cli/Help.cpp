@@ -1,7 +1,7 @@
 #include "MorvaneToolForWBF/cli/Help.h"
 
-#include "MorvaneToolForWBF/core/CliTexts.h"
-#include "platform/system/Utf8.h"
+#include "MorvaneToolForWBF/texts/CliTexts.h"
+#include "platform/base/Utf8.h"
 
 namespace cli {
 

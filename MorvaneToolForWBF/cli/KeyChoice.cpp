@@ -4,12 +4,12 @@
 #include "MorvaneToolForWBF/cli/CliJson.h"
 #include "MorvaneToolForWBF/cli/CliOutput.h"
 #include "MorvaneToolForWBF/cli/Commands.h"
-#include "MorvaneToolForWBF/core/CliTexts.h"
 #include "MorvaneToolForWBF/core/PluggedKeys.h"
+#include "MorvaneToolForWBF/texts/CliTexts.h"
 #include "MorvaneToolForWBF/wbf/SensorControl.h"
 #include "common/Dev/DevErrorText.h"
 #include "common/Dev/device.h"
-#include "platform/system/Utf8.h"
+#include "platform/base/Utf8.h"
 
 namespace cli {
 

@@ -4,11 +4,11 @@
 
 #include "MorvaneToolForWBF/cli/CliFrontEnd.h"
 #include "MorvaneToolForWBF/cli/CliJson.h"
-#include "MorvaneToolForWBF/core/CliTexts.h"
 #include "MorvaneToolForWBF/core/KeyPairTasks.h"
+#include "MorvaneToolForWBF/texts/CliTexts.h"
 #include "common/Dev/device.h"
 #include "common/Secrets/Wipe.h"
-#include "platform/system/Utf8.h"
+#include "platform/base/Utf8.h"
 
 namespace cli {
 

@@ -7,12 +7,12 @@
 
 #include "MorvaneToolForWBF/cli/CliOutput.h"
 #include "MorvaneToolForWBF/cli/Commands.h"
-#include "MorvaneToolForWBF/core/CliTexts.h"
 #include "MorvaneToolForWBF/core/PluggedKeys.h"
 #include "MorvaneToolForWBF/pam/RegistrationFile.h"
+#include "MorvaneToolForWBF/texts/CliTexts.h"
 #include "MorvaneToolForWBF/wbf/LoginKey.h"
 #include "common/Dev/device.h"
-#include "platform/system/Utf8.h"
+#include "platform/base/Utf8.h"
 
 namespace cli {
 

@@ -2,10 +2,10 @@
 // `morvane pin unblock`: the administrator PIN sets a new user PIN with a full counter.
 #include "MorvaneToolForWBF/cli/CliFrontEnd.h"
 #include "MorvaneToolForWBF/cli/Terminal.h"
-#include "MorvaneToolForWBF/core/CliTexts.h"
 #include "MorvaneToolForWBF/core/MnemonicRules.h"
 #include "MorvaneToolForWBF/core/PinChange.h"
 #include "MorvaneToolForWBF/core/PinUnblock.h"
+#include "MorvaneToolForWBF/texts/CliTexts.h"
 #include "common/Dev/device.h"
 
 namespace cli {

@@ -12,13 +12,13 @@
 #include "MorvaneToolForWBF/cli/CliOutput.h"
 #include "MorvaneToolForWBF/cli/Commands.h"
 #include "MorvaneToolForWBF/core/AgeNames.h"
-#include "MorvaneToolForWBF/core/CliTexts.h"
 #include "MorvaneToolForWBF/core/FingerprintRecords.h"
 #include "MorvaneToolForWBF/core/PluggedKeys.h"
-#include "MorvaneToolForWBF/core/Texts.h"
+#include "MorvaneToolForWBF/texts/CliTexts.h"
+#include "MorvaneToolForWBF/texts/Texts.h"
 #include "common/Dev/DevErrorText.h"
 #include "common/Dev/device.h"
-#include "platform/system/Utf8.h"
+#include "platform/base/Utf8.h"
 
 namespace cli {
 

@@ -8,9 +8,9 @@
 #include <cstdio>
 
 #include "MorvaneToolForWBF/cli/CliOutput.h"
-#include "MorvaneToolForWBF/core/CliTexts.h"
+#include "MorvaneToolForWBF/texts/CliTexts.h"
 #include "common/Secrets/Wipe.h"
-#include "platform/system/Utf8.h"
+#include "platform/base/Utf8.h"
 
 namespace cli {
 

@@ -13,10 +13,10 @@
 #include "MorvaneToolForWBF/cli/Help.h"
 #include "MorvaneToolForWBF/cli/Interrupt.h"
 #include "MorvaneToolForWBF/cli/Terminal.h"
-#include "MorvaneToolForWBF/core/CliTexts.h"
+#include "MorvaneToolForWBF/texts/CliTexts.h"
 #include "common/Dev/device.h"
-#include "platform/system/Language.h"
-#include "platform/system/Utf8.h"
+#include "platform/base/Language.h"
+#include "platform/base/Utf8.h"
 
 namespace {
 

@@ -8,7 +8,7 @@
 #include <optional>
 #include <string>
 
-#include "common/Dev/SkfApi.h"
+#include "common/SkfAbi/SkfApi.h"
 
 namespace core {
 

@@ -7,7 +7,7 @@
 #include <chrono>
 #include <cstdint>
 
-#include "common/Dev/SkfApi.h"
+#include "common/SkfAbi/SkfApi.h"
 
 class CFPDev;
 

@@ -4,7 +4,7 @@
 
 #include "MorvaneToolForWBF/core/EnrolSteps.h"
 #include "MorvaneToolForWBF/core/FingerprintRecords.h"
-#include "MorvaneToolForWBF/core/Texts.h"
+#include "MorvaneToolForWBF/texts/Texts.h"
 #include "common/Dev/device.h"
 
 namespace core {

@@ -8,9 +8,9 @@
 #include <string>
 
 #include "MorvaneToolForWBF/core/CryptoEnrolLoop.h"
-#include "MorvaneToolForWBF/core/NameCheck.h"
 #include "MorvaneToolForWBF/core/TaskFrontEnd.h"
-#include "common/Dev/SkfApi.h"
+#include "common/Dev/DevCodes.h"
+#include "common/SkfAbi/SkfApi.h"
 
 class CFPDev;
 

@@ -2,8 +2,8 @@
 
 #include <cstring>
 
-#include "platform/system/Registry.h"
-#include "platform/system/Utf8.h"
+#include "platform/base/Registry.h"
+#include "platform/base/Utf8.h"
 
 namespace core {
 

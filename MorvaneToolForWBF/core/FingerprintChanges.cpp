@@ -1,7 +1,7 @@
 #include "MorvaneToolForWBF/core/FingerprintChanges.h"
 
 #include "MorvaneToolForWBF/core/FingerprintRecords.h"
-#include "MorvaneToolForWBF/core/Texts.h"
+#include "MorvaneToolForWBF/texts/Texts.h"
 #include "common/Dev/DevErrorText.h"
 
 namespace core {

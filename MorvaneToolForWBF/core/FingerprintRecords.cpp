@@ -2,7 +2,7 @@
 
 #include <algorithm>
 
-#include "MorvaneToolForWBF/core/Texts.h"
+#include "MorvaneToolForWBF/texts/Texts.h"
 
 namespace core {
 

@@ -1,7 +1,7 @@
 #include "MorvaneToolForWBF/core/KeyPairTasks.h"
 
 #include "MorvaneToolForWBF/core/MnemonicRules.h"
-#include "MorvaneToolForWBF/core/Texts.h"
+#include "MorvaneToolForWBF/texts/Texts.h"
 #include "common/Dev/DevErrorText.h"
 #include "common/Dev/device.h"
 

@@ -1,8 +1,8 @@
 #include "MorvaneToolForWBF/core/MnemonicRules.h"
 
-#include "MorvaneToolForWBF/core/Texts.h"
+#include "MorvaneToolForWBF/texts/Texts.h"
 #include "common/Secrets/Wipe.h"
-#include "platform/system/Utf8.h"
+#include "platform/base/Utf8.h"
 
 namespace core {
 

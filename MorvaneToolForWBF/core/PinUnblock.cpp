@@ -1,7 +1,7 @@
 #include "MorvaneToolForWBF/core/PinUnblock.h"
 
 #include "MorvaneToolForWBF/core/PinRules.h"
-#include "MorvaneToolForWBF/core/Texts.h"
+#include "MorvaneToolForWBF/texts/Texts.h"
 #include "common/Dev/DevErrorText.h"
 #include "common/Dev/device.h"
 

@@ -6,12 +6,12 @@
 #include <memory>
 
 #include "MorvaneToolForWBF/core/PinRules.h"
-#include "MorvaneToolForWBF/core/Texts.h"
 #include "MorvaneToolForWBF/logon/ProcessExit.h"
+#include "MorvaneToolForWBF/texts/Texts.h"
 #include "MorvaneToolForWBF/ui/LayoutChoice.h"
 #include "MorvaneToolForWBF/ui/MyButton.h"
 #include "common/Dev/device.h"
-#include "platform/system/Language.h"
+#include "platform/base/Language.h"
 #include "platform/toolkit/Button.h"
 #include "platform/toolkit/Container.h"
 #include "platform/toolkit/Edit.h"

@@ -9,9 +9,9 @@
 
 #include "MorvaneToolForWBF/core/Authentication.h"
 #include "MorvaneToolForWBF/core/ProveOwner.h"
-#include "MorvaneToolForWBF/core/Texts.h"
 #include "MorvaneToolForWBF/logon/DesktopSwitch.h"
 #include "MorvaneToolForWBF/logon/LogonWin.h"
+#include "MorvaneToolForWBF/texts/Texts.h"
 #include "common/Dev/DevErrorText.h"
 #include "common/Dev/device.h"
 

@@ -7,12 +7,12 @@
 
 #include "MorvaneToolForWBF/core/CryptoEnrolLoop.h"
 #include "MorvaneToolForWBF/core/EnrolSetup.h"
-#include "MorvaneToolForWBF/core/Texts.h"
 #include "MorvaneToolForWBF/manage/CryptoPage.h"
+#include "MorvaneToolForWBF/texts/Texts.h"
 #include "MorvaneToolForWBF/ui/CheckFPName.h"
 #include "MorvaneToolForWBF/ui/MsgWin.h"
 #include "common/Dev/DevErrorText.h"
-#include "platform/system/OsVersion.h"
+#include "platform/base/OsVersion.h"
 
 using namespace toolkit;
 using Clock = std::chrono::steady_clock;

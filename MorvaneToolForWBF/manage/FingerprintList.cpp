@@ -7,7 +7,7 @@
 #include "MorvaneToolForWBF/manage/FingerprintList.h"
 
 #include "MorvaneToolForWBF/core/FingerprintRecords.h"
-#include "MorvaneToolForWBF/core/Texts.h"
+#include "MorvaneToolForWBF/texts/Texts.h"
 #include "MorvaneToolForWBF/ui/LayoutChoice.h"
 #include "MorvaneToolForWBF/ui/MsgWin.h"
 #include "common/Dev/DevErrorText.h"

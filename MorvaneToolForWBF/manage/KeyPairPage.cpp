@@ -5,8 +5,8 @@
 #include "MorvaneToolForWBF/manage/KeyPairPage.h"
 
 #include "MorvaneToolForWBF/core/KeyPairTasks.h"
-#include "MorvaneToolForWBF/core/Texts.h"
 #include "MorvaneToolForWBF/manage/SessionFrontEnd.h"
+#include "MorvaneToolForWBF/texts/Texts.h"
 #include "MorvaneToolForWBF/ui/MsgWin.h"
 #include "MorvaneToolForWBF/ui/MyRichEditUI.h"
 #include "MorvaneToolForWBF/ui/SecretClipboard.h"

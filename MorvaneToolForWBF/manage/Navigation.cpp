@@ -2,7 +2,7 @@
 // set-up order (PIN, then key pair, then fingerprints), page selection, the F-keys and
 // Ctrl+Shift chords, and Enter and Escape.
 #include "MorvaneToolForWBF/MorvaneWin.h"
-#include "MorvaneToolForWBF/core/Texts.h"
+#include "MorvaneToolForWBF/texts/Texts.h"
 #include "MorvaneToolForWBF/ui/MenuUI.h"
 
 using namespace toolkit;

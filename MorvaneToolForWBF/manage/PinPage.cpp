@@ -5,9 +5,9 @@
 #include "MorvaneToolForWBF/core/FactoryPin.h"
 #include "MorvaneToolForWBF/core/MnemonicRules.h"
 #include "MorvaneToolForWBF/core/PinChange.h"
-#include "MorvaneToolForWBF/core/Texts.h"
 #include "MorvaneToolForWBF/manage/SessionFrontEnd.h"
-#include "platform/system/Language.h"
+#include "MorvaneToolForWBF/texts/Texts.h"
+#include "platform/base/Language.h"
 
 using namespace toolkit;
 

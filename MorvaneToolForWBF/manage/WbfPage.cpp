@@ -1,6 +1,6 @@
 #include "MorvaneToolForWBF/manage/WbfPage.h"
 
-#include "MorvaneToolForWBF/core/Texts.h"
+#include "MorvaneToolForWBF/texts/Texts.h"
 
 using namespace toolkit;
 

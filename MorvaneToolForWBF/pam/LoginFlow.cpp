@@ -17,7 +17,7 @@
 #include "MorvaneToolForWBF/pam/ProofCheck.h"
 #include "MorvaneToolForWBF/pam/RegistrationFile.h"
 #include "MorvaneToolForWBF/pam/SessionOrigin.h"
-#include "common/Dev/SkfApi.h"
+#include "common/SkfAbi/SkfApi.h"
 #include "vkey/protocol/LoginProof.h"
 
 namespace pam_morvane {

@@ -8,16 +8,16 @@
 #include <cstdlib>
 #include <memory>
 
-#include "MorvaneToolForWBF/core/Texts.h"
 #include "MorvaneToolForWBF/logon/LogonWin.h"
 #include "MorvaneToolForWBF/logon/ProcessExit.h"
 #include "MorvaneToolForWBF/startup/ServiceRestart.h"
+#include "MorvaneToolForWBF/texts/Texts.h"
 #include "MorvaneToolForWBF/ui/LayoutChoice.h"
 #include "MorvaneToolForWBF/wbf/LoginFingerprints.h"
 #include "MorvaneToolForWBF/wbf/SensorControl.h"
 #include "MorvaneToolForWBF/wbf/WbfEnrol.h"
-#include "platform/system/CommandLine.h"
-#include "platform/system/Language.h"
+#include "platform/base/CommandLine.h"
+#include "platform/base/Language.h"
 
 namespace {
 

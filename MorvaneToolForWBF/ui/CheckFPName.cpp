@@ -1,6 +1,6 @@
 #include "MorvaneToolForWBF/ui/CheckFPName.h"
 
-#include "MorvaneToolForWBF/core/Texts.h"
+#include "MorvaneToolForWBF/texts/Texts.h"
 #include "MorvaneToolForWBF/ui/LayoutChoice.h"
 #include "MorvaneToolForWBF/ui/MsgWin.h"
 #include "common/Dev/device.h"
@@ -87,7 +87,7 @@ void CheckFPName::ConfirmFPName() {
     return;
   }
   if (result < -4 || result > -1) return;
-  ShowInfoBox(GetHWND(), texts::InfoCaption(), texts::NameCheckRefusal(core::ToNameCheck(result)));
+  ShowInfoBox(GetHWND(), texts::InfoCaption(), texts::NameCheckRefusal(ToNameCheck(result)));
 }
 
 void CheckFPName::GiveUp() {

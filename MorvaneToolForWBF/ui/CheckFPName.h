@@ -10,7 +10,7 @@
 #include <thread>
 
 #include "MorvaneToolForWBF/ui/KeyChordState.h"
-#include "common/Dev/SkfApi.h"
+#include "common/SkfAbi/SkfApi.h"
 #include "platform/toolkit/Edit.h"
 #include "platform/toolkit/UiPoster.h"
 #include "platform/toolkit/WindowImplBase.h"

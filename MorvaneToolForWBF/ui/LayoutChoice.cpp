@@ -1,6 +1,6 @@
 #include "MorvaneToolForWBF/ui/LayoutChoice.h"
 
-#include "platform/system/Language.h"
+#include "platform/base/Language.h"
 
 namespace ui {
 

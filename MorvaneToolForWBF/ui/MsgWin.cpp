@@ -1,8 +1,8 @@
 #include "MorvaneToolForWBF/ui/MsgWin.h"
 
-#include "MorvaneToolForWBF/core/Texts.h"
+#include "MorvaneToolForWBF/texts/Texts.h"
 #include "MorvaneToolForWBF/ui/LayoutChoice.h"
-#include "platform/system/Language.h"
+#include "platform/base/Language.h"
 
 using namespace toolkit;
 

@@ -1,8 +1,8 @@
 // The login enrolment's prompts: a plain press on the OS versions 3 and 4, a
 // three-second hold elsewhere; the more-data and bad-capture prompts carry the count.
-#include "MorvaneToolForWBF/core/Texts.h"
+#include "MorvaneToolForWBF/texts/Texts.h"
 #include "MorvaneToolForWBF/wbf/WbfEnrol.h"
-#include "platform/system/OsVersion.h"
+#include "platform/base/OsVersion.h"
 
 std::wstring WbfPromptText(WbfPrompt prompt, int counter, int samples) {
   const int os = platform::GetOsVersionCode();

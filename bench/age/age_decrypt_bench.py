@@ -17,9 +17,9 @@ import sys
 import time
 
 here = os.path.dirname(os.path.abspath(__file__))
-sys.path.insert(0, os.path.join(here, "..", "..", "tests", "cli"))
+sys.path.insert(0, os.path.join(here, "..", "..", "tests", "harness"))
 sys.path.insert(0, os.path.join(here, "..", "..", "tests", "age"))
-import morvane_test  # noqa: E402
+import morvane_harness  # noqa: E402
 import age_plugin_test as harness  # noqa: E402
 
 
@@ -75,7 +75,7 @@ def main():
     bin_dir = os.path.abspath(sys.argv[1])
     size_mb = int(sys.argv[2]) if len(sys.argv) > 2 else 100
     runs = int(sys.argv[3]) if len(sys.argv) > 3 else 5
-    morvane_test.BIN = harness.BIN = bin_dir
+    morvane_harness.BIN = harness.BIN = bin_dir
     w = harness.World()
     try:
         harness.prepare_key(w)

@@ -17,7 +17,7 @@
 #include "BenchSupport.h"
 #include "EnrolBenchWindow.h"
 #include "MorvaneToolForWBF/MorvaneWin.h"
-#include "platform/system/Language.h"
+#include "platform/base/Language.h"
 #include "platform/toolkit/TestHooks.h"
 
 namespace {

@@ -15,7 +15,7 @@
 #include "MorvaneToolForWBF/ui/LayoutChoice.h"
 #include "MorvaneToolForWBF/ui/MenuUI.h"
 #include "MorvaneToolForWBF/ui/MsgWin.h"
-#include "platform/system/Language.h"
+#include "platform/base/Language.h"
 #include "platform/toolkit/Builder.h"
 #include "platform/toolkit/TestHooks.h"
 

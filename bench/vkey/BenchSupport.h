@@ -6,7 +6,7 @@
 
 #include <string>
 
-#include "common/Dev/SkfApi.h"
+#include "common/SkfAbi/SkfApi.h"
 #include "vkey/client/Client.h"
 #include "vkey/harness/DaemonHarness.h"
 

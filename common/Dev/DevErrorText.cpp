@@ -2,7 +2,7 @@
 
 #include <cwchar>
 
-#include "platform/system/Language.h"
+#include "platform/base/Language.h"
 
 namespace {
 

@@ -4,7 +4,7 @@
 #include <set>
 
 #include "common/Dev/device.h"
-#include "platform/system/Utf8.h"
+#include "platform/base/Utf8.h"
 
 namespace {
 

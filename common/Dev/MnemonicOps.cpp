@@ -1,6 +1,6 @@
 #include "common/Dev/device.h"
 #include "common/Secrets/SecretString.h"
-#include "platform/system/Utf8.h"
+#include "platform/base/Utf8.h"
 
 namespace {
 constexpr size_t kMnemonicBufferSize = 1024;

@@ -5,7 +5,7 @@
 #include <vector>
 
 #include "common/Secrets/SecretString.h"
-#include "platform/system/Utf8.h"
+#include "platform/base/Utf8.h"
 
 namespace {
 

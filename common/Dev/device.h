@@ -12,8 +12,8 @@
 #include <vector>
 
 #include "common/Dev/DevCodes.h"
-#include "common/Dev/SkfApi.h"
-#include "platform/system/Library.h"
+#include "common/SkfAbi/SkfApi.h"
+#include "platform/base/Library.h"
 
 class CFPDev {
  public:

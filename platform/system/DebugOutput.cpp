@@ -7,7 +7,7 @@
 #include <cstdio>
 #include <string>
 
-#include "platform/system/Utf8.h"
+#include "platform/base/Utf8.h"
 
 namespace platform {
 

@@ -10,8 +10,8 @@
 #include <string>
 #include <unordered_map>
 
+#include "platform/base/LastError.h"
 #include "platform/system/DebugOutput.h"
-#include "platform/system/LastError.h"
 #include "platform/system/SdBus.h"
 
 namespace platform {

@@ -7,7 +7,7 @@
 
 #include <memory>
 
-#include "platform/system/WinTypes.h"
+#include "platform/base/WinTypes.h"
 
 namespace platform {
 

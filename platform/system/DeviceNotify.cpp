@@ -7,9 +7,9 @@
 #include <mutex>
 #include <unordered_map>
 
+#include "platform/base/LastError.h"
+#include "platform/base/Utf8.h"
 #include "platform/system/DeviceEventWatcher.h"
-#include "platform/system/LastError.h"
-#include "platform/system/Utf8.h"
 
 namespace platform {
 

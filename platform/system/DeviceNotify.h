@@ -15,7 +15,7 @@
 #include <string>
 #include <vector>
 
-#include "platform/system/WinTypes.h"
+#include "platform/base/WinTypes.h"
 
 namespace platform {
 

@@ -1,6 +1,6 @@
 #include "platform/system/ProcessToken.h"
 
-#include "platform/system/LastError.h"
+#include "platform/base/LastError.h"
 
 #include <unistd.h>
 

@@ -7,8 +7,8 @@
 #include <cstdint>
 #include <string>
 
-#include "platform/system/LastError.h"
-#include "platform/system/WinTypes.h"
+#include "platform/base/LastError.h"
+#include "platform/base/WinTypes.h"
 
 namespace platform {
 

@@ -7,7 +7,7 @@
 #include <optional>
 #include <unordered_map>
 
-#include "platform/system/LastError.h"
+#include "platform/base/LastError.h"
 #include "platform/system/SdBus.h"
 
 namespace platform {

@@ -9,7 +9,7 @@
 
 #include <string>
 
-#include "platform/system/WinTypes.h"
+#include "platform/base/WinTypes.h"
 
 namespace platform {
 

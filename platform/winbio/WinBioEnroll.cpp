@@ -9,7 +9,7 @@
 #include "platform/winbio/SessionTable.h"
 #include "platform/winbio/UnitRegistry.h"
 #include "platform/winbio/WinBio.h"
-#include "vkey/core/WinBioCodes.h"
+#include "vkey/protocol/WinBioCodes.h"
 
 namespace winbio {
 namespace {

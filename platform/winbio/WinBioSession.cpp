@@ -2,7 +2,7 @@
 #include <cstring>
 #include <vector>
 
-#include "platform/system/Utf8.h"
+#include "platform/base/Utf8.h"
 #include "platform/winbio/CallerMemory.h"
 #include "platform/winbio/SessionTable.h"
 #include "platform/winbio/UnitLocks.h"

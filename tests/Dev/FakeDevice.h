@@ -9,8 +9,8 @@
 
 #include "FakeSkfScript.h"
 #include "common/Dev/device.h"
-#include "platform/system/Language.h"
-#include "platform/system/Library.h"
+#include "platform/base/Language.h"
+#include "platform/base/Library.h"
 
 // The fake's own controls, reached through the same loaded copy as the session's.
 class FakeLibrary {

@@ -4,7 +4,7 @@
 #include <vector>
 
 #include "FakeDevice.h"
-#include "platform/system/Utf8.h"
+#include "platform/base/Utf8.h"
 
 namespace {
 

@@ -15,15 +15,14 @@ import unittest
 
 _here = os.path.dirname(os.path.abspath(__file__))
 sys.path.insert(0, os.path.join(_here, "..", "harness"))
-sys.path.insert(0, os.path.join(_here, "..", "cli"))
-import morvane_test  # noqa: E402  (the command-line tests' world: vkeyd, vkey, morvane)
-from morvane_test import FACTORY_PIN, PIN, wait_for_sensor_waiter  # noqa: E402
+import morvane_harness  # noqa: E402  (the command-line tests' world: vkeyd, vkey, morvane)
+from morvane_harness import FACTORY_PIN, PIN, wait_for_sensor_waiter  # noqa: E402
 from vkeyd_harness import TIME_FACTOR  # noqa: E402
 
 BIN = None
 
 
-class World(morvane_test.Daemon):
+class World(morvane_harness.Daemon):
     """A daemon, the plugin on the PATH, and a working folder for the files."""
 
     def __init__(self):
@@ -59,9 +58,9 @@ def prepare_key(w, finger="thumb"):
     assert rc == 0, err
     if finger:
         p = w.start("fingers", "enrol", finger, "--pin-stdin", stdin=PIN + "\n")
-        morvane_test.wait_for_line(p, "Please press your finger")
-        morvane_test.give_touches(w, p, finger, 4)
-        _, err = morvane_test.finish(p, 30)
+        morvane_harness.wait_for_line(p, "Please press your finger")
+        morvane_harness.give_touches(w, p, finger, 4)
+        _, err = morvane_harness.finish(p, 30)
         assert p.returncode == 0, err
     return words.strip()
 
@@ -119,7 +118,7 @@ def decrypt_with_finger(w, identity_file, cipher, finger="thumb"):
 
 def age_on_terminal(w, *args):
     """age -d on a pseudo-terminal of its own, so that its secret prompt reads from it."""
-    return morvane_test.Terminal(w, *args, argv0="age", controlling=True, expect_limit=30,
+    return morvane_harness.Terminal(w, *args, argv0="age", controlling=True, expect_limit=30,
                                  finish_limit=60)
 
 
@@ -594,5 +593,5 @@ print("%08X" % (rc & 0xffffffff))
 
 if __name__ == "__main__":
     BIN = os.path.abspath(sys.argv[1])
-    morvane_test.BIN = BIN
+    morvane_harness.BIN = BIN
     unittest.main(argv=[sys.argv[0]] + sys.argv[2:])

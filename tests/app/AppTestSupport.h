@@ -8,7 +8,7 @@
 #include <vector>
 
 #include "MorvaneToolForWBF/ui/MyDlgWin.h"
-#include "platform/system/Language.h"
+#include "platform/base/Language.h"
 #include "platform/toolkit/TestHooks.h"
 
 namespace apptest {

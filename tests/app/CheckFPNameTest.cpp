@@ -8,7 +8,7 @@
 
 #include "MorvaneToolForWBF/ui/CheckFPName.h"
 #include "MorvaneToolForWBF/ui/MsgWin.h"
-#include "platform/system/Utf8.h"
+#include "platform/base/Utf8.h"
 #include "platform/toolkit/WindowHost.h"
 #include "tests/app/AppTestSupport.h"
 

@@ -6,8 +6,8 @@
 #include <cwctype>
 
 #include "LogonFixture.h"
+#include "platform/base/Utf8.h"
 #include "platform/system/DeviceNotify.h"
-#include "platform/system/Utf8.h"
 
 namespace logontest {
 namespace {

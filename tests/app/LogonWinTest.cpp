@@ -5,7 +5,7 @@
 
 #include "LogonFixture.h"
 #include "common/Dev/DevErrorText.h"
-#include "platform/system/Language.h"
+#include "platform/base/Language.h"
 #include "platform/toolkit/WindowHost.h"
 
 namespace logontest {

@@ -8,8 +8,8 @@
 #include <thread>
 #include <vector>
 
-#include "MorvaneToolForWBF/core/Texts.h"
 #include "MorvaneToolForWBF/manage/ManageSession.h"
+#include "MorvaneToolForWBF/texts/Texts.h"
 #include "MorvaneToolForWBF/ui/MsgWin.h"
 #include "tests/app/AppTestSupport.h"
 

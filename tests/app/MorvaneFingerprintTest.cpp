@@ -3,9 +3,9 @@
 // binding, the system-login box refusal, and one enrolment at a time.
 #include <gtest/gtest.h>
 
-#include "MorvaneToolForWBF/core/Texts.h"
+#include "MorvaneToolForWBF/texts/Texts.h"
 #include "common/Dev/DevErrorText.h"
-#include "platform/system/OsVersion.h"
+#include "platform/base/OsVersion.h"
 #include "platform/toolkit/TestHooks.h"
 #include "tests/app/MorvaneTestSupport.h"
 

@@ -7,7 +7,7 @@
 #include "MorvaneToolForWBF/ui/MenuUI.h"
 #include "platform/toolkit/WindowHost.h"
 
-#include "MorvaneToolForWBF/core/Texts.h"
+#include "MorvaneToolForWBF/texts/Texts.h"
 #include "platform/toolkit/TestHooks.h"
 #include "tests/app/AppTestSupport.h"
 #include "tests/app/MorvaneTestSupport.h"

@@ -9,7 +9,7 @@
 #include <gtest/gtest.h>
 
 #include "MorvaneToolForWBF/core/MnemonicRules.h"
-#include "MorvaneToolForWBF/core/Texts.h"
+#include "MorvaneToolForWBF/texts/Texts.h"
 #include "MorvaneToolForWBF/ui/MyRichEditUI.h"
 #include "MorvaneToolForWBF/ui/SecretClipboard.h"
 #include "platform/toolkit/TestHooks.h"

@@ -10,10 +10,10 @@
 #include <filesystem>
 #include <fstream>
 
-#include "MorvaneToolForWBF/core/Texts.h"
+#include "MorvaneToolForWBF/texts/Texts.h"
 #include "MorvaneToolForWBF/ui/MyRichEditUI.h"
 #include "common/Dev/DevErrorText.h"
-#include "platform/system/Language.h"
+#include "platform/base/Language.h"
 #include "platform/toolkit/TestHooks.h"
 #include "tests/app/MorvaneTestSupport.h"
 

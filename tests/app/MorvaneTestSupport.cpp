@@ -8,9 +8,9 @@
 #include "MorvaneToolForWBF/logon/LogonWin.h"
 #include "MorvaneToolForWBF/ui/CheckFPName.h"
 #include "MorvaneToolForWBF/ui/MsgWin.h"
-#include "platform/system/Language.h"
+#include "platform/base/Language.h"
 #include "platform/toolkit/TestHooks.h"
-#include "vkey/core/WinBioCodes.h"
+#include "vkey/protocol/WinBioCodes.h"
 
 namespace managetest {
 

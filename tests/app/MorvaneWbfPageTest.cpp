@@ -5,8 +5,8 @@
 
 #include <filesystem>
 
-#include "MorvaneToolForWBF/core/Texts.h"
 #include "MorvaneToolForWBF/startup/Startup.h"
+#include "MorvaneToolForWBF/texts/Texts.h"
 #include "platform/toolkit/TestHooks.h"
 #include "tests/app/MorvaneTestSupport.h"
 

@@ -11,8 +11,8 @@
 #include <string>
 #include <vector>
 
-#include "MorvaneToolForWBF/core/Texts.h"
 #include "MorvaneToolForWBF/logon/LogonWin.h"
+#include "MorvaneToolForWBF/texts/Texts.h"
 #include "MorvaneToolForWBF/wbf/WbfEnrol.h"
 #include "common/Dev/DevErrorText.h"
 #include "common/Dev/device.h"

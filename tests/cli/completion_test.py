@@ -10,8 +10,9 @@ import subprocess
 import sys
 import unittest
 
-import morvane_test as base
-from morvane_test import PIN, CliCase
+from morvane_test import CliCase  # also puts tests/harness on the path
+import morvane_harness as harness  # noqa: E402
+from morvane_harness import PIN  # noqa: E402
 
 SOURCE = None
 
@@ -24,9 +25,9 @@ def complete(d, program, line):
              'printf "%%s\\n" "${COMPREPLY[@]}"'
              % (shlex.quote(script), program, " ".join(shlex.quote(w) for w in [program] + words),
                 len(words), program))
-    env = dict(d.env, PATH=base.BIN + os.pathsep + d.env["PATH"])
+    env = dict(d.env, PATH=harness.BIN + os.pathsep + d.env["PATH"])
     r = subprocess.run(["bash", "--norc", "--noprofile", "-c", shell], env=env,
-                       capture_output=True, text=True, timeout=60 * base.TIME_FACTOR)
+                       capture_output=True, text=True, timeout=60 * harness.TIME_FACTOR)
     if r.returncode != 0:
         raise AssertionError("bash: %s%s" % (r.stdout, r.stderr))
     registered, *offered = r.stdout.splitlines()
@@ -76,6 +77,6 @@ class Completion(CliCase):
 
 
 if __name__ == "__main__":
-    base.BIN = sys.argv[1]
+    harness.BIN = sys.argv[1]
     SOURCE = sys.argv[2]
     unittest.main(argv=[sys.argv[0]] + sys.argv[3:])

@@ -5,11 +5,14 @@ Run as: morvane_keys_test.py BIN_DIR [unittest names...]
 """
 import json
 import os
+import subprocess
 import sys
+import time
 import unittest
 
-import morvane_test as base
-from morvane_test import FACTORY_PIN, PIN, CliCase, Terminal, finish, wait_for_line
+from morvane_test import CliCase  # also puts tests/harness on the path
+import morvane_harness as harness  # noqa: E402
+from morvane_harness import FACTORY_PIN, PIN, Terminal, finish, wait_for_line  # noqa: E402
 
 
 class TwoKeys(CliCase):
@@ -33,10 +36,10 @@ class TwoKeys(CliCase):
 
     def wait_for_waiter(self, serial):
         """Waits until a call waits for a touch on the key `serial`."""
-        deadline = base.time.monotonic() + 20 * base.TIME_FACTOR
+        deadline = time.monotonic() + 20 * harness.TIME_FACTOR
         while self.key(serial)["sensorWaiters"] < 1:
-            self.assertLess(base.time.monotonic(), deadline, "nothing waits for a touch")
-            base.time.sleep(0.02)
+            self.assertLess(time.monotonic(), deadline, "nothing waits for a touch")
+            time.sleep(0.02)
 
     def enrol_on(self, serial, progress, *args):
         """Enrols with four touches on the key `serial`, each taken once the command shows
@@ -84,7 +87,7 @@ class SeveralKeys(TwoKeys):
             env = dict(self.d.env)
             if env_serial:
                 env["MORVANE_SERIAL"] = env_serial
-            r = base.subprocess.run([os.path.join(base.BIN, "morvane"), "pin", "change",
+            r = subprocess.run([os.path.join(harness.BIN, "morvane"), "pin", "change",
                                      "--pin-stdin", *args], input=pins, env=env,
                                     capture_output=True, text=True, timeout=60)
             self.assertEqual((r.returncode, r.stdout, r.stderr),
@@ -132,7 +135,7 @@ class SeveralKeys(TwoKeys):
         self.assertEqual((len(words.split()), list(json.loads(out))), (12, ["mnemonic"]))
         made = self.key(self.second)["publicKeyFingerprint"]
         env = dict(self.d.env, MORVANE_SERIAL=self.second)
-        r = base.subprocess.run([os.path.join(base.BIN, "morvane"), "keypair", "recover",
+        r = subprocess.run([os.path.join(harness.BIN, "morvane"), "keypair", "recover",
                                  "--yes", "--pin-stdin"], input=words + "\n" + PIN + "\n",
                                 env=env, capture_output=True, text=True, timeout=60)
         self.assertEqual(r.returncode, 0, r.stderr)
@@ -265,5 +268,5 @@ class Languages(TwoKeys):
 
 
 if __name__ == "__main__":
-    base.BIN = sys.argv[1]
+    harness.BIN = sys.argv[1]
     unittest.main(argv=[sys.argv[0]] + sys.argv[2:])

@@ -9,10 +9,10 @@
 #include <mutex>
 
 #include "DaemonFixture.h"
-#include "DeviceNotifyDelivery.h"
 #include "SkinFixture.h"
+#include "platform/base/Utf8.h"
 #include "platform/system/DeviceNotify.h"
-#include "platform/system/Utf8.h"
+#include "platform/toolkit/DeviceNotifyDelivery.h"
 
 namespace systemtest {
 namespace {

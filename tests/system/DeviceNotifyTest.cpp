@@ -14,8 +14,8 @@
 #include <vector>
 
 #include "DaemonFixture.h"
-#include "platform/system/LastError.h"
-#include "platform/system/Utf8.h"
+#include "platform/base/LastError.h"
+#include "platform/base/Utf8.h"
 
 namespace systemtest {
 namespace {

@@ -4,7 +4,7 @@
 #include <gtest/gtest.h>
 
 #include "SystemdMock.h"
-#include "platform/system/LastError.h"
+#include "platform/base/LastError.h"
 
 namespace systemtest {
 namespace {

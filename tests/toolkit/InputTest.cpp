@@ -7,7 +7,7 @@
 #include <QLineEdit>
 
 #include "SkinFixture.h"
-#include "WindowHost.h"
+#include "platform/toolkit/WindowHost.h"
 
 namespace toolkit {
 namespace {

@@ -6,7 +6,7 @@
 #include <QWidget>
 
 #include "SkinFixture.h"
-#include "WindowHost.h"
+#include "platform/toolkit/WindowHost.h"
 
 namespace toolkit {
 namespace {

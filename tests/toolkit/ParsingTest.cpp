@@ -4,10 +4,10 @@
 #include <algorithm>
 #include <cstdint>
 
-#include "Attributes.h"
-#include "LayoutParser.h"
-#include "SkinArchive.h"
 #include "SkinFixture.h"
+#include "platform/toolkit/Attributes.h"
+#include "platform/toolkit/LayoutParser.h"
+#include "platform/toolkit/SkinArchive.h"
 
 namespace toolkit {
 namespace {

@@ -9,8 +9,8 @@
 
 #include <QImage>
 
-#include "TestHooks.h"
-#include "Toolkit.h"
+#include "platform/toolkit/TestHooks.h"
+#include "platform/toolkit/Toolkit.h"
 
 namespace toolkit::test {
 

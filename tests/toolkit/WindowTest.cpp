@@ -12,7 +12,7 @@
 #include <QString>
 
 #include "SkinFixture.h"
-#include "WindowHost.h"
+#include "platform/toolkit/WindowHost.h"
 
 namespace toolkit {
 namespace {

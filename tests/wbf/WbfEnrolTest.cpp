@@ -8,8 +8,8 @@
 #include <thread>
 
 #include "WinBioFixture.h"
-#include "platform/system/Language.h"
-#include "platform/system/OsVersion.h"
+#include "platform/base/Language.h"
+#include "platform/base/OsVersion.h"
 
 namespace {
 

@@ -2,8 +2,8 @@
 #include <gtest/gtest.h>
 
 #include "MorvaneToolForWBF/wbf/WbfEnrol.h"
-#include "platform/system/Language.h"
-#include "platform/system/OsVersion.h"
+#include "platform/base/Language.h"
+#include "platform/base/OsVersion.h"
 
 namespace {
 

@@ -3,7 +3,7 @@
 #include <unistd.h>
 
 #include "platform/winbio/WinBioService.h"
-#include "vkey/core/WinBioCodes.h"
+#include "vkey/protocol/WinBioCodes.h"
 
 namespace winbio::test {
 

@@ -5,7 +5,7 @@
 
 #include <nlohmann/json.hpp>
 
-#include "common/Dev/SkfApi.h"
+#include "common/SkfAbi/SkfApi.h"
 #include "vkey/client/Client.h"
 
 namespace vkey::cli {

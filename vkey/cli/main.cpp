@@ -5,7 +5,7 @@
 #include <thread>
 #include <vector>
 
-#include "common/Dev/SkfApi.h"
+#include "common/SkfAbi/SkfApi.h"
 #include "vkey/cli/Args.h"
 #include "vkey/cli/Output.h"
 #include "vkey/client/Client.h"

@@ -5,8 +5,8 @@
 
 #include <cstdint>
 
-#include "common/Dev/SkfApi.h"
-#include "vkey/core/WinBioCodes.h"
+#include "common/SkfAbi/SkfApi.h"
+#include "vkey/protocol/WinBioCodes.h"
 
 namespace vkey {
 

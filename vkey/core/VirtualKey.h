@@ -23,8 +23,8 @@
 #include <string_view>
 #include <vector>
 
-#include "common/Dev/SkfApi.h"
 #include "common/Secrets/Wipe.h"
+#include "common/SkfAbi/SkfApi.h"
 #include "vkey/core/KeyCodes.h"
 #include "vkey/core/Sm2Token.h"
 

@@ -3,7 +3,7 @@
 #include <QTreeWidget>
 #include <string>
 
-#include "common/Dev/SkfApi.h"
+#include "common/SkfAbi/SkfApi.h"
 
 namespace vkey::panel {
 

@@ -12,7 +12,7 @@
 #include <chrono>
 #include <thread>
 
-#include "common/Dev/SkfApi.h"
+#include "common/SkfAbi/SkfApi.h"
 #include "vkey/panel/ActionRunner.h"
 #include "vkey/panel/DaemonWatcher.h"
 #include "vkey/panel/KeyTree.h"

@@ -2,7 +2,7 @@
 
 #include <cstdio>
 
-#include "common/Dev/SkfApi.h"
+#include "common/SkfAbi/SkfApi.h"
 #include "vkey/client/Client.h"
 #include "vkey/protocol/Ops.h"
 

@@ -2,7 +2,7 @@
 // one by one; the function list points at the same functions.
 #pragma once
 
-#include "common/Dev/SkfApi.h"
+#include "common/SkfAbi/SkfApi.h"
 
 extern "C" {
 SKF_EXPORT ULONG SKF_WaitForDevEvent(LPSTR szDevName, ULONG* pulDevNameLen, ULONG* pulEvent);

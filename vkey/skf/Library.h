@@ -6,8 +6,8 @@
 #include <optional>
 #include <string>
 
-#include "common/Dev/SkfApi.h"
 #include "common/Secrets/SecretString.h"
+#include "common/SkfAbi/SkfApi.h"
 #include "vkey/client/Client.h"
 #include "vkey/client/TokenClient.h"
 #include "vkey/skf/HandleTable.h"

@@ -2,7 +2,7 @@
 // DigestEntries.cpp, EccEntries.cpp, DeviceTokenEntries.cpp, DeviceEvents.cpp).
 #pragma once
 
-#include "common/Dev/SkfApi.h"
+#include "common/SkfAbi/SkfApi.h"
 
 namespace vkey::skf::entries {
 ULONG WaitForDevEvent(LPSTR szDevName, ULONG* pulDevNameLen, ULONG* pulEvent);

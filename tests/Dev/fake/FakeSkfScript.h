@@ -5,7 +5,7 @@
 #include <string>
 #include <vector>
 
-#include "common/Dev/SkfApi.h"
+#include "common/SkfAbi/SkfApi.h"
 
 struct FakeSkfScript {
   // SKF_EnumDev: the bytes of the name list, zeros included, and each call's result.

@@ -4,7 +4,7 @@
 
 #include <nlohmann/json.hpp>
 
-#include "common/Dev/SkfApi.h"
+#include "common/SkfAbi/SkfApi.h"
 #include "vkey/cli/Output.h"
 
 namespace vkey::test {

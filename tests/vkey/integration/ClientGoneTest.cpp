@@ -8,7 +8,7 @@
 #include <optional>
 
 #include "DaemonFixture.h"
-#include "vkey/core/WinBioCodes.h"
+#include "vkey/protocol/WinBioCodes.h"
 
 namespace vkey::test {
 namespace {

@@ -11,7 +11,7 @@
 #include <string>
 #include <vector>
 
-#include "common/Dev/SkfApi.h"
+#include "common/SkfAbi/SkfApi.h"
 #include "vkey/client/Client.h"
 #include "vkey/harness/DaemonHarness.h"
 

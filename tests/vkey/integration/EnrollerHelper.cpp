@@ -12,10 +12,10 @@
 #include <cstdlib>
 #include <string>
 
-#include "common/Dev/SkfApi.h"
+#include "common/SkfAbi/SkfApi.h"
 #include "vkey/client/Client.h"
 #include "vkey/client/TokenClient.h"
-#include "vkey/core/WinBioCodes.h"
+#include "vkey/protocol/WinBioCodes.h"
 
 int main(int argc, char** argv) {
   if (argc != 4) {

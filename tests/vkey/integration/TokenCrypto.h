@@ -8,7 +8,7 @@
 #include <string>
 #include <vector>
 
-#include "common/Dev/SkfApi.h"
+#include "common/SkfAbi/SkfApi.h"
 
 namespace vkey::test {
 

@@ -12,7 +12,7 @@
 
 #include "DaemonFixture.h"
 #include "vkey/client/TokenClient.h"
-#include "vkey/core/WinBioCodes.h"
+#include "vkey/protocol/WinBioCodes.h"
 
 namespace vkey::test {
 namespace {

@@ -13,7 +13,7 @@
 #include <memory>
 
 #include "DaemonFixture.h"
-#include "common/Dev/SkfApi.h"
+#include "common/SkfAbi/SkfApi.h"
 #include "vkey/panel/PanelWindow.h"
 
 namespace vkey::test {

@@ -1,5 +1,5 @@
 // The command line's help in both languages; the man pages are made from these texts.
-#include "MorvaneToolForWBF/core/CliTexts.h"
+#include "MorvaneToolForWBF/texts/CliTexts.h"
 
 namespace texts::cli {
 

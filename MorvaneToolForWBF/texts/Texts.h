@@ -6,7 +6,7 @@
 #include <cwchar>
 #include <string>
 
-#include "MorvaneToolForWBF/core/NameCheck.h"
+#include "common/Dev/DevCodes.h"
 
 namespace texts {
 
@@ -130,12 +130,12 @@ inline const wchar_t* RecoverSucceeded() {
 
 /// Why a proposed fingerprint name was refused, by the name check's result (taken, too
 /// long, any other refusal invalid).
-inline const wchar_t* NameCheckRefusal(core::NameCheck check) {
+inline const wchar_t* NameCheckRefusal(NameCheck check) {
   switch (check) {
-    case core::NameCheck::Taken:
+    case NameCheck::Taken:
       return Tr(L"The fingerprint name already exists, please re-enter it!",
                 L"指纹名已存在，请重新输入！");
-    case core::NameCheck::TooLong:
+    case NameCheck::TooLong:
       return Tr(L"The fingerprint name is too long, please re-enter it!",
                 L"指纹名太长，请重新输入！");
     default:

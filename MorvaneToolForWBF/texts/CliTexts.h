@@ -4,7 +4,7 @@
 // take their arguments in printf style, like the rest of the catalogue.
 #pragma once
 
-#include "MorvaneToolForWBF/core/Texts.h"
+#include "MorvaneToolForWBF/texts/Texts.h"
 
 namespace texts::cli {
 

@@ -1,8 +1,8 @@
-#include "platform/system/Language.h"
+#include "platform/base/Language.h"
 
 #include <cstring>
 
-#include "platform/system/Registry.h"
+#include "platform/base/Registry.h"
 
 bool g_isEnglish = false;
 

@@ -1,4 +1,4 @@
-#include "platform/system/LastError.h"
+#include "platform/base/LastError.h"
 
 namespace platform {
 

@@ -1,4 +1,4 @@
-#include "platform/system/Registry.h"
+#include "platform/base/Registry.h"
 
 #include <cstdlib>
 #include <cstring>

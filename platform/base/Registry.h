@@ -17,7 +17,7 @@
 
 #include <filesystem>
 
-#include "platform/system/WinTypes.h"
+#include "platform/base/WinTypes.h"
 
 namespace platform {
 

@@ -1,4 +1,4 @@
-#include "platform/system/Library.h"
+#include "platform/base/Library.h"
 
 #include <dlfcn.h>
 #include <unistd.h>

@@ -10,9 +10,9 @@
 #include <memory>
 #include <string>
 
-#include "MockBus.h"
+#include "platform/base/LastError.h"
 #include "platform/system/Desktop.h"
-#include "platform/system/LastError.h"
+#include "tests/system/MockBus.h"
 
 namespace systemtest {
 namespace {

@@ -11,10 +11,10 @@
 #include "MorvaneToolForWBF/core/KeyAnswers.h"
 #include "MorvaneToolForWBF/core/MnemonicRules.h"
 #include "MorvaneToolForWBF/core/PinRules.h"
-#include "MorvaneToolForWBF/core/Texts.h"
+#include "MorvaneToolForWBF/texts/Texts.h"
 #include "common/Dev/DevCodes.h"
-#include "common/Dev/SkfApi.h"
-#include "platform/system/Language.h"
+#include "common/SkfAbi/SkfApi.h"
+#include "platform/base/Language.h"
 
 namespace {
 

@@ -1,6 +1,6 @@
 #include <gtest/gtest.h>
 
-#include "platform/system/Library.h"
+#include "platform/base/Library.h"
 
 TEST(Library, WindowsNamesMapToSharedObjects) {
   const std::pair<const char*, const char*> cases[] = {

@@ -1,7 +1,7 @@
 // The calling thread's last error code, as the platform-style calls leave it.
 #pragma once
 
-#include "platform/system/WinTypes.h"
+#include "platform/base/WinTypes.h"
 
 namespace platform {
 

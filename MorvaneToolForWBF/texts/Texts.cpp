@@ -1,6 +1,6 @@
-#include "MorvaneToolForWBF/core/Texts.h"
+#include "MorvaneToolForWBF/texts/Texts.h"
 
-#include "platform/system/Language.h"
+#include "platform/base/Language.h"
 
 namespace texts {
 

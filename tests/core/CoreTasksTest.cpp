@@ -10,7 +10,7 @@
 #include "MorvaneToolForWBF/core/FingerprintChanges.h"
 #include "MorvaneToolForWBF/core/KeyPairTasks.h"
 #include "MorvaneToolForWBF/core/PinChange.h"
-#include "MorvaneToolForWBF/core/Texts.h"
+#include "MorvaneToolForWBF/texts/Texts.h"
 
 namespace {
 

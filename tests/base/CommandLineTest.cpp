@@ -1,6 +1,6 @@
 #include <gtest/gtest.h>
 
-#include "platform/system/CommandLine.h"
+#include "platform/base/CommandLine.h"
 
 TEST(CommandLine, NoKeyIsAPlainCaseSensitiveSubstring) {
   const std::pair<const wchar_t*, bool> cases[] = {

@@ -8,7 +8,7 @@
 #include <vector>
 
 #include "MorvaneToolForWBF/startup/ServiceRestart.h"
-#include "SystemdMock.h"
+#include "tests/system/SystemdMock.h"
 
 namespace systemtest {
 namespace {

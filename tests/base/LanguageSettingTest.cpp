@@ -5,8 +5,8 @@
 #include <fstream>
 #include <string>
 
-#include "platform/system/Language.h"
-#include "platform/system/Registry.h"
+#include "platform/base/Language.h"
+#include "platform/base/Registry.h"
 
 namespace fs = std::filesystem;
 

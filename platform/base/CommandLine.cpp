@@ -1,6 +1,6 @@
-#include "platform/system/CommandLine.h"
+#include "platform/base/CommandLine.h"
 
-#include "platform/system/Utf8.h"
+#include "platform/base/Utf8.h"
 
 namespace platform {
 
