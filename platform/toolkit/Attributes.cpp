@@ -1,7 +1,5 @@
 #include "Attributes.h"
 
-#include <cwctype>
-
 #include "Control.h"
 
 namespace toolkit {
@@ -87,13 +85,20 @@ bool ParseBool(const std::wstring& text) {
   return EqualsNoCase(text, L"true");
 }
 
+namespace {
+
+// ASCII letters only, the same in every locale: the C library's case tables are not
+// consulted (nor paged in) for names that are all ASCII.
+wchar_t AsciiLower(wchar_t c) {
+  return c >= L'A' && c <= L'Z' ? static_cast<wchar_t>(c - L'A' + L'a') : c;
+}
+
+}  // namespace
+
 bool EqualsNoCase(const std::wstring& a, const std::wstring& b) {
   if (a.size() != b.size()) return false;
   for (size_t i = 0; i < a.size(); ++i) {
-    wchar_t x = a[i], y = b[i];
-    if (x < 128) x = static_cast<wchar_t>(std::towlower(x));
-    if (y < 128) y = static_cast<wchar_t>(std::towlower(y));
-    if (x != y) return false;
+    if (AsciiLower(a[i]) != AsciiLower(b[i])) return false;
   }
   return true;
 }

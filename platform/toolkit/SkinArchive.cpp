@@ -5,12 +5,18 @@
 #include <algorithm>
 #include <cstring>
 #include <map>
+#include <string_view>
+#include <unordered_map>
+#include <utility>
 
 #include "Resource.h"
 
 namespace toolkit {
 
 namespace {
+
+// The unzip library finds no name this long or longer.
+constexpr size_t kLongestLookup = 256;
 
 // minizip reads through file callbacks; these serve the bytes of the archive in memory.
 struct MemoryFile {
@@ -75,8 +81,31 @@ int ZCALLBACK NoError(voidpf, voidpf) {
 struct SkinArchive::Reader {
   MemoryFile file;
   unzFile zip = nullptr;
+  // Every entry's name (in archive order) and where its header sits in the central
+  // directory, read in one pass when the archive opens: a lookup by name then needs no
+  // walk over the directory.
+  std::vector<std::pair<std::string, unz64_file_pos>> entries;
+  std::unordered_map<std::string_view, unz64_file_pos> byName;
   ~Reader() {
     if (zip) unzClose(zip);
+  }
+  // An entry whose header cannot be read ends the index, as it ends a walk over the
+  // directory: the entries after it are not found.
+  void IndexEntries() {
+    for (int rc = unzGoToFirstFile(zip); rc == UNZ_OK; rc = unzGoToNextFile(zip)) {
+      char name[1024];
+      unz_file_info64 info{};
+      unz64_file_pos position{};
+      if (unzGetCurrentFileInfo64(zip, &info, name, sizeof name, nullptr, 0, nullptr, 0) !=
+              UNZ_OK ||
+          unzGetFilePos64(zip, &position) != UNZ_OK) {
+        break;
+      }
+      entries.emplace_back(name, position);
+    }
+    byName.reserve(entries.size());
+    // Of two entries with one name, the first is found, as a walk from the start finds it.
+    for (const auto& [name, position] : entries) byName.emplace(name, position);
   }
 };
 
@@ -98,20 +127,14 @@ std::unique_ptr<SkinArchive> SkinArchive::Open(std::span<const unsigned char> da
   io.opaque = &reader->file;
   reader->zip = unzOpen2_64("skin", &io);
   if (reader->zip == nullptr) return nullptr;
+  reader->IndexEntries();
   return std::unique_ptr<SkinArchive>(new SkinArchive(std::move(reader)));
 }
 
 std::vector<std::string> SkinArchive::EntryNames() const {
-  std::lock_guard lock(m_mutex);
   std::vector<std::string> names;
-  unzFile zip = m_reader->zip;
-  for (int rc = unzGoToFirstFile(zip); rc == UNZ_OK; rc = unzGoToNextFile(zip)) {
-    char name[1024];
-    unz_file_info64 info{};
-    if (unzGetCurrentFileInfo64(zip, &info, name, sizeof name, nullptr, 0, nullptr, 0) != UNZ_OK)
-      break;
-    names.emplace_back(name);
-  }
+  names.reserve(m_reader->entries.size());
+  for (const auto& entry : m_reader->entries) names.push_back(entry.first);
   return names;
 }
 
@@ -120,8 +143,11 @@ bool SkinArchive::Read(const std::string& name, std::vector<unsigned char>& out)
   out.clear();
   unzFile zip = m_reader->zip;
   if (name.empty() || name.find('\0') != std::string::npos) return false;
-  // Exact, case-sensitive names (1); names longer than the format allows are not there.
-  if (unzLocateFile(zip, name.c_str(), 1) != UNZ_OK) return false;
+  // Exact, case-sensitive names; names longer than the format allows are not there.
+  if (name.size() >= kLongestLookup) return false;
+  const auto found = m_reader->byName.find(name);
+  if (found == m_reader->byName.end() || unzGoToFilePos64(zip, &found->second) != UNZ_OK)
+    return false;
   unz_file_info64 info{};
   if (unzGetCurrentFileInfo64(zip, &info, nullptr, 0, nullptr, 0, nullptr, 0) != UNZ_OK ||
       info.uncompressed_size > kMaxEntrySize) {

@@ -23,6 +23,11 @@ TEST(SkinArchiveTest, ReadsStoredAndDeflatedEntriesByPlainName) {
     std::vector<unsigned char> out;
     ASSERT_TRUE(archive->Read("b.png", out));
     EXPECT_EQ(std::string(out.begin(), out.end()), big);
+    // Back to an earlier entry, and the same one again: each read finds its own entry.
+    for (int again = 0; again < 2; ++again) {
+      ASSERT_TRUE(archive->Read("a.xml", out));
+      EXPECT_EQ(std::string(out.begin(), out.end()), "<Window/>");
+    }
     EXPECT_FALSE(archive->Read("B.PNG", out));
     EXPECT_FALSE(archive->Read("missing.png", out));
   }
