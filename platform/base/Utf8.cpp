@@ -93,6 +93,14 @@ std::wstring Utf8ToWide(std::string_view text) {
   return out;
 }
 
+void Utf8ToWide(std::string_view text, secrets::SecretWString& out) {
+  out.clear();
+  // At most one character a byte: the string never moves while it is filled.
+  out.Reserve(text.size());
+  size_t i = 0;
+  while (i < text.size()) out += static_cast<wchar_t>(DecodeOne(text, i));
+}
+
 std::wstring Utf8FieldToWide(const char* field, size_t size) {
   if (field == nullptr) return {};
   const void* zero = std::memchr(field, 0, size);

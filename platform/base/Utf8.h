@@ -14,6 +14,8 @@ std::string WideToUtf8(std::wstring_view text);
 /// The same for a PIN or words, into a string that wipes itself.
 void WideToUtf8(std::wstring_view text, secrets::SecretString& out);
 std::wstring Utf8ToWide(std::string_view text);
+/// The same for a PIN or words, into a string that wipes itself.
+void Utf8ToWide(std::string_view text, secrets::SecretWString& out);
 
 /// Decodes at most `size` bytes, stopping at the first zero byte: for fixed-size
 /// name fields that may lack their terminator.

@@ -30,3 +30,16 @@ TEST(Utf8, FieldsStopAtTheirSizeOrTheirTerminator) {
   EXPECT_EQ(platform::Utf8FieldToWide("ab\0cd", 5), L"ab");
   EXPECT_EQ(platform::Utf8FieldToWide(nullptr, 5), L"");
 }
+
+TEST(Utf8, SecretFormsDecodeAsThePlainOnesAndReplaceWhatTheyHeld) {
+  const std::string inputs[] = {"a\xC3\xA9\xE6\x8C\x87\xF0\x9F\x98\x80", "ab\xE6\x8C", "\xC0\xAF",
+                                "\xED\xA0\x80", ""};
+  secrets::SecretWString wide(L"held before");
+  secrets::SecretString narrow("held before");
+  for (const std::string& in : inputs) {
+    Utf8ToWide(in, wide);
+    EXPECT_EQ(wide.view(), Utf8ToWide(in)) << in;
+    WideToUtf8(wide, narrow);
+    EXPECT_EQ(narrow.view(), WideToUtf8(Utf8ToWide(in))) << in;
+  }
+}
