@@ -50,12 +50,12 @@ OwnerProof::Finger OwnerProof::TryFinger() {
 }
 
 ProofResult OwnerProof::TryPin(const std::string& prompt) {
-  Secret secret;
+  secrets::SecretString secret;
   if (!user_.RequestSecret(prompt, secret)) {
     return {ProofOutcome::NotGiven, text::NoProof(serial_)};
   }
   // The length is checked before the key is asked, so that a typo costs no try.
-  const core::PinProof proof = core::AttemptPin(session_, secret.text);
+  const core::PinProof proof = core::AttemptPin(session_, secret.view());
   switch (proof.end) {
     case core::PinProofEnd::Proven:
       return {ProofOutcome::Proven, {}};

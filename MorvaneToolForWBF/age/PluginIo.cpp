@@ -12,10 +12,6 @@ std::vector<uint8_t> Bytes(const std::string& text) {
 
 }  // namespace
 
-Secret::~Secret() {
-  if (!text.empty()) secrets::Wipe(text.data(), text.size());
-}
-
 PluginIo::PluginIo(FILE* in, FILE* out) : reader_(LinesFrom(in)), out_(out) {}
 
 bool PluginIo::ReadClientPhase(std::vector<Stanza>& commands) {
@@ -51,10 +47,13 @@ bool PluginIo::Message(const std::string& text) {
   return answer && answer->Type() == "ok";
 }
 
-bool PluginIo::RequestSecret(const std::string& prompt, Secret& secret) {
+bool PluginIo::RequestSecret(const std::string& prompt, secrets::SecretString& secret) {
   auto answer = Ask(Stanza({"request-secret"}, Bytes(prompt)));
   if (!answer || answer->Type() != "ok" || answer->body.empty()) return false;
-  secret.text.assign(answer->body.begin(), answer->body.end());
+  secret.clear();
+  secret.append(
+      std::string_view(reinterpret_cast<const char*>(answer->body.data()), answer->body.size()));
+  secrets::Wipe(answer->body);
   return true;
 }
 

@@ -8,17 +8,9 @@
 #include <vector>
 
 #include "MorvaneToolForWBF/age/Stanza.h"
+#include "common/Secrets/SecretString.h"
 
 namespace agep {
-
-/// A secret typed by the user, wiped when it goes.
-struct Secret {
-  std::string text;
-  Secret() = default;
-  Secret(const Secret&) = delete;
-  Secret& operator=(const Secret&) = delete;
-  ~Secret();
-};
 
 /// What the owner proof needs from age: show a message, ask for a secret.
 class UserChannel {
@@ -27,7 +19,7 @@ class UserChannel {
   /// False when age cannot show it.
   virtual bool Message(const std::string& text) = 0;
   /// False when age cannot ask or the user gave nothing.
-  virtual bool RequestSecret(const std::string& prompt, Secret& secret) = 0;
+  virtual bool RequestSecret(const std::string& prompt, secrets::SecretString& secret) = 0;
 };
 
 class PluginIo : public UserChannel {
@@ -45,7 +37,7 @@ class PluginIo : public UserChannel {
   bool Done();
 
   bool Message(const std::string& text) override;
-  bool RequestSecret(const std::string& prompt, Secret& secret) override;
+  bool RequestSecret(const std::string& prompt, secrets::SecretString& secret) override;
 
  private:
   bool Send(const Stanza& stanza);

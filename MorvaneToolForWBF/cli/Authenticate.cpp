@@ -7,13 +7,11 @@
 #include "MorvaneToolForWBF/cli/Interrupt.h"
 #include "MorvaneToolForWBF/cli/Terminal.h"
 #include "MorvaneToolForWBF/core/Authentication.h"
-#include "MorvaneToolForWBF/core/MnemonicRules.h"
 #include "MorvaneToolForWBF/core/ProveOwner.h"
 #include "MorvaneToolForWBF/texts/CliTexts.h"
 #include "MorvaneToolForWBF/texts/Texts.h"
 #include "common/Dev/DevErrorText.h"
 #include "common/Dev/device.h"
-#include "platform/base/Utf8.h"
 
 namespace cli {
 
@@ -25,12 +23,10 @@ int AuthenticateWithPin(CFPDev& session, const Options& options) {
     PrintError(std::wstring(L"morvane: ") + texts::cli::PinNeedsTerminal());
     return kExitUsage;
   }
-  std::optional<std::wstring> pin = input.Read(std::wstring(texts::logon::Prompt()) + L" ");
+  const std::optional<secrets::SecretWString> pin =
+      input.Read(std::wstring(texts::logon::Prompt()) + L" ");
   if (!pin) return kExitRefused;
-  std::string utf8 = platform::WideToUtf8(*pin);
-  core::WipeText(*pin);
-  const core::PinProof proof = core::AttemptPin(session, utf8);
-  core::WipeText(utf8);
+  const core::PinProof proof = core::AttemptPin(session, pin->view());
   switch (proof.end) {
     case core::PinProofEnd::Proven:
       return kExitDone;

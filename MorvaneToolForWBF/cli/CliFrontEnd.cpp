@@ -3,7 +3,6 @@
 #include <cstring>
 
 #include "MorvaneToolForWBF/cli/Terminal.h"
-#include "MorvaneToolForWBF/core/MnemonicRules.h"
 #include "MorvaneToolForWBF/texts/CliTexts.h"
 #include "MorvaneToolForWBF/texts/Texts.h"
 
@@ -36,13 +35,11 @@ bool CliFrontEnd::ConfirmReplacement(const wchar_t* question) {
   return exitCode_ == kExitDone;
 }
 
-std::wstring CliFrontEnd::ReadMnemonic() {
+secrets::SecretWString CliFrontEnd::ReadMnemonic() {
   // Without --pin-stdin the words come from a prompt on a terminal, or a line of a pipe.
   const SecretInput wordsInput(options_.pinStdin || !StdinIsTerminal());
-  std::optional<std::wstring> read = wordsInput.Read(texts::cli::MnemonicPrompt());
-  std::wstring words = read ? *read : L"";
-  if (read) core::WipeText(*read);
-  return words;
+  std::optional<secrets::SecretWString> read = wordsInput.Read(texts::cli::MnemonicPrompt());
+  return read ? std::move(*read) : secrets::SecretWString();
 }
 
 const core::FingerprintRecords& CliFrontEnd::LastRead() {

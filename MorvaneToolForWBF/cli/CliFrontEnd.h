@@ -25,7 +25,7 @@ class CliFrontEnd : public core::KeyPairFrontEnd,
 
   bool KeyPairPresent() override;
   bool ConfirmReplacement(const wchar_t* question) override;
-  std::wstring ReadMnemonic() override;
+  secrets::SecretWString ReadMnemonic() override;
 
   /// Records are looked up in `list`, which the command read and keeps alive.
   void UseRecords(const core::FingerprintRecords& list) { records_ = &list; }

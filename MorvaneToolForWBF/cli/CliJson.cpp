@@ -8,8 +8,12 @@
 
 namespace cli {
 
-std::string JsonString(const std::string& text) {
-  std::string out = "\"";
+namespace {
+
+// Out is a plain string or a secret one: both take characters and texts with +=.
+template <typename Out>
+void AppendQuoted(std::string_view text, Out& out) {
+  out += '"';
   for (size_t i = 0; i < text.size(); ++i) {
     const auto c = static_cast<unsigned char>(text[i]);
     const auto next = i + 1 < text.size() ? static_cast<unsigned char>(text[i + 1]) : 0;
@@ -28,7 +32,19 @@ std::string JsonString(const std::string& text) {
       out += static_cast<char>(c);
     }
   }
-  return out + "\"";
+  out += '"';
+}
+
+}  // namespace
+
+std::string JsonString(const std::string& text) {
+  std::string out;
+  AppendQuoted(text, out);
+  return out;
+}
+
+void AppendJsonString(std::string_view text, secrets::SecretString& out) {
+  AppendQuoted(text, out);
 }
 
 std::string RecordJson(const FP_RECORD& r) {
@@ -50,8 +66,9 @@ std::string RecordsJson(const core::FingerprintRecords& list, bool loginOnly) {
   return out + "]";
 }
 
-void PrintJsonLine(const std::string& object) {
-  std::printf("%s\n", object.c_str());
+void PrintJsonLine(std::string_view object) {
+  std::fwrite(object.data(), 1, object.size(), stdout);
+  std::fputc('\n', stdout);
   std::fflush(stdout);
 }
 

@@ -3,6 +3,7 @@
 #include <cstdio>
 #include <cwchar>
 
+#include "common/Secrets/SecretString.h"
 #include "platform/base/Utf8.h"
 
 namespace cli {
@@ -14,6 +15,13 @@ void PrintError(const std::wstring& text) {
 
 void PrintOut(const std::wstring& text) {
   std::fprintf(stdout, "%s\n", platform::WideToUtf8(text).c_str());
+  std::fflush(stdout);
+}
+
+void PrintSecretOut(std::wstring_view text) {
+  secrets::SecretString utf8;
+  platform::WideToUtf8(text, utf8);
+  std::fprintf(stdout, "%s\n", utf8.c_str());
   std::fflush(stdout);
 }
 

@@ -2,6 +2,7 @@
 #pragma once
 
 #include <string>
+#include <string_view>
 
 namespace cli {
 
@@ -16,6 +17,8 @@ enum ExitCode : int {
 void PrintError(const std::wstring& text);
 /// Writes `text` and a line break to standard output.
 void PrintOut(const std::wstring& text);
+/// The same for a secret (the words); its UTF-8 form wipes itself.
+void PrintSecretOut(std::wstring_view text);
 /// Writes UTF-8 text as is to standard error.
 void PrintErrorRaw(const std::string& text);
 

@@ -7,7 +7,7 @@
 #include "MorvaneToolForWBF/core/KeyPairTasks.h"
 #include "MorvaneToolForWBF/texts/CliTexts.h"
 #include "common/Dev/device.h"
-#include "common/Secrets/Wipe.h"
+#include "common/Secrets/SecretString.h"
 #include "platform/base/Utf8.h"
 
 namespace cli {
@@ -37,13 +37,14 @@ int RunKeyPair(CFPDev& session, const std::string& action, const Options& option
       break;
   }
   if (!result.mnemonic.empty() && options.json) {
-    std::string words = platform::WideToUtf8(result.mnemonic);
-    std::string line = "{\"mnemonic\":" + JsonString(words) + "}";
+    secrets::SecretString words;
+    platform::WideToUtf8(result.mnemonic, words);
+    secrets::SecretString line(std::string_view("{\"mnemonic\":"));
+    AppendJsonString(words, line);
+    line += '}';
     PrintJsonLine(line);
-    secrets::Wipe(words);
-    secrets::Wipe(line);
   } else if (!result.mnemonic.empty()) {
-    PrintOut(result.mnemonic);
+    PrintSecretOut(result.mnemonic);
   }
   if (!result.text.empty()) PrintError(result.text);
   return kExitDone;

@@ -2,7 +2,6 @@
 // `morvane pin unblock`: the administrator PIN sets a new user PIN with a full counter.
 #include "MorvaneToolForWBF/cli/CliFrontEnd.h"
 #include "MorvaneToolForWBF/cli/Terminal.h"
-#include "MorvaneToolForWBF/core/MnemonicRules.h"
 #include "MorvaneToolForWBF/core/PinChange.h"
 #include "MorvaneToolForWBF/core/PinUnblock.h"
 #include "MorvaneToolForWBF/texts/CliTexts.h"
@@ -16,18 +15,11 @@ int RunPinChange(CFPDev& session, const Options& options) {
     PrintError(std::wstring(L"morvane: ") + texts::cli::PinNeedsTerminal());
     return kExitUsage;
   }
-  std::optional<std::wstring> oldPin = input.Read(texts::cli::OldPinPrompt());
-  std::optional<std::wstring> newPin =
+  std::optional<secrets::SecretWString> oldPin = input.Read(texts::cli::OldPinPrompt());
+  std::optional<secrets::SecretWString> newPin =
       oldPin ? input.Read(texts::cli::NewPinPrompt()) : std::nullopt;
-  std::optional<std::wstring> confirm =
+  std::optional<secrets::SecretWString> confirm =
       newPin ? input.Read(texts::cli::NewPinAgainPrompt()) : std::nullopt;
-  struct Wiper {
-    std::optional<std::wstring>* texts[3];
-    ~Wiper() {
-      for (auto* t : texts)
-        if (*t) core::WipeText(**t);
-    }
-  } wiper{{&oldPin, &newPin, &confirm}};
   if (!confirm) {
     PrintError(std::wstring(L"morvane: ") + texts::cli::ThreePinsNeeded());
     return kExitUsage;
@@ -47,16 +39,10 @@ int RunPinUnblock(CFPDev& session, const Options& options) {
     PrintError(L"morvane: the PINs need a terminal, or --pin-stdin");
     return kExitUsage;
   }
-  std::optional<std::wstring> adminPin = input.Read(L"Administrator PIN: ");
-  std::optional<std::wstring> newPin = adminPin ? input.Read(L"New PIN: ") : std::nullopt;
-  std::optional<std::wstring> confirm = newPin ? input.Read(L"New PIN again: ") : std::nullopt;
-  struct Wiper {
-    std::optional<std::wstring>* texts[3];
-    ~Wiper() {
-      for (auto* t : texts)
-        if (*t) core::WipeText(**t);
-    }
-  } wiper{{&adminPin, &newPin, &confirm}};
+  std::optional<secrets::SecretWString> adminPin = input.Read(L"Administrator PIN: ");
+  std::optional<secrets::SecretWString> newPin = adminPin ? input.Read(L"New PIN: ") : std::nullopt;
+  std::optional<secrets::SecretWString> confirm =
+      newPin ? input.Read(L"New PIN again: ") : std::nullopt;
   if (!confirm) {
     PrintError(L"morvane: three PINs are needed: administrator, new, new again");
     return kExitUsage;

@@ -9,7 +9,6 @@
 
 #include "MorvaneToolForWBF/cli/CliOutput.h"
 #include "MorvaneToolForWBF/texts/CliTexts.h"
-#include "common/Secrets/Wipe.h"
 #include "platform/base/Utf8.h"
 
 namespace cli {
@@ -39,18 +38,17 @@ class EchoOff {
 
 // Drops what is left of an overlong line, so that a terminal does not hand it to the
 // shell once the command has ended.
-[[noreturn]] void RefuseLongLine(std::string& line) {
-  secrets::Wipe(line);
+[[noreturn]] void RefuseLongLine(secrets::SecretString& line) {
+  line.clear();
   if (StdinIsTerminal()) tcflush(STDIN_FILENO, TCIFLUSH);
   throw InputLineTooLong();
 }
 
 // One line from standard input without the line break; nothing at end of input. Reads
-// byte by byte so that nothing beyond the line is taken from a shared pipe. The buffer
-// is reserved once, so a secret is never left behind in a released smaller one.
-std::optional<std::string> ReadLine() {
-  std::string line;
-  line.reserve(kMaxInputLineBytes + 2);
+// byte by byte so that nothing beyond the line is taken from a shared pipe.
+std::optional<secrets::SecretString> ReadLine() {
+  secrets::SecretString line;
+  line.Reserve(kMaxInputLineBytes + 2);
   char c = 0;
   bool any = false;
   for (;;) {
@@ -64,7 +62,7 @@ std::optional<std::string> ReadLine() {
     line.push_back(c);
   }
   if (!any) return std::nullopt;
-  if (!line.empty() && line.back() == '\r') line.pop_back();
+  if (!line.empty() && line[line.size() - 1] == '\r') line.resize(line.size() - 1);
   if (line.size() > kMaxInputLineBytes) RefuseLongLine(line);
   return line;
 }
@@ -83,8 +81,8 @@ bool SecretInput::Available() const {
   return fromStdin_ || StdinIsTerminal();
 }
 
-std::optional<std::wstring> SecretInput::Read(const std::wstring& prompt) const {
-  std::optional<std::string> line;
+std::optional<secrets::SecretWString> SecretInput::Read(const std::wstring& prompt) const {
+  std::optional<secrets::SecretString> line;
   if (fromStdin_) {
     line = ReadLine();
   } else {
@@ -94,14 +92,14 @@ std::optional<std::wstring> SecretInput::Read(const std::wstring& prompt) const 
     line = ReadLine();
   }
   if (!line) return std::nullopt;
-  std::wstring wide = platform::Utf8ToWide(*line);
-  secrets::Wipe(*line);
+  secrets::SecretWString wide;
+  platform::Utf8ToWide(*line, wide);
   return wide;
 }
 
 bool AskYesNo(const std::wstring& question) {
   PrintErrorRaw(platform::WideToUtf8(std::wstring(question) + texts::cli::YesNoSuffix()));
-  const std::optional<std::string> answer = ReadLine();
+  const std::optional<secrets::SecretString> answer = ReadLine();
   return answer && (*answer == "y" || *answer == "Y" || *answer == "yes" || *answer == "YES");
 }
 

@@ -7,6 +7,8 @@
 #include <stdexcept>
 #include <string>
 
+#include "common/Secrets/SecretString.h"
+
 namespace cli {
 
 /// The longest line of input taken, in bytes without the line break.
@@ -28,7 +30,7 @@ class SecretInput {
   bool Available() const;
   /// One secret; the prompt goes to standard error. Empty optional at end of input;
   /// throws InputLineTooLong for a line over the limit.
-  std::optional<std::wstring> Read(const std::wstring& prompt) const;
+  std::optional<secrets::SecretWString> Read(const std::wstring& prompt) const;
 
  private:
   bool fromStdin_;

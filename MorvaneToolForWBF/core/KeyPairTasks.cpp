@@ -4,6 +4,7 @@
 #include "MorvaneToolForWBF/texts/Texts.h"
 #include "common/Dev/DevErrorText.h"
 #include "common/Dev/device.h"
+#include "common/Secrets/Wipe.h"
 
 namespace core {
 
@@ -36,13 +37,15 @@ KeyPairResult Generate(CFPDev& session, KeyPairFrontEnd& frontEnd) {
   if (!frontEnd.Authenticate()) return {KeyPairEnd::NotStarted, {}};
   ECCPUBLICKEYBLOB blob = FreshBlob();
   KeyPairResult result;
-  const std::uint32_t rc = session.Mnemonic_GenECCKeyPair(result.mnemonic, blob);
+  // The session hands the words over as a plain string; it goes at once.
+  std::wstring generated;
+  const std::uint32_t rc = session.Mnemonic_GenECCKeyPair(generated, blob);
+  result.mnemonic.append(generated);
+  secrets::Wipe(generated);
   if (rc != SAR_OK) {
-    WipeText(result.mnemonic);
     return {KeyPairEnd::KeyRefused, texts::Format(texts::GenerateFailed(), GetDevErrorText(rc))};
   }
   if (!HasKeyPair(session)) {
-    WipeText(result.mnemonic);
     return {KeyPairEnd::NoPublicKey,
             texts::Format(texts::NoPublicKey(), GetDevErrorText(SAR_KEYNOTFOUNTERR))};
   }
@@ -52,13 +55,8 @@ KeyPairResult Generate(CFPDev& session, KeyPairFrontEnd& frontEnd) {
 
 KeyPairResult Recover(CFPDev& session, KeyPairFrontEnd& frontEnd) {
   if (const KeyPairEnd end = Prepare(frontEnd, false); end != KeyPairEnd::Done) return {end, {}};
-  std::wstring typed = frontEnd.ReadMnemonic();
-  std::wstring words = TrimTrailingReturns(typed);
-  WipeText(typed);
-  struct Wiper {
-    std::wstring& text;
-    ~Wiper() { WipeText(text); }
-  } wiper{words};
+  const secrets::SecretWString typed = frontEnd.ReadMnemonic();
+  const std::wstring_view words = TrimTrailingReturns(typed);
   if (const wchar_t* refusal = CheckMnemonic(words)) return {KeyPairEnd::WordsRefused, refusal};
   if (!frontEnd.Authenticate()) return {KeyPairEnd::NotStarted, {}};
   ECCPUBLICKEYBLOB blob = FreshBlob();
@@ -69,10 +67,6 @@ KeyPairResult Recover(CFPDev& session, KeyPairFrontEnd& frontEnd) {
 }
 
 }  // namespace
-
-KeyPairResult::~KeyPairResult() {
-  WipeText(mnemonic);
-}
 
 bool HasKeyPair(CFPDev& session) {
   ECCPUBLICKEYBLOB blob{};

@@ -6,6 +6,7 @@
 #include <string>
 
 #include "MorvaneToolForWBF/core/TaskFrontEnd.h"
+#include "common/Secrets/SecretString.h"
 
 class CFPDev;
 
@@ -18,7 +19,7 @@ class KeyPairFrontEnd : public virtual TaskFrontEnd {
   /// The person agrees to replace it after `question`.
   virtual bool ConfirmReplacement(const wchar_t* question) = 0;
   /// The words to recover from, as typed (asked only by a recovery).
-  virtual std::wstring ReadMnemonic() = 0;
+  virtual secrets::SecretWString ReadMnemonic() = 0;
 };
 
 enum class KeyPairEnd {
@@ -31,16 +32,13 @@ enum class KeyPairEnd {
   Done,
 };
 
-/// The end, the text to tell the person, and the generated words (wiped with it).
+/// The end, the text to tell the person, and the generated words.
 struct KeyPairResult {
   KeyPairEnd end = KeyPairEnd::NotStarted;
   std::wstring text;
-  std::wstring mnemonic;
+  secrets::SecretWString mnemonic;
   KeyPairResult() = default;
   KeyPairResult(KeyPairEnd e, std::wstring t) : end(e), text(std::move(t)) {}
-  KeyPairResult(KeyPairResult&&) = default;
-  KeyPairResult& operator=(KeyPairResult&&) = default;
-  ~KeyPairResult();
 };
 
 /// Whether the connected key exports a public key, i.e. holds a key pair.

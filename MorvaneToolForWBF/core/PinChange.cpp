@@ -6,8 +6,8 @@
 
 namespace core {
 
-PinChangeResult ChangePin(CFPDev& session, TaskFrontEnd& frontEnd, const std::wstring& oldPin,
-                          const std::wstring& newPin, const std::wstring& confirm) {
+PinChangeResult ChangePin(CFPDev& session, TaskFrontEnd& frontEnd, std::wstring_view oldPin,
+                          std::wstring_view newPin, std::wstring_view confirm) {
   if (const wchar_t* refusal = CheckNewPin(oldPin, newPin, confirm))
     return {PinChangeEnd::RefusedHere, refusal};
   if (!frontEnd.SessionFree()) return {PinChangeEnd::NotStarted, {}};

@@ -2,6 +2,7 @@
 #pragma once
 
 #include <string>
+#include <string_view>
 
 #include "MorvaneToolForWBF/core/TaskFrontEnd.h"
 
@@ -23,7 +24,7 @@ struct PinChangeResult {
 
 /// Checks the typed PINs, then changes the PIN on the key. Disconnects on every end but
 /// Changed, where the session stays connected for what follows a first change.
-PinChangeResult ChangePin(CFPDev& session, TaskFrontEnd& frontEnd, const std::wstring& oldPin,
-                          const std::wstring& newPin, const std::wstring& confirm);
+PinChangeResult ChangePin(CFPDev& session, TaskFrontEnd& frontEnd, std::wstring_view oldPin,
+                          std::wstring_view newPin, std::wstring_view confirm);
 
 }  // namespace core

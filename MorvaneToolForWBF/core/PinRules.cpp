@@ -24,7 +24,7 @@ std::wstring PinFailureText(std::uint32_t rc, unsigned triesLeft, const PinFailu
 
 }  // namespace
 
-bool IsPinCharsValid(const std::wstring& text) {
+bool IsPinCharsValid(std::wstring_view text) {
   for (wchar_t c : text) {
     const bool letter = (c >= L'a' && c <= L'z') || (c >= L'A' && c <= L'Z');
     const bool digit = c >= L'0' && c <= L'9';
@@ -33,8 +33,8 @@ bool IsPinCharsValid(const std::wstring& text) {
   return true;
 }
 
-const wchar_t* CheckNewPin(const std::wstring& oldPin, const std::wstring& newPin,
-                           const std::wstring& confirm) {
+const wchar_t* CheckNewPin(std::wstring_view oldPin, std::wstring_view newPin,
+                           std::wstring_view confirm) {
   if (confirm != newPin) return texts::PinMismatch();
   if (newPin == oldPin) return texts::PinSameAsOld();
   if (!IsPinCharsValid(newPin)) return texts::PinBadChars();

@@ -5,6 +5,7 @@
 #include <cstddef>
 #include <cstdint>
 #include <string>
+#include <string_view>
 
 namespace core {
 
@@ -12,14 +13,14 @@ inline constexpr std::size_t kPinMinChars = 6;
 inline constexpr std::size_t kPinMaxChars = 16;
 
 /// True when every character is an ASCII letter or digit; the empty text is valid.
-bool IsPinCharsValid(const std::wstring& text);
+bool IsPinCharsValid(std::wstring_view text);
 
 /// The refusal for a change from `oldPin` to `newPin` typed again as `confirm`, or null
 /// when the key may be asked. In order: the confirmation, a difference from the old
 /// PIN, the characters, then at most 16 characters (the page's edits stop there). The
 /// minimum length is left to the key.
-const wchar_t* CheckNewPin(const std::wstring& oldPin, const std::wstring& newPin,
-                           const std::wstring& confirm);
+const wchar_t* CheckNewPin(std::wstring_view oldPin, std::wstring_view newPin,
+                           std::wstring_view confirm);
 
 /// A PIN outside 6 to 16 characters is refused before the key is asked.
 bool IsPinLengthAccepted(std::size_t chars);

@@ -20,8 +20,8 @@ std::wstring UnblockFailureText(std::uint32_t rc, unsigned retries) {
 
 }  // namespace
 
-PinChangeResult UnblockPin(CFPDev& session, TaskFrontEnd& frontEnd, const std::wstring& adminPin,
-                           const std::wstring& newPin, const std::wstring& confirm) {
+PinChangeResult UnblockPin(CFPDev& session, TaskFrontEnd& frontEnd, std::wstring_view adminPin,
+                           std::wstring_view newPin, std::wstring_view confirm) {
   if (confirm != newPin) return {PinChangeEnd::RefusedHere, texts::PinMismatch()};
   if (!IsPinCharsValid(newPin)) return {PinChangeEnd::RefusedHere, texts::PinBadChars()};
   if (newPin.size() > kPinMaxChars) return {PinChangeEnd::RefusedHere, texts::NormalPinTip()};

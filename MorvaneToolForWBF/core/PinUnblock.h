@@ -2,7 +2,7 @@
 // the key pair and fingerprints kept.
 #pragma once
 
-#include <string>
+#include <string_view>
 
 #include "MorvaneToolForWBF/core/PinChange.h"
 #include "MorvaneToolForWBF/core/TaskFrontEnd.h"
@@ -15,7 +15,7 @@ namespace core {
 /// key with the administrator PIN. Ends as a PIN change does: RefusedHere, NotStarted,
 /// RefusedByKey (wrong or locked administrator PIN, or another error of the key) or
 /// Changed. Disconnects on every end.
-PinChangeResult UnblockPin(CFPDev& session, TaskFrontEnd& frontEnd, const std::wstring& adminPin,
-                           const std::wstring& newPin, const std::wstring& confirm);
+PinChangeResult UnblockPin(CFPDev& session, TaskFrontEnd& frontEnd, std::wstring_view adminPin,
+                           std::wstring_view newPin, std::wstring_view confirm);
 
 }  // namespace core

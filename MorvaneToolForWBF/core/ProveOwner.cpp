@@ -3,9 +3,9 @@
 #include <thread>
 
 #include "MorvaneToolForWBF/core/EnrolSteps.h"
-#include "MorvaneToolForWBF/core/MnemonicRules.h"
 #include "MorvaneToolForWBF/core/PinRules.h"
 #include "common/Dev/device.h"
+#include "common/Secrets/SecretString.h"
 #include "platform/base/Utf8.h"
 
 namespace core {
@@ -15,12 +15,6 @@ namespace {
 // After a match call that answered quicker than kQuickAnswer (it did not wait for a
 // finger), the next call waits this long first.
 constexpr auto kQuickAnswerPause = std::chrono::milliseconds(50);
-
-// Overwrites the wide copy of a PIN when it goes.
-struct WipeAtEnd {
-  std::wstring& text;
-  ~WipeAtEnd() { WipeText(text); }
-};
 
 FingerProofEnd EndAfter(KeyAnswer answer) {
   switch (answer) {
@@ -40,9 +34,13 @@ FingerProofEnd EndAfter(KeyAnswer answer) {
 }  // namespace
 
 PinProof AttemptPin(CFPDev& session, std::string_view pin) {
-  std::wstring wide = platform::Utf8ToWide(pin);
-  const WipeAtEnd wipe{wide};
-  if (!IsPinLengthAccepted(wide.size())) return {PinProofEnd::BadLength};
+  secrets::SecretWString wide;
+  platform::Utf8ToWide(pin, wide);
+  return AttemptPin(session, wide.view());
+}
+
+PinProof AttemptPin(CFPDev& session, std::wstring_view pin) {
+  if (!IsPinLengthAccepted(pin.size())) return {PinProofEnd::BadLength};
   if (!session.IsConnected()) {
     const std::uint32_t rc = session.Connect();
     if (rc != SAR_OK) {
@@ -51,7 +49,7 @@ PinProof AttemptPin(CFPDev& session, std::string_view pin) {
     }
   }
   ULONG triesLeft = 0;
-  const std::uint32_t rc = session.VerifyPIN(wide, triesLeft);
+  const std::uint32_t rc = session.VerifyPIN(pin, triesLeft);
   switch (SortKeyAnswer(rc)) {
     case KeyAnswer::Done:
       return {PinProofEnd::Proven};

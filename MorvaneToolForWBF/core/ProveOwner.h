@@ -29,8 +29,10 @@ struct PinProof {
   unsigned triesLeft = 0;
 };
 
-/// Checks the length of the UTF-8 `pin`, connects the session when needed and lets the
-/// key verify it. The PIN's copies made here are wiped.
+/// Checks the length of `pin` in characters, connects the session when needed and lets
+/// the key verify it.
+PinProof AttemptPin(CFPDev& session, std::wstring_view pin);
+/// The same for a PIN in UTF-8; its wide copy wipes itself.
 PinProof AttemptPin(CFPDev& session, std::string_view pin);
 
 /// What a finger-match loop reports while it runs; called on the loop's thread.

@@ -3,14 +3,12 @@
 #include <cwchar>
 
 #include "MorvaneToolForWBF/core/Authentication.h"
-#include "MorvaneToolForWBF/core/MnemonicRules.h"
 #include "MorvaneToolForWBF/core/ProveOwner.h"
 #include "MorvaneToolForWBF/logon/LogonWin.h"
 #include "MorvaneToolForWBF/texts/Texts.h"
 #include "common/Dev/DevErrorText.h"
 #include "common/Dev/device.h"
 #include "common/Secrets/SecretString.h"
-#include "platform/base/Utf8.h"
 #include "platform/toolkit/Button.h"
 #include "platform/toolkit/Edit.h"
 
@@ -78,9 +76,7 @@ void CLogonWin::PinLogon() {
   core::PinProof proof;
   {
     const secrets::SecretWString pin = m_pPinEdit->GetSecretText();
-    secrets::SecretString utf8;
-    platform::WideToUtf8(pin, utf8);
-    proof = core::AttemptPin(*m_session, utf8);
+    proof = core::AttemptPin(*m_session, pin.view());
   }
   switch (proof.end) {
     case core::PinProofEnd::Proven:

@@ -10,6 +10,7 @@
 #include "MorvaneToolForWBF/ui/MsgWin.h"
 #include "MorvaneToolForWBF/ui/MyRichEditUI.h"
 #include "MorvaneToolForWBF/ui/SecretClipboard.h"
+#include "common/Secrets/Wipe.h"
 
 using namespace toolkit;
 
@@ -29,12 +30,16 @@ class KeyPairPage::FrontEnd : public core::KeyPairFrontEnd, public SessionFrontE
     return ShowQuestionBox(page_.shared.Window().GetHWND(), question) == IDYES;
   }
   // The box's text with its line breaks as carriage returns, the form the key expects.
-  std::wstring ReadMnemonic() override {
-    std::wstring text = page_.mnemonicBox != nullptr ? page_.mnemonicBox->GetText() : L"";
-    for (wchar_t& c : text) {
-      if (c == L'\n' || c == L'\u2029') c = L'\r';
+  secrets::SecretWString ReadMnemonic() override {
+    if (page_.mnemonicBox == nullptr) return {};
+    // The box hands its text over as a plain string; it goes at once.
+    std::wstring text = page_.mnemonicBox->GetText();
+    secrets::SecretWString words(text);
+    secrets::Wipe(text);
+    for (std::size_t i = 0; i < words.size(); ++i) {
+      if (words[i] == L'\n' || words[i] == L'\u2029') words.data()[i] = L'\r';
     }
-    return text;
+    return words;
   }
 
  private:
@@ -71,17 +76,22 @@ void KeyPairPage::GenerateOrRecoverKeyPair(bool generate) {
     case core::KeyPairEnd::NoPublicKey:
       keyPairPresent = false;
       break;
-    case core::KeyPairEnd::Done:
+    case core::KeyPairEnd::Done: {
       if (!generate) break;
       keyPairPresent = true;
+      // The box and the clipboard take plain strings; this one goes once both have
+      // copied it.
+      std::wstring shown(result.mnemonic.view());
       if (mnemonicBox != nullptr) {
         mnemonicBox->SetTextColor(kTypedTextColor);
         mnemonicBox->SetText(texts::MnemonicLeadIn());
-        mnemonicBox->AppendText(result.mnemonic);
+        mnemonicBox->AppendText(shown);
         mnemonicBox->SetSel(0, 0);
       }
-      mnemonicClipboard->Offer(result.mnemonic);
+      mnemonicClipboard->Offer(shown);
+      secrets::Wipe(shown);
       return;
+    }
   }
   shared.Info(result.text);
 }

@@ -3,29 +3,13 @@
 #include "MorvaneToolForWBF/manage/PinPage.h"
 
 #include "MorvaneToolForWBF/core/FactoryPin.h"
-#include "MorvaneToolForWBF/core/MnemonicRules.h"
 #include "MorvaneToolForWBF/core/PinChange.h"
 #include "MorvaneToolForWBF/manage/SessionFrontEnd.h"
 #include "MorvaneToolForWBF/texts/Texts.h"
 #include "platform/base/Language.h"
+#include "platform/toolkit/Edit.h"
 
 using namespace toolkit;
-
-namespace {
-
-// The PINs read from the fields, wiped on every way out of the change.
-struct TypedPins {
-  std::wstring oldPin;
-  std::wstring newPin;
-  std::wstring confirm;
-  ~TypedPins() {
-    core::WipeText(oldPin);
-    core::WipeText(newPin);
-    core::WipeText(confirm);
-  }
-};
-
-}  // namespace
 
 PinPage::PinPage(ManageSession& owner, KeyPairPage& checkedKeyPage)
     : shared(owner), session(owner.Session()), keyPage(checkedKeyPage) {}
@@ -51,15 +35,16 @@ bool PinPage::StartFirstUseIfDefault() {
 }
 
 void PinPage::ChangeUserPin() {
-  CControlUI* oldEdit = shared.Find(L"pinOldEdit");
-  CControlUI* newEdit = shared.Find(L"pinNewEdit");
-  CControlUI* confirmEdit = shared.Find(L"pinConfirmEdit");
+  auto* oldEdit = dynamic_cast<CEditUI*>(shared.Find(L"pinOldEdit"));
+  auto* newEdit = dynamic_cast<CEditUI*>(shared.Find(L"pinNewEdit"));
+  auto* confirmEdit = dynamic_cast<CEditUI*>(shared.Find(L"pinConfirmEdit"));
   if (oldEdit == nullptr || newEdit == nullptr || confirmEdit == nullptr) return;
-  TypedPins typed{oldEdit->GetText(), newEdit->GetText(), confirmEdit->GetText()};
+  const secrets::SecretWString oldPin = oldEdit->GetSecretText();
+  const secrets::SecretWString newPin = newEdit->GetSecretText();
+  const secrets::SecretWString confirm = confirmEdit->GetSecretText();
 
   SessionFrontEnd frontEnd(shared);
-  const core::PinChangeResult result =
-      core::ChangePin(*session, frontEnd, typed.oldPin, typed.newPin, typed.confirm);
+  const core::PinChangeResult result = core::ChangePin(*session, frontEnd, oldPin, newPin, confirm);
   if (result.end == core::PinChangeEnd::RefusedHere) {
     shared.Info(result.text);
     newEdit->SetText(L"");

@@ -31,7 +31,7 @@ struct ScriptedFrontEnd : core::KeyPairFrontEnd, core::FingerprintFrontEnd {
     questions.push_back(question);
     return agree;
   }
-  std::wstring ReadMnemonic() override { return words; }
+  secrets::SecretWString ReadMnemonic() override { return secrets::SecretWString(words); }
   bool FindRecord(int id, FP_RECORD& record) override {
     for (const FP_RECORD& r : records) {
       if (static_cast<int>(r.uId) == id) {
