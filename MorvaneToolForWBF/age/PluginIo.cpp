@@ -53,7 +53,6 @@ bool PluginIo::RequestSecret(const std::string& prompt, secrets::SecretString& s
   secret.clear();
   secret.append(
       std::string_view(reinterpret_cast<const char*>(answer->body.data()), answer->body.size()));
-  secrets::Wipe(answer->body);
   return true;
 }
 
