@@ -11,6 +11,7 @@
 
 #include <cstddef>
 #include <cstdint>
+#include <iterator>
 
 namespace vkey::proto {
 
@@ -144,28 +145,36 @@ inline constexpr OpInfo kOps[] = {
 #undef VKEY_OP_INFO
 };
 
-constexpr const OpInfo* findOp(uint16_t v) {
-  for (const OpInfo& info : kOps) {
-    if (static_cast<uint16_t>(info.op) == v) return &info;
+// The op's place in kOps, or -1 for a number no op has. Constant expressions compare
+// indexes rather than pointers into kOps: GCC does not fold such a pointer's comparison
+// with null in a build with the undefined-behaviour sanitizer.
+constexpr int opIndex(uint16_t v) {
+  for (size_t i = 0; i < std::size(kOps); ++i) {
+    if (static_cast<uint16_t>(kOps[i].op) == v) return static_cast<int>(i);
   }
-  return nullptr;
+  return -1;
+}
+
+constexpr const OpInfo* findOp(uint16_t v) {
+  const int i = opIndex(v);
+  return i < 0 ? nullptr : &kOps[i];
 }
 
 constexpr bool isKnownOp(uint16_t v) {
-  return findOp(v) != nullptr;
+  return opIndex(v) >= 0;
 }
 
 // Ops that only the control side serves.
 constexpr bool isControlOp(Op op) {
-  const OpInfo* info = findOp(static_cast<uint16_t>(op));
-  return info != nullptr && info->sides == OpSides::Control;
+  const int i = opIndex(static_cast<uint16_t>(op));
+  return i >= 0 && kOps[i].sides == OpSides::Control;
 }
 
 // Whether a socket of that side serves the op at all.
 constexpr bool isServedOn(Op op, SocketSide side) {
-  const OpInfo* info = findOp(static_cast<uint16_t>(op));
-  if (info == nullptr) return false;
-  switch (info->sides) {
+  const int i = opIndex(static_cast<uint16_t>(op));
+  if (i < 0) return false;
+  switch (kOps[i].sides) {
     case OpSides::Both:
       return true;
     case OpSides::Control:

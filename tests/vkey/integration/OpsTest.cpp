@@ -85,8 +85,9 @@ constexpr bool EveryOpIsPinned() {
   if (std::size(kPinnedOps) != std::size(proto::kOps)) return false;
   for (const PinnedOp& pinned : kPinnedOps) {
     if (static_cast<uint16_t>(pinned.op) != pinned.number) return false;
-    const proto::OpInfo* info = proto::findOp(pinned.number);
-    if (info == nullptr || info->op != pinned.op || info->sides != pinned.sides) return false;
+    const int i = proto::opIndex(pinned.number);
+    if (i < 0 || proto::kOps[i].op != pinned.op || proto::kOps[i].sides != pinned.sides)
+      return false;
   }
   return true;
 }
