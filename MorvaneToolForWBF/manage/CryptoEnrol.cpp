@@ -53,9 +53,9 @@ void CryptoPage::StartFPEnrol(std::uint32_t attribute) {
   // The window's side of the enrolment's start, which the core runs.
   struct PageEnrolStart : core::EnrolFrontEnd {
     explicit PageEnrolStart(CryptoPage& page) : w(page) {}
-    bool SessionFree() override { return w.SessionFreeForUi(); }
-    bool Connect() override { return w.ConnectOrTellUser(); }
-    bool Authenticate() override { return w.Authenticate(); }
+    bool SessionFree() override { return w.shared.SessionFreeForUi(); }
+    bool Connect() override { return w.shared.ConnectOrTellUser(); }
+    bool Authenticate() override { return w.shared.Authenticate(); }
     const core::FingerprintRecords& LastRead() override {
       return lastRead = w.fpList.Copy(w.fpList.Acquire());
     }
@@ -64,15 +64,16 @@ void CryptoPage::StartFPEnrol(std::uint32_t attribute) {
       for (std::uint32_t i = 0; i < lastRead.ValidCount(); ++i)
         unboundLoginFinger = unboundLoginFinger || lastRead.records[i].uAttr == FP_ATTR_WBF;
       if (kind != FP_ATTR_WBF || !unboundLoginFinger || w.loginPage.BindHintAccepted()) return true;
-      if (ShowQuestionBox(w.GetHWND(), texts::WbfBindQuestion()) != IDYES) return false;
+      if (ShowQuestionBox(w.shared.Window().GetHWND(), texts::WbfBindQuestion()) != IDYES)
+        return false;
       w.loginPage.AcceptBindHint();
       return true;
     }
     bool ChooseName(char* name) override {
       FPListState::Snapshot shown = w.fpList.Copy(w.fpList.Acquire());
       FP_INFO shownInfo = shown.InfoWithRecords();
-      return RunCheckFPName(w.GetHWND(), &shownInfo, name, kNameCryptoFingerprint) ==
-             kFPNameAccepted;
+      return RunCheckFPName(w.shared.Window().GetHWND(), &shownInfo, name,
+                            kNameCryptoFingerprint) == kFPNameAccepted;
     }
     CryptoPage& w;
     FPListState::Snapshot lastRead;
@@ -82,25 +83,25 @@ void CryptoPage::StartFPEnrol(std::uint32_t attribute) {
     return;
   // Every refusal leaves the key alone, so the connection is not kept.
   auto giveUp = [this] { session->Disconnect(); };
-  if (setup.end == core::EnrolSetupEnd::NoRoom) Info(setup.refusal);
+  if (setup.end == core::EnrolSetupEnd::NoRoom) shared.Info(setup.refusal);
   if (setup.end != core::EnrolSetupEnd::Ready) return giveUp();
   pendingRecord = setup.record;
   const std::uint32_t enrollCount = setup.enrollCount;
 
   if (attribute == FP_ATTR_CRYPTO) {
-    const bool textsFound =
-        Find(L"fpCryptoEnrollMsgText") != nullptr && Find(L"fpCryptoEnrollTimeText") != nullptr;
+    const bool textsFound = shared.Find(L"fpCryptoEnrollMsgText") != nullptr &&
+                            shared.Find(L"fpCryptoEnrollTimeText") != nullptr;
     if (!textsFound) return giveUp();
-    if (CControlUI* msg = Find(L"fpCryptoEnrollMsgText"))
+    if (CControlUI* msg = shared.Find(L"fpCryptoEnrollMsgText"))
       msg->SetText(texts::PressFinger(PlainTouchPrompts()));
-    StartWorker([this, enrollCount] { CryptoEnrolThread(enrollCount); });
+    shared.StartWorker([this, enrollCount] { CryptoEnrolThread(enrollCount); });
   } else {
-    const bool textsFound =
-        Find(L"fpWbfEnrollMsgText") != nullptr && Find(L"fpWbfEnrollTimeText") != nullptr;
+    const bool textsFound = shared.Find(L"fpWbfEnrollMsgText") != nullptr &&
+                            shared.Find(L"fpWbfEnrollTimeText") != nullptr;
     // The login enrolment works through the framework, which names no application: the
     // key enrols for this process while the session keeps the user state just proved,
     // so the session stays connected until the worker ends.
-    StartWorker([this, textsFound] { loginPage.RunWbfEnrolment(textsFound); });
+    shared.StartWorker([this, textsFound] { loginPage.RunWbfEnrolment(textsFound); });
   }
 }
 
@@ -136,19 +137,19 @@ void CryptoPage::CryptoEnrolThread(std::uint32_t enrollCount) {
 
   std::this_thread::sleep_for(std::chrono::milliseconds(500));
   if (!session->IsConnected() && session->Connect() != 0) {
-    SetPageText(L"fpCryptoEnrollMsgText", texts::ThreadConnectFailed());
+    shared.SetPageText(L"fpCryptoEnrollMsgText", texts::ThreadConnectFailed());
     return;
   }
 
   PageEnrolSink sink(
-      [this](const std::wstring& text) { SetPageText(L"fpCryptoEnrollMsgText", text); },
+      [this](const std::wstring& text) { shared.SetPageText(L"fpCryptoEnrollMsgText", text); },
       worker.LiftsSeen());
   const core::CryptoEnrolResult outcome = core::RunCryptoEnrolment(
       *session, record, enrollCount, worker.Running(), timeout, firstAttemptStart, sink);
   const bool timedOut = outcome.end == core::CryptoEnrolEnd::TimedOut;
   const wchar_t* endText = core::CryptoEnrolEndText(outcome);
-  SetPageText(L"fpCryptoEnrollTimeText", L"");
-  SetPageText(L"fpCryptoEnrollMsgText", endText != nullptr ? endText : L"");
+  shared.SetPageText(L"fpCryptoEnrollTimeText", L"");
+  shared.SetPageText(L"fpCryptoEnrollMsgText", endText != nullptr ? endText : L"");
   // A timeout whose stop succeeded counts as an end too: the list shows the record only
   // if the key holds it.
   if (outcome.end == core::CryptoEnrolEnd::Enrolled || (timedOut && outcome.code == 0)) {

@@ -32,18 +32,6 @@ class CryptoPage {
  private:
   class FrontEnd;
 
-  // The shared owner's guard, boxes and worker, under the names the enrolment uses.
-  bool SessionFreeForUi() { return shared.SessionFreeForUi(); }
-  bool ConnectOrTellUser() { return shared.ConnectOrTellUser(); }
-  bool Authenticate() { return shared.Authenticate(); }
-  void Info(const std::wstring& text) { shared.Info(text); }
-  toolkit::HWND GetHWND() { return shared.Window().GetHWND(); }
-  toolkit::CControlUI* Find(const wchar_t* name) { return shared.Find(name); }
-  void StartWorker(std::function<void()> body) { shared.StartWorker(std::move(body)); }
-  void SetPageText(const wchar_t* control, const std::wstring& text) {
-    shared.SetPageText(control, text);
-  }
-
   ManageSession& shared;
   std::unique_ptr<CFPDev>& session;
   EnrolmentWorker& worker;
