@@ -29,6 +29,14 @@ bool IsEditor(const CControlUI* control) {
   return dynamic_cast<const CEditUI*>(control) || dynamic_cast<const CRichEditUI*>(control);
 }
 
+// An edit's native editor, or null while it is not made: until then the edit's own view
+// stands for it.
+const QWidget* NativeEditorOf(const CControlUI* control) {
+  if (auto* edit = dynamic_cast<const CEditUI*>(control)) return edit->ExistingLineEdit();
+  if (auto* rich = dynamic_cast<const CRichEditUI*>(control)) return rich->ExistingTextEdit();
+  return nullptr;
+}
+
 // Controls a person operates: they always get a name, the skin name at the least.
 bool IsOperable(const CControlUI* control) {
   return dynamic_cast<const CButtonUI*>(control) || IsEditor(control);
@@ -74,16 +82,21 @@ class ControlAccessible : public QAccessibleWidget {
  public:
   explicit ControlAccessible(ControlView* view) : QAccessibleWidget(view), m_view(view) {}
 
-  // An editor's view only frames the native editor, which carries role and name.
+  // An editor's view only frames the native editor, which carries role and name; before
+  // the editor is made the view reads as the edit.
   QAccessible::Role role() const override {
     const CControlUI* owner = m_view->Owner();
-    return IsEditor(owner) ? QAccessible::Grouping : RoleOf(owner);
+    return IsEditor(owner) && NativeEditorOf(owner) ? QAccessible::Grouping : RoleOf(owner);
   }
 
   QString text(QAccessible::Text which) const override {
     const CControlUI* owner = m_view->Owner();
     if (owner == nullptr) return {};
-    if (IsEditor(owner)) return {};
+    if (IsEditor(owner) && NativeEditorOf(owner)) return {};
+    if (IsEditor(owner) && which == QAccessible::Value) {
+      auto* edit = dynamic_cast<const CEditUI*>(owner);
+      return edit && edit->IsPasswordMode() ? QString() : QString::fromStdWString(owner->GetText());
+    }
     if (which == QAccessible::Name) return QString::fromStdWString(AccessibleNameOf(owner));
     if (which == QAccessible::Description) {
       const std::wstring tip = owner->GetToolTip();
@@ -101,6 +114,14 @@ class ControlAccessible : public QAccessibleWidget {
     if (IsOperable(owner)) {
       state.focusable = owner->IsEnabled() && owner->IsKeyboardEnabled();
       state.focused = owner->IsFocused();
+    }
+    if (IsEditor(owner) && !NativeEditorOf(owner)) {
+      auto* edit = dynamic_cast<const CEditUI*>(owner);
+      auto* rich = dynamic_cast<const CRichEditUI*>(owner);
+      state.editable = true;
+      state.readOnly = edit ? edit->IsReadOnly() : rich->IsReadOnly();
+      state.passwordEdit = edit && edit->IsPasswordMode();
+      state.multiLine = rich != nullptr;
     }
     if (auto* option = dynamic_cast<const COptionUI*>(owner)) {
       state.checkable = true;

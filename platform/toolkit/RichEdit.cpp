@@ -2,9 +2,17 @@
 
 #include <algorithm>
 
+#include <QBuffer>
+#include <QClipboard>
+#include <QGuiApplication>
 #include <QKeyEvent>
+#include <QMimeData>
 #include <QMouseEvent>
 #include <QPointer>
+#include <QTextCursor>
+#include <QTextDocument>
+#include <QTextDocumentFragment>
+#include <QTextDocumentWriter>
 #include <QTextEdit>
 
 #include "Accessibility.h"
@@ -78,6 +86,49 @@ class TextEditView : public QTextEdit {
 
 namespace {
 
+// What the editor's own copy offers, for a selection copied before the editor exists:
+// plain text, HTML, Markdown and, where Qt writes them, OpenDocument text, each made
+// from the selected part when a reader asks for it.
+class FragmentMimeData : public QMimeData {
+ public:
+  explicit FragmentMimeData(QTextDocumentFragment fragment) : m_fragment(std::move(fragment)) {
+    m_formats << QStringLiteral("text/plain") << QStringLiteral("text/html");
+#if QT_CONFIG(textmarkdownwriter)
+    m_formats << QStringLiteral("text/markdown");
+#endif
+    if (QTextDocumentWriter::supportedDocumentFormats().contains("ODF"))
+      m_formats << QStringLiteral("application/vnd.oasis.opendocument.text");
+  }
+
+  QStringList formats() const override {
+    return m_formats;
+  }
+  bool hasFormat(const QString& format) const override {
+    return m_formats.contains(format);
+  }
+
+ protected:
+  QVariant retrieveData(const QString& format, QMetaType type) const override {
+    if (format == QLatin1String("text/plain")) return m_fragment.toPlainText();
+    if (format == QLatin1String("text/html")) return m_fragment.toHtml().toUtf8();
+#if QT_CONFIG(textmarkdownwriter)
+    if (format == QLatin1String("text/markdown")) return m_fragment.toMarkdown().toUtf8();
+#endif
+    if (format == QLatin1String("application/vnd.oasis.opendocument.text")) {
+      QBuffer buffer;
+      buffer.open(QIODevice::WriteOnly);
+      QTextDocumentWriter writer(&buffer, "ODF");
+      writer.write(m_fragment);
+      return buffer.data();
+    }
+    return QMimeData::retrieveData(format, type);
+  }
+
+ private:
+  QTextDocumentFragment m_fragment;
+  QStringList m_formats;
+};
+
 void ColourAll(QTextEdit* edit, const QColor& color) {
   QTextCursor cursor(edit->document());
   cursor.select(QTextCursor::Document);
@@ -122,6 +173,12 @@ void CRichEditUI::MakeEditor() {
   RefreshLook();
   if (!m_sText.empty()) m_pEdit->setPlainText(QString::fromStdWString(m_sText));
   if (m_bColourSet || !m_sText.empty()) ColourAll(m_pEdit, ToTextColor(ResolveTextColor()));
+  if (m_selStart != 0 || m_selEnd != 0) {
+    QTextCursor cursor(m_pEdit->document());
+    cursor.setPosition(static_cast<int>(m_selStart));
+    cursor.setPosition(static_cast<int>(m_selEnd), QTextCursor::KeepAnchor);
+    m_pEdit->setTextCursor(cursor);
+  }
   AccessibleNameChanged(this, false);
   // A child made after its view was shown is not shown with it.
   if (m_pView->isVisible()) m_pEdit->show();
@@ -134,7 +191,11 @@ std::wstring CRichEditUI::GetText() const {
 
 void CRichEditUI::SetText(const std::wstring& text) {
   m_sText = text;
-  if (!m_pEdit) return;
+  if (!m_pEdit) {
+    // New text leaves the caret at its start, as in the editor.
+    m_selStart = m_selEnd = 0;
+    return;
+  }
   m_pEdit->setPlainText(QString::fromStdWString(text));
   ColourAll(m_pEdit, ToTextColor(ResolveTextColor()));
 }
@@ -162,12 +223,18 @@ void CRichEditUI::AppendText(const std::wstring& text) {
 }
 
 long CRichEditUI::GetTextLength() const {
+  if (!m_pEdit) return static_cast<long>(QString::fromStdWString(m_sText).size());
   return static_cast<long>(Editor()->toPlainText().size());
 }
 
 void CRichEditUI::SetSel(long start, long end) {
   long length = GetTextLength();
-  QTextCursor cursor(Editor()->document());
+  if (!m_pEdit) {
+    m_selStart = start < 0 ? length : std::min(start, length);
+    m_selEnd = start < 0 ? length : (end < 0 || end > length) ? length : end;
+    return;
+  }
+  QTextCursor cursor(m_pEdit->document());
   if (start < 0) {
     cursor.movePosition(QTextCursor::End);
   } else {
@@ -184,6 +251,10 @@ void CRichEditUI::SetSelAll() {
 }
 
 std::wstring CRichEditUI::GetSelText() const {
+  if (!m_pEdit) {
+    const qsizetype from = std::min(m_selStart, m_selEnd), to = std::max(m_selStart, m_selEnd);
+    return QString::fromStdWString(m_sText).mid(from, to - from).toStdWString();
+  }
   QString text = Editor()->textCursor().selectedText();
   text.replace(QChar::ParagraphSeparator, QChar('\n'));
   return text.toStdWString();
@@ -198,7 +269,19 @@ void CRichEditUI::ReplaceSel(const std::wstring& text) {
 }
 
 void CRichEditUI::Copy() {
-  Editor()->copy();
+  if (m_pEdit) return m_pEdit->copy();
+  // As the editor's copy: nothing selected, nothing copied. The selection is taken from
+  // a document holding what the editor would: the text in the edit's font and colour.
+  if (m_selStart == m_selEnd) return;
+  QTextDocument document;
+  if (m_pManager) document.setDefaultFont(m_pManager->GetDrawingFont(m_iFont));
+  QTextCursor cursor(&document);
+  QTextCharFormat format;
+  if (m_bColourSet || !m_sText.empty()) format.setForeground(ToTextColor(ResolveTextColor()));
+  cursor.insertText(QString::fromStdWString(m_sText), format);
+  cursor.setPosition(static_cast<int>(m_selStart));
+  cursor.setPosition(static_cast<int>(m_selEnd), QTextCursor::KeepAnchor);
+  QGuiApplication::clipboard()->setMimeData(new FragmentMimeData(QTextDocumentFragment(cursor)));
 }
 
 void CRichEditUI::Cut() {
@@ -231,10 +314,7 @@ void CRichEditUI::SetEnabled(bool enabled) {
 
 void CRichEditUI::SetManager(CPaintManagerUI* manager, CControlUI* parent) {
   CControlUI::SetManager(manager, parent);
-  if (manager && !m_pEdit)
-    MakeEditor();
-  else
-    RefreshLook();
+  RefreshLook();
 }
 
 void CRichEditUI::SetAttribute(const std::wstring& name, const std::wstring& value) {

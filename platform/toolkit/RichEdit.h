@@ -47,6 +47,7 @@ class CRichEditUI : public CControlUI {
   void SetAttribute(const std::wstring& name, const std::wstring& value) override;
   void SetPos(const RECT& rc) override;
   void DoEvent(TEventUI& event) override;
+  void OnViewShown() override { Editor(); }
 
   // The native editor; made here if it does not exist yet.
   QTextEdit* GetTextEdit() const { return Editor(); }
@@ -59,10 +60,9 @@ class CRichEditUI : public CControlUI {
 
  private:
   void RefreshLook();
-  // The editor is made once the control joins a window, so that it lays its text out
-  // in the window's font from the start instead of in the application's default font
-  // first; what a layout sets before that is kept and handed over. Any other use
-  // before then makes it at once.
+  // The editor is made when the control's view is first shown, in the window's font;
+  // until then the text, its colour and the selection are kept here and handed
+  // over, and copying works without it. Any other use before then makes it at once.
   QTextEdit* Editor() const;
   void MakeEditor();
   QTextEdit* m_pEdit = nullptr;
@@ -71,6 +71,9 @@ class CRichEditUI : public CControlUI {
   bool m_bColourSet = false;
   bool m_bWantReturn = false;
   bool m_bMultiLine = true;
+  // The selection while there is no editor, in UTF-16 units.
+  long m_selStart = 0;
+  long m_selEnd = 0;
 };
 
 }  // namespace toolkit

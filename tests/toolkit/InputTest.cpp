@@ -5,6 +5,10 @@
 #include <QApplication>
 #include <QClipboard>
 #include <QLineEdit>
+#include <QMimeData>
+#include <QTextEdit>
+
+#include <map>
 
 #include "SkinFixture.h"
 #include "platform/toolkit/WindowHost.h"
@@ -32,9 +36,19 @@ const char* kInputLayout = R"(<Window size="300,260">
   </VerticalLayout>
 </Window>)";
 
+// Two rich edits alike, one on the page shown and one on the page behind it.
+const char* kPagesLayout = R"(<Window size="300,200">
+  <TabLayout name="tab" selectedid="0">
+    <VerticalLayout><RichEdit name="front" height="60" textcolor="#FF3C4652"/></VerticalLayout>
+    <VerticalLayout><RichEdit name="behind" height="60" textcolor="#FF3C4652"/></VerticalLayout>
+  </TabLayout>
+</Window>)";
+
 class InputTest : public ::testing::Test {
  protected:
-  static void SetUpTestSuite() { test::RegisterSkin(kInputSkin, {{"input.xml", kInputLayout}}); }
+  static void SetUpTestSuite() {
+    test::RegisterSkin(kInputSkin, {{"input.xml", kInputLayout}, {"pages.xml", kPagesLayout}});
+  }
   void SetUp() override { window = test::OpenWindow(kInputSkin, L"input.xml"); }
   CControlUI* Find(const wchar_t* name) { return window->Manager().FindControl(name); }
   void Press(WPARAM vk, const std::wstring& text = L"") { testing::PressKey(*window, vk, text); }
@@ -283,6 +297,49 @@ TEST_F(InputTest, RichEditTextSelectionAndClipboard) {
   rich->SetReadOnly(true);
   rich->Paste();
   EXPECT_EQ(rich->GetTextLength(), 10);
+}
+
+// An edit on a page not shown yet has no editor; what it is given and what it copies are
+// what its editor would hold and copy, and the editor made when the page shows takes
+// the text and the selection over.
+TEST_F(InputTest, RichEditBehindAPageWorksBeforeItsEditorIsMade) {
+  auto pages = test::OpenWindow(kInputSkin, L"pages.xml");
+  auto* front = static_cast<CRichEditUI*>(pages->Manager().FindControl(L"front"));
+  auto* behind = static_cast<CRichEditUI*>(pages->Manager().FindControl(L"behind"));
+  ASSERT_NE(front->ExistingTextEdit(), nullptr);
+  ASSERT_EQ(behind->ExistingTextEdit(), nullptr);
+
+  const std::wstring text = L"首次使用指纹登录器时，first use!\nsecond line";
+  std::vector<std::pair<long, long>> selections = {{0, -1}, {3, 9}, {2, 2}, {-1, 0}};
+  for (auto [from, to] : selections) {
+    SCOPED_TRACE(::testing::Message() << "selection " << from << ", " << to);
+    // Each format and its data, as text.
+    std::vector<std::string> copied[2];
+    for (CRichEditUI* rich : {front, behind}) {
+      QApplication::clipboard()->setText(QStringLiteral("before"));
+      rich->SetText(text);
+      rich->SetSel(from, to);
+      rich->Copy();
+      const QMimeData* data = QApplication::clipboard()->mimeData();
+      for (const QString& format : data->formats())
+        copied[rich == behind].push_back(format.toStdString() + ": " +
+                                         data->data(format).toHex().toStdString());
+    }
+    EXPECT_EQ(behind->GetTextLength(), front->GetTextLength());
+    EXPECT_EQ(behind->GetSelText(), front->GetSelText());
+    EXPECT_EQ(copied[1], copied[0]);
+    EXPECT_EQ(copied[1].size() > 1, from != to && from >= 0);  // all formats, or left alone
+  }
+  EXPECT_EQ(behind->ExistingTextEdit(), nullptr);
+
+  behind->SetText(text);
+  behind->SetSel(3, 9);
+  ASSERT_TRUE(static_cast<CTabLayoutUI*>(pages->Manager().FindControl(L"tab"))->SelectItem(1));
+  testing::ProcessEvents();
+  ASSERT_NE(behind->ExistingTextEdit(), nullptr);
+  EXPECT_TRUE(behind->ExistingTextEdit()->isVisible());
+  EXPECT_EQ(behind->ExistingTextEdit()->toPlainText().toStdWString(), text);
+  EXPECT_EQ(behind->GetSelText(), text.substr(3, 6));
 }
 
 TEST_F(InputTest, FocusedButtonClicksOnSpaceAndOnAnUnconsumedEnter) {
