@@ -10,6 +10,9 @@ set(CPACK_GENERATOR "DEB")
 set(CPACK_DEBIAN_FILE_NAME DEB-DEFAULT)
 set(CPACK_DEBIAN_PACKAGE_SECTION "utils")
 set(CPACK_DEBIAN_PACKAGE_SHLIBDEPS ON)
+# The faces the windows draw the layouts' named faces with (platform/toolkit's
+# substitution table): the texts are fitted to them.
+set(CPACK_DEBIAN_PACKAGE_DEPENDS "fonts-noto-cjk, fonts-liberation2")
 # age-plugin-morvane is a plugin of age: useful only with it, but the tool runs without.
 # On a Wayland desktop the window needs Qt's Wayland platform; without it, it runs through
 # XWayland where there is one.

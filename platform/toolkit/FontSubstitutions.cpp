@@ -9,16 +9,20 @@ namespace toolkit {
 
 const std::vector<FontSubstitution>& FontSubstitutionTable() {
   // The English layouts name the Windows faces by their English names and show Latin
-  // text only: Liberation Sans has the metrics the fixed widths were made for. The
-  // Chinese layouts use the Chinese names: Noto Sans CJK SC has the Chinese glyphs and
-  // a Latin design narrow enough for the mixed texts. Each falls back to the other.
+  // text only: Liberation Sans has the metrics the fixed widths were made for, and Noto
+  // Sans CJK SC draws the Chinese a person may type there (fingerprint names). The
+  // Chinese layouts use the Chinese names: Noto Sans CJK SC has the Chinese glyphs, the
+  // Latin letters with pinyin and the punctuation, in a design narrow enough for the
+  // mixed texts. It stands alone: a second face would make Qt ask fontconfig for the
+  // fallbacks of every size at once, which costs the window's start a tenth; a character
+  // it lacks still comes from the system's fallbacks when it is drawn.
   static const std::vector<FontSubstitution> table = {
       {"SimSun", {"Liberation Sans", "Noto Sans CJK SC"}},
       {"YouYuan", {"Liberation Sans", "Noto Sans CJK SC"}},
       {"Microsoft YaHei", {"Liberation Sans", "Noto Sans CJK SC"}},
-      {"宋体", {"Noto Sans CJK SC", "Liberation Sans"}},
-      {"幼圆", {"Noto Sans CJK SC", "Liberation Sans"}},
-      {"微软雅黑", {"Noto Sans CJK SC", "Liberation Sans"}},
+      {"宋体", {"Noto Sans CJK SC"}},
+      {"幼圆", {"Noto Sans CJK SC"}},
+      {"微软雅黑", {"Noto Sans CJK SC"}},
   };
   return table;
 }
