@@ -15,6 +15,12 @@ if(NOT CMAKE_BUILD_TYPE STREQUAL "Debug")
   add_compile_definitions(_FORTIFY_SOURCE=2)
 endif()
 add_link_options(-Wl,-z,relro -Wl,-z,now -Wl,--as-needed)
+# A section per function and object, so that a program can leave out what it never
+# reaches and lay out its start-up code together (cmake/StartupOrder.cmake). Sanitizer
+# builds have no use for either.
+if(NOT MORVANE_SANITIZE)
+  add_compile_options(-ffunction-sections -fdata-sections)
+endif()
 
 # address also checks undefined behaviour, and stops at the first such report so that a
 # test cannot pass over one; thread stands alone (it cannot be combined with address).

@@ -7,7 +7,7 @@ cd "$(dirname "$0")/.."
 PACKAGES=(
   build-essential cmake ninja-build pkg-config clang libclang-rt-dev
   libgtest-dev libgmock-dev libbenchmark-dev
-  ccache clang-format-14
+  ccache clang-format-14 lld
   libssl-dev libminizip-dev libsystemd-dev nlohmann-json3-dev libgif-dev
   dbus-daemon python3-dbusmock
   qt6-base-dev libgl-dev libegl-dev
