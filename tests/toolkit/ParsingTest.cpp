@@ -199,7 +199,10 @@ TEST(SkinArchiveTest, RefusesHeadersThatDisagreeOrDoNotFit) {
     const Bytes good = test::MakeZip({{"a.xml", std::string(3000, 'q')}}, stored);
     const Where where{0, find(good, {'P', 'K', 1, 2}), find(good, {'P', 'K', 5, 6})};
     ASSERT_LT(where.end, good.size());
-    ASSERT_TRUE(SkinArchive::Open(good));
+    // Unpatched, the entry reads: each refusal below comes from its patch.
+    std::unique_ptr<SkinArchive> intact = SkinArchive::Open(good);
+    std::vector<unsigned char> whole;
+    ASSERT_TRUE(intact && intact->Read("a.xml", whole)) << "stored=" << stored;
     for (const Case& c : cases) {
       Bytes bytes = good;
       c.patch(bytes, where);
