@@ -3,7 +3,6 @@
 
 #include <cstddef>
 #include <memory>
-#include <mutex>
 #include <span>
 #include <string>
 #include <vector>
@@ -15,22 +14,22 @@ class SkinArchive {
   // Entries larger than this are refused rather than inflated.
   static constexpr size_t kMaxEntrySize = 64u << 20;
 
-  // Opens the archive over `data` (which must outlive it). Null when it is not a zip.
+  // Opens the archive over `data` (which must outlive it). Null when it is not an intact
+  // single-disk zip without zip64 records.
   static std::unique_ptr<SkinArchive> Open(std::span<const unsigned char> data);
   ~SkinArchive();
   SkinArchive(const SkinArchive&) = delete;
   SkinArchive& operator=(const SkinArchive&) = delete;
 
   std::vector<std::string> EntryNames() const;
-  // Reads an entry by exact name; false when absent, oversized or unreadable.
+  // Reads an entry by exact name; false (and `out` empty) when absent, oversized or
+  // unreadable. Reads keep no state, so any number may run at once.
   bool Read(const std::string& name, std::vector<unsigned char>& out) const;
 
  private:
-  struct Reader;
-  explicit SkinArchive(std::unique_ptr<Reader> reader);
-  // The unzip handle keeps a current entry, so every use is one at a time.
-  mutable std::mutex m_mutex;
-  std::unique_ptr<Reader> m_reader;
+  struct Directory;
+  explicit SkinArchive(std::unique_ptr<Directory> directory);
+  std::unique_ptr<Directory> m_directory;
 };
 
 // The archive of a registered "ZIPRES" resource, opened once and shared; null when the

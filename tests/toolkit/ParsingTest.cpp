@@ -3,6 +3,7 @@
 
 #include <algorithm>
 #include <cstdint>
+#include <functional>
 
 #include "SkinFixture.h"
 #include "platform/toolkit/Attributes.h"
@@ -84,6 +85,151 @@ TEST(SkinArchiveTest, RefusesEntriesThatDoNotMatchTheirDirectory) {
       std::vector<unsigned char> out;
       EXPECT_FALSE(archive->Read("a.xml", out));
     }
+  }
+}
+
+// Every header the reader relies on is checked: an entry whose local header disagrees
+// with the directory, whose data does not fit, or that needs what the reader does not do
+// is refused, and a directory that does not add up refuses the whole archive. The
+// patches change the local header and the directory alike where both hold a field, so
+// that only the check under test can catch them.
+TEST(SkinArchiveTest, RefusesHeadersThatDisagreeOrDoNotFit) {
+  using Bytes = std::vector<unsigned char>;
+  auto put16 = [](Bytes& bytes, size_t at, std::uint16_t value) {
+    bytes[at] = static_cast<unsigned char>(value);
+    bytes[at + 1] = static_cast<unsigned char>(value >> 8);
+  };
+  auto put32 = [&](Bytes& bytes, size_t at, std::uint32_t value) {
+    put16(bytes, at, static_cast<std::uint16_t>(value));
+    put16(bytes, at + 2, static_cast<std::uint16_t>(value >> 16));
+  };
+  auto get32 = [](const Bytes& bytes, size_t at) {
+    std::uint32_t value = 0;
+    for (int i = 3; i >= 0; --i) value = value << 8 | bytes[at + static_cast<size_t>(i)];
+    return value;
+  };
+  // Offsets of the one entry's local header (the archive's start), its directory header
+  // and the end record.
+  struct Where {
+    size_t local = 0, directory = 0, end = 0;
+  };
+  struct Case {
+    const char* what;
+    std::function<void(Bytes&, const Where&)> patch;
+    bool archiveRefused;
+  };
+  // Sets a field of both headers; `local` and `directory` are its offsets in each.
+  auto both16 = [&](size_t local, size_t directory, std::uint16_t value) {
+    return [=](Bytes& b, const Where& w) {
+      put16(b, w.local + local, value);
+      put16(b, w.directory + directory, value);
+    };
+  };
+  auto both32 = [&](size_t local, size_t directory, auto value) {
+    return [=](Bytes& b, const Where& w) {
+      put32(b, w.local + local, value(get32(b, w.local + local)));
+      put32(b, w.directory + directory, value(get32(b, w.directory + directory)));
+    };
+  };
+  // CRC-32 as the zip format defines it (reflected, polynomial 0xEDB88320).
+  auto crcOf = [](const std::string& text) {
+    std::uint32_t crc = 0xFFFFFFFFu;
+    for (unsigned char byte : text) {
+      crc ^= byte;
+      for (int bit = 0; bit < 8; ++bit) crc = crc >> 1 ^ (0xEDB88320u & (0u - (crc & 1u)));
+    }
+    return ~crc;
+  };
+  auto withSize = [&](std::uint32_t size, std::uint32_t crc, bool compressedToo = false) {
+    return [=](Bytes& b, const Where& w) {
+      if (compressedToo) {
+        put32(b, w.local + 18, size);
+        put32(b, w.directory + 20, size);
+      }
+      put32(b, w.local + 22, size);
+      put32(b, w.directory + 24, size);
+      put32(b, w.local + 14, crc);
+      put32(b, w.directory + 16, crc);
+    };
+  };
+  const std::vector<Case> cases = {
+      {"local name differs", [](Bytes& b, const Where& w) { b[w.local + 30] = 'b'; }, false},
+      {"local method differs", [&](Bytes& b, const Where& w) { put16(b, w.local + 8, 12); }, false},
+      {"data runs past the end", both32(18, 20, [](std::uint32_t) { return 0x10000u; }), false},
+      {"local header past the directory",
+       [&](Bytes& b, const Where& w) {
+         put32(b, w.directory + 42, static_cast<std::uint32_t>(w.directory));
+       },
+       false},
+      {"unsupported method", both16(8, 10, 12), false},
+      {"encrypted", both16(6, 8, 1), false},
+      {"data descriptor", both16(6, 8, 8), false},
+      // With the checksum of what the data would be at the size in the headers, only the
+      // size itself can tell.
+      {"inflates to more", withSize(2999, crcOf(std::string(2999, 'q'))), false},
+      {"inflates to less", withSize(3001, crcOf(std::string(3000, 'q') + '\0')), false},
+      // Stored data one byte longer takes in the directory's first byte.
+      {"data runs into the directory", withSize(3001, crcOf(std::string(3000, 'q') + 'P'), true),
+       false},
+      {"checksum differs", both32(14, 16, [](std::uint32_t c) { return c ^ 1u; }), false},
+      {"more entries than the directory holds",
+       [&](Bytes& b, const Where& w) {
+         put16(b, w.end + 8, 2);
+         put16(b, w.end + 10, 2);
+       },
+       true},
+      {"fewer entries than the directory holds",
+       [&](Bytes& b, const Where& w) {
+         put16(b, w.end + 8, 0);
+         put16(b, w.end + 10, 0);
+       },
+       true},
+      {"entry counts disagree", [&](Bytes& b, const Where& w) { put16(b, w.end + 8, 2); }, true},
+      {"second disk", [&](Bytes& b, const Where& w) { put16(b, w.end + 4, 1); }, true},
+      {"directory outside the data",
+       [&](Bytes& b, const Where& w) { put32(b, w.end + 16, get32(b, w.end + 16) + 1); }, true},
+      {"directory header damaged", [](Bytes& b, const Where& w) { b[w.directory + 2] = 9; }, true},
+  };
+  auto find = [](const Bytes& bytes, std::vector<unsigned char> signature) {
+    return static_cast<size_t>(
+        std::search(bytes.begin(), bytes.end(), signature.begin(), signature.end()) -
+        bytes.begin());
+  };
+  for (bool stored : {false, true}) {
+    const Bytes good = test::MakeZip({{"a.xml", std::string(3000, 'q')}}, stored);
+    const Where where{0, find(good, {'P', 'K', 1, 2}), find(good, {'P', 'K', 5, 6})};
+    ASSERT_LT(where.end, good.size());
+    // Unpatched, the entry reads: each refusal below comes from its patch.
+    std::unique_ptr<SkinArchive> intact = SkinArchive::Open(good);
+    std::vector<unsigned char> whole;
+    ASSERT_TRUE(intact && intact->Read("a.xml", whole)) << "stored=" << stored;
+    for (const Case& c : cases) {
+      Bytes bytes = good;
+      c.patch(bytes, where);
+      std::unique_ptr<SkinArchive> archive = SkinArchive::Open(bytes);
+      EXPECT_EQ(!archive, c.archiveRefused) << c.what << " stored=" << stored;
+      if (!archive) continue;
+      std::vector<unsigned char> out(5, 'x');
+      EXPECT_FALSE(archive->Read("a.xml", out)) << c.what << " stored=" << stored;
+      EXPECT_TRUE(out.empty()) << c.what;
+    }
+  }
+}
+
+// Empty entries and names that differ in one byte read as written.
+TEST(SkinArchiveTest, ReadsEmptyEntriesAndSimilarNames) {
+  for (bool stored : {false, true}) {
+    std::vector<unsigned char> bytes =
+        test::MakeZip({{"empty.xml", ""}, {"dir/a.xml", "1"}, {"dir/a.xmm", "2"}}, stored);
+    std::unique_ptr<SkinArchive> archive = SkinArchive::Open(bytes);
+    ASSERT_TRUE(archive) << "stored=" << stored;
+    std::vector<unsigned char> out(3, 'x');
+    EXPECT_TRUE(archive->Read("empty.xml", out));
+    EXPECT_TRUE(out.empty());
+    ASSERT_TRUE(archive->Read("dir/a.xmm", out));
+    EXPECT_EQ(std::string(out.begin(), out.end()), "2");
+    EXPECT_FALSE(archive->Read("dir/a.xm", out));
+    EXPECT_FALSE(archive->Read("a.xml", out));
   }
 }
 
