@@ -1,7 +1,6 @@
 #include "platform/system/SdBus.h"
 
 #include <cstdarg>
-#include <cstdlib>
 
 namespace platform::sdbus {
 
@@ -29,19 +28,6 @@ bool HasOwner(sd_bus* bus, const char* name) {
   int owned = 0;
   if (sd_bus_message_read(reply.get(), "b", &owned) < 0) return false;
   return owned != 0;
-}
-
-std::optional<std::string> GetStringProperty(sd_bus* bus, const char* destination, const char* path,
-                                             const char* interface, const char* member,
-                                             Error& error) {
-  char* value = nullptr;
-  if (sd_bus_get_property_string(bus, destination, path, interface, member, error.get(), &value) <
-      0) {
-    return std::nullopt;
-  }
-  std::string result = value ? value : "";
-  std::free(value);
-  return result;
 }
 
 std::optional<bool> GetBoolProperty(sd_bus* bus, const char* destination, const char* path,

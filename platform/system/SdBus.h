@@ -46,11 +46,6 @@ BusPtr Open(Which which, std::chrono::milliseconds callTimeout = std::chrono::se
 // True when some peer owns `name` on the bus.
 bool HasOwner(sd_bus* bus, const char* name);
 
-// Reads a string property; nullopt on any failure (the error is left in `error`).
-std::optional<std::string> GetStringProperty(sd_bus* bus, const char* destination, const char* path,
-                                             const char* interface, const char* member,
-                                             Error& error);
-
 // Reads a boolean property; nullopt on any failure.
 std::optional<bool> GetBoolProperty(sd_bus* bus, const char* destination, const char* path,
                                     const char* interface, const char* member, Error& error);

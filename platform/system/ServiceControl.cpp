@@ -1,14 +1,16 @@
 #include "platform/system/ServiceControl.h"
 
 #include <array>
+#include <chrono>
 #include <cstring>
 #include <memory>
 #include <mutex>
 #include <optional>
 #include <unordered_map>
+#include <vector>
 
 #include "platform/base/LastError.h"
-#include "platform/system/SdBus.h"
+#include "platform/system/DBusConnection.h"
 
 namespace platform {
 
@@ -18,6 +20,8 @@ constexpr const char* kSystemd = "org.freedesktop.systemd1";
 constexpr const char* kManagerPath = "/org/freedesktop/systemd1";
 constexpr const char* kManagerInterface = "org.freedesktop.systemd1.Manager";
 constexpr const char* kUnitInterface = "org.freedesktop.systemd1.Unit";
+// How long one call to the service manager may take.
+constexpr std::chrono::seconds kCallTimeout{10};
 
 struct ServiceMapping {
   const char* serviceName;
@@ -41,8 +45,8 @@ bool EqualsIgnoringCase(const char* a, const char* b) {
 // One bus connection, shared by the manager handle and the services opened through it
 // (a service handle stays usable after its manager handle is closed).
 struct Connection {
-  std::mutex mutex;  // sd-bus objects are not thread-safe
-  sdbus::BusPtr bus;
+  std::mutex mutex;  // one call at a time on the socket
+  std::unique_ptr<dbus::Connection> bus;
 };
 
 }  // namespace
@@ -82,15 +86,38 @@ bool Fail(DWORD code) {
   return false;
 }
 
-DWORD CodeForBusFailure(const sdbus::Error& error) {
-  if (error.name().empty()) return RPC_S_SERVER_UNAVAILABLE;
-  if (error.has("org.freedesktop.systemd1.UnitMasked")) return ERROR_SERVICE_DISABLED;
-  if (error.has("org.freedesktop.systemd1.NoSuchUnit") ||
-      error.has("org.freedesktop.DBus.Error.UnknownObject")) {
+// `errorName` is the error reply's name, empty when the call got no error reply.
+DWORD CodeForBusFailure(const std::string& errorName) {
+  if (errorName.empty()) return RPC_S_SERVER_UNAVAILABLE;
+  if (errorName == "org.freedesktop.systemd1.UnitMasked") return ERROR_SERVICE_DISABLED;
+  if (errorName == "org.freedesktop.systemd1.NoSuchUnit" ||
+      errorName == "org.freedesktop.DBus.Error.UnknownObject") {
     return ERROR_SERVICE_MARKED_FOR_DELETE;
   }
-  if (error.has("org.freedesktop.DBus.Error.AccessDenied")) return ERROR_ACCESS_DENIED;
+  if (errorName == "org.freedesktop.DBus.Error.AccessDenied") return ERROR_ACCESS_DENIED;
   return ERROR_GEN_FAILURE;
+}
+
+// A string property of the unit at `path`; nullopt (with the error reply's name, if
+// any) on failure or when the property is not a string.
+std::optional<std::string> GetStringProperty(dbus::Connection& bus, const std::string& path,
+                                             const char* name, std::string& errorName) {
+  dbus::CallResult result = bus.GetProperty(kSystemd, path, kUnitInterface, name);
+  errorName = std::move(result.errorName);
+  if (!result.ok() || result.value->type != 's') return std::nullopt;
+  return std::move(result.value->text);
+}
+
+// Calls a manager method with string arguments that returns one object path.
+std::optional<std::string> CallForPath(dbus::Connection& bus, const char* method,
+                                       std::vector<std::string_view> arguments,
+                                       std::string& errorName) {
+  dbus::CallResult result = bus.Call(
+      dbus::MethodCall{kSystemd, kManagerPath, kManagerInterface, method, std::move(arguments)},
+      'o');
+  errorName = std::move(result.errorName);
+  if (!result.ok()) return std::nullopt;
+  return std::move(result.value->text);
 }
 
 DWORD StateFromActiveState(const std::string& activeState) {
@@ -102,10 +129,8 @@ DWORD StateFromActiveState(const std::string& activeState) {
 
 // Reads the unit's state; the caller holds the connection's mutex.
 std::optional<DWORD> ReadState(const ServiceObject& service, DWORD& failure) {
-  sdbus::Error error;
-  auto active =
-      sdbus::GetStringProperty(service.connection->bus.get(), kSystemd, service.unitPath.c_str(),
-                               kUnitInterface, "ActiveState", error);
+  std::string error;
+  auto active = GetStringProperty(*service.connection->bus, service.unitPath, "ActiveState", error);
   if (!active) {
     failure = CodeForBusFailure(error);
     return std::nullopt;
@@ -124,10 +149,8 @@ void FillStatus(DWORD state, SERVICE_STATUS* status) {
 // Sends StartUnit or StopUnit in "replace" mode; false (with the code) when the
 // service manager refuses the job.
 bool SendJob(const ServiceObject& service, const char* method, DWORD& failure) {
-  sdbus::Error error;
-  auto job =
-      sdbus::CallForPath(service.connection->bus.get(), kSystemd, kManagerPath, kManagerInterface,
-                         method, error, "ss", service.unitName.c_str(), "replace");
+  std::string error;
+  auto job = CallForPath(*service.connection->bus, method, {service.unitName, "replace"}, error);
   if (!job) failure = CodeForBusFailure(error);
   return job.has_value();
 }
@@ -152,8 +175,8 @@ SC_HANDLE OpenSCManagerA(const char* machine, const char* database, DWORD desire
     return nullptr;
   }
   auto connection = std::make_shared<Connection>();
-  connection->bus = sdbus::Open(sdbus::Which::User);
-  if (!connection->bus || !sdbus::HasOwner(connection->bus.get(), kSystemd)) {
+  connection->bus = dbus::Connection::Open(dbus::UserBusAddresses(), kCallTimeout);
+  if (!connection->bus || !connection->bus->NameHasOwner(kSystemd)) {
     SetLastError(RPC_S_SERVER_UNAVAILABLE);
     return nullptr;
   }
@@ -186,24 +209,21 @@ SC_HANDLE OpenServiceA(SC_HANDLE managerHandle, const char* serviceName, DWORD d
   }
 
   std::lock_guard lock(manager->connection->mutex);
-  sd_bus* bus = manager->connection->bus.get();
+  dbus::Connection& bus = *manager->connection->bus;
   // LoadUnit finds units that are not loaded at the moment (an idle socket-activated
   // service); a manager without it still answers GetUnit for loaded ones.
-  sdbus::Error loadError;
-  auto path = sdbus::CallForPath(bus, kSystemd, kManagerPath, kManagerInterface, "LoadUnit",
-                                 loadError, "s", unit.c_str());
+  std::string loadError;
+  auto path = CallForPath(bus, "LoadUnit", {unit}, loadError);
   if (!path) {
-    sdbus::Error getError;
-    path = sdbus::CallForPath(bus, kSystemd, kManagerPath, kManagerInterface, "GetUnit", getError,
-                              "s", unit.c_str());
+    std::string getError;
+    path = CallForPath(bus, "GetUnit", {unit}, getError);
   }
   if (!path) {
     SetLastError(ERROR_SERVICE_DOES_NOT_EXIST);
     return nullptr;
   }
-  sdbus::Error stateError;
-  auto loadState = sdbus::GetStringProperty(bus, kSystemd, path->c_str(), kUnitInterface,
-                                            "LoadState", stateError);
+  std::string stateError;
+  auto loadState = GetStringProperty(bus, *path, "LoadState", stateError);
   if (!loadState || *loadState == "not-found") {
     SetLastError(ERROR_SERVICE_DOES_NOT_EXIST);
     return nullptr;
