@@ -5,6 +5,7 @@
 
 #include <algorithm>
 #include <iterator>
+#include <string_view>
 
 namespace toolkit {
 namespace {
@@ -139,6 +140,21 @@ bool IsXmlNameChar(char32_t c) {
            c == '-' || c == '.';
   }
   return InRanges(kNameChar, c);
+}
+
+bool IsLooseNameStartChar(char32_t c) {
+  if (c >= 0x80) return c != 0xFFFE && c != 0xFFFF;
+  return (c >= 'a' && c <= 'z') || (c >= 'A' && c <= 'Z') || c == 0x7F ||
+         std::u32string_view(U"$@\\^_`{}~").find(c) != std::u32string_view::npos;
+}
+
+// Past the first character even controls pass; white space and markup delimiters end
+// the name.
+bool IsLooseNameChar(char32_t c) {
+  if (c >= 0x7F) return true;
+  if (c < 0x20) return c != '\t' && c != '\n' && c != '\r';
+  return (c >= 'a' && c <= 'z') || (c >= 'A' && c <= 'Z') || (c >= '0' && c <= '9') ||
+         std::u32string_view(U"$-.@\\_`{}~").find(c) != std::u32string_view::npos;
 }
 
 }  // namespace toolkit

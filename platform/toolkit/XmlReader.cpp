@@ -33,6 +33,26 @@ int HexDigit(char c) {
   return -1;
 }
 
+// Pairwise for the few attributes a tag usually has; sorted when a hostile tag has many.
+template <typename T, typename Key>
+bool HasDuplicate(const std::vector<T>& items, Key key) {
+  if (items.size() <= 16) {
+    for (size_t i = 0; i < items.size(); ++i) {
+      for (size_t j = i + 1; j < items.size(); ++j) {
+        if (key(items[i]) == key(items[j])) return true;
+      }
+    }
+    return false;
+  }
+  std::vector<const T*> sorted;
+  for (const T& item : items) sorted.push_back(&item);
+  std::sort(sorted.begin(), sorted.end(),
+            [&](const T* a, const T* b) { return key(*a) < key(*b); });
+  return std::adjacent_find(sorted.begin(), sorted.end(), [&](const T* a, const T* b) {
+           return key(*a) == key(*b);
+         }) != sorted.end();
+}
+
 bool IsEncodingName(std::string_view name) {
   auto alpha = [](char c) { return (c >= 'a' && c <= 'z') || (c >= 'A' && c <= 'Z'); };
   if (name.empty() || !alpha(name[0])) return false;
@@ -121,13 +141,13 @@ XmlReader::Step XmlReader::Prepare() {
 }
 
 // Validates the UTF-8 from pos_ on once, so that the readers can decode without checks.
+// Which characters XML allows is checked where text is read: names take more.
 // A sequence cut off by the end is dropped, as a streaming decoder would hold it back.
 bool XmlReader::CheckText() {
   size_t i = pos_;
   while (i < text_.size()) {
     const auto lead = static_cast<unsigned char>(text_[i]);
     if (lead < 0x80) {
-      if (!IsXmlChar(lead)) return false;
       ++i;
       continue;
     }
@@ -155,10 +175,35 @@ bool XmlReader::CheckText() {
       c = (c << 6) | (b & 0x3F);
     }
     const char32_t minimum = extra == 1 ? 0x80 : extra == 2 ? 0x800 : 0x10000;
-    if (c < minimum || !IsXmlChar(c)) return false;
+    if (c < minimum || (c >= 0xD800 && c <= 0xDFFF) || c > 0x10FFFF) return false;
     i += extra + 1;
   }
   return true;
+}
+
+// Checks validated UTF-8 for code points outside XML's Char: C0 controls other than white
+// space, and U+FFFE and U+FFFF.
+bool XmlReader::AllChars(size_t from, size_t to) const {
+  for (size_t i = from; i < to; ++i) {
+    const auto b = static_cast<unsigned char>(text_[i]);
+    if (b < 0x20 && b != '\t' && b != '\n' && b != '\r') return false;
+    if (b == 0xEF && i + 2 < text_.size() && text_[i + 1] == '\xBF' &&
+        (text_[i + 2] == '\xBE' || text_[i + 2] == '\xBF')) {
+      return false;
+    }
+  }
+  return true;
+}
+
+// Moves past the terminator after checking the characters before it; at the end of the
+// text only the characters are checked.
+XmlReader::Step XmlReader::SkipTo(std::string_view terminator) {
+  const size_t found = text_.find(terminator, pos_);
+  const size_t end = std::min(found, text_.size());
+  if (!AllChars(pos_, end)) return Step::Error;
+  if (found == std::string_view::npos) return Step::End;
+  pos_ = found + terminator.size();
+  return Step::Ok;
 }
 
 XmlReader::Step XmlReader::ReadQuoted(std::string& value) {
@@ -262,7 +307,9 @@ XmlReader::Token XmlReader::ReadContent() {
       ++pos_;
     } else {
       // Validated text: no byte of a multi-byte sequence looks like markup.
-      pos_ = std::min(text_.find_first_of("<&]", pos_), text_.size());
+      const size_t end = std::min(text_.find_first_of("<&]", pos_), text_.size());
+      if (!AllChars(pos_, end)) return Fail(Step::Error);
+      pos_ = end;
     }
     if (step != Step::Ok) return Fail(step);
   }
@@ -291,10 +338,37 @@ XmlReader::Step XmlReader::ReadQualifiedName(std::wstring& prefix, std::wstring&
   return ReadName(local);
 }
 
+// The start class applies to the first character only; a local part after the colon
+// may begin with any name character.
+XmlReader::Step XmlReader::ReadLooseName(std::wstring& name, bool (*isStart)(char32_t)) {
+  name.clear();
+  for (;;) {
+    if (AtEnd()) return Step::End;
+    const size_t at = pos_;
+    const char32_t c = DecodeNext();
+    if (name.empty() ? !isStart(c) : !IsLooseNameChar(c)) {
+      pos_ = at;
+      return name.empty() ? Step::Error : Step::Ok;
+    }
+    name.push_back(static_cast<wchar_t>(c));
+  }
+}
+
+XmlReader::Step XmlReader::ReadLooseQualifiedName(std::wstring& prefix, std::wstring& local) {
+  prefix.clear();
+  if (Step step = ReadLooseName(local, IsLooseNameStartChar); step != Step::Ok) return step;
+  if (Byte() != ':') return Step::Ok;
+  ++pos_;
+  prefix = std::move(local);
+  return ReadLooseName(local, IsLooseNameChar);
+}
+
 XmlReader::Step XmlReader::ReadStartTag() {
+  const size_t nameStart = pos_;
   std::wstring prefix, local;
   if (Step step = ReadQualifiedName(prefix, local); step != Step::Ok) return step;
-  std::vector<RawAttribute> raw;
+  const std::string_view qualifiedName = text_.substr(nameStart, pos_ - nameStart);
+  raw_.clear();
   bool empty = false;
   for (;;) {
     const bool space = SkipSpace();
@@ -312,30 +386,26 @@ XmlReader::Step XmlReader::ReadStartTag() {
       break;
     }
     if (!space) return Step::Error;
-    RawAttribute attribute;
-    if (Step step = ReadQualifiedName(attribute.prefix, attribute.local); step != Step::Ok) {
+    RawAttribute& attribute = raw_.emplace_back();
+    if (Step step = ReadLooseQualifiedName(attribute.prefix, attribute.local); step != Step::Ok) {
       return step;
     }
     SkipSpace();
     if (Step step = Literal("="); step != Step::Ok) return step;
     SkipSpace();
     if (Step step = ReadAttributeValue(attribute.value); step != Step::Ok) return step;
-    raw.push_back(std::move(attribute));
   }
 
-  // Sorting pointers finds repeated names without quadratic work on hostile input.
-  std::vector<const RawAttribute*> sorted;
-  for (const RawAttribute& attribute : raw) sorted.push_back(&attribute);
-  auto key = [](const RawAttribute* a) { return std::tie(a->prefix, a->local); };
-  std::sort(sorted.begin(), sorted.end(), [&](auto* a, auto* b) { return key(a) < key(b); });
-  if (std::adjacent_find(sorted.begin(), sorted.end(),
-                         [&](auto* a, auto* b) { return key(a) == key(b); }) != sorted.end()) {
-    return Step::Error;
-  }
-
+  // Namespace declarations are not attributes of the element: repeating one is allowed.
+  auto key = [](const RawAttribute& a) {
+    const bool declaration = a.prefix.empty() ? a.local == L"xmlns" : a.prefix == L"xmlns";
+    return std::tuple<const RawAttribute*, const std::wstring&, const std::wstring&>(
+        declaration ? &a : nullptr, a.prefix, a.local);
+  };
+  if (HasDuplicate(raw_, key)) return Step::Error;
   const size_t mark = bindings_.size();
-  if (Step step = ResolveNamespaces(prefix, raw); step != Step::Ok) return step;
-  open_.push_back({prefix.empty() ? local : prefix + L':' + local, mark});
+  if (Step step = ResolveNamespaces(prefix); step != Step::Ok) return step;
+  open_.push_back({qualifiedName, mark});
   name_ = std::move(local);
   pendingEnd_ = empty;
   return Step::Ok;
@@ -346,6 +416,7 @@ XmlReader::Step XmlReader::ReadAttributeValue(std::wstring& value) {
   const char quote = Byte();
   if (quote != '"' && quote != '\'') return Step::Error;
   ++pos_;
+  value.reserve(std::min(text_.find(quote, pos_), text_.size()) - pos_);
   for (;;) {
     if (AtEnd()) return Step::End;
     const char c = Byte();
@@ -365,19 +436,22 @@ XmlReader::Step XmlReader::ReadAttributeValue(std::wstring& value) {
       ++pos_;
       value.push_back(L' ');
     } else {
-      value.push_back(static_cast<wchar_t>(DecodeNext()));
+      const char32_t decoded = DecodeNext();
+      if (!IsXmlChar(decoded)) return Step::Error;
+      value.push_back(static_cast<wchar_t>(decoded));
     }
   }
 }
 
 // Declarations take effect on the element that carries them; "xml" is always bound and
 // "xmlns" never is. Unprefixed attributes are in no namespace.
-XmlReader::Step XmlReader::ResolveNamespaces(const std::wstring& prefix,
-                                             std::vector<RawAttribute>& raw) {
+XmlReader::Step XmlReader::ResolveNamespaces(const std::wstring& prefix) {
   auto isDeclaration = [](const RawAttribute& a) {
     return a.prefix.empty() ? a.local == L"xmlns" : a.prefix == L"xmlns";
   };
-  for (const RawAttribute& attribute : raw) {
+  bool plain = prefix.empty();
+  for (const RawAttribute& attribute : raw_) {
+    if (!attribute.prefix.empty()) plain = false;
     if (!isDeclaration(attribute)) continue;
     const std::wstring& uri = attribute.value;
     if (attribute.prefix.empty()) {
@@ -389,26 +463,24 @@ XmlReader::Step XmlReader::ResolveNamespaces(const std::wstring& prefix,
     if ((attribute.local == L"xml") != (uri == kXmlNamespace)) return Step::Error;
     bindings_.emplace_back(attribute.local, uri);
   }
-  if (!prefix.empty() && !LookUpNamespace(prefix)) return Step::Error;
 
-  std::vector<std::pair<const std::wstring*, const std::wstring*>> expanded;
-  for (const RawAttribute& attribute : raw) {
-    if (attribute.prefix.empty() || isDeclaration(attribute)) continue;
-    const std::wstring* uri = LookUpNamespace(attribute.prefix);
-    if (!uri) return Step::Error;
-    expanded.emplace_back(uri, &attribute.local);
-  }
-  auto deref = [](const auto& p) { return std::tie(*p.first, *p.second); };
-  std::sort(expanded.begin(), expanded.end(),
-            [&](const auto& a, const auto& b) { return deref(a) < deref(b); });
-  if (std::adjacent_find(expanded.begin(), expanded.end(), [&](const auto& a, const auto& b) {
-        return deref(a) == deref(b);
-      }) != expanded.end()) {
-    return Step::Error;
+  // Without prefixes there is nothing to look up and no two names can expand alike.
+  if (!plain) {
+    if (!prefix.empty() && !LookUpNamespace(prefix)) return Step::Error;
+    std::vector<std::pair<const std::wstring*, const std::wstring*>> expanded;
+    for (const RawAttribute& attribute : raw_) {
+      if (attribute.prefix.empty() || isDeclaration(attribute)) continue;
+      const std::wstring* uri = LookUpNamespace(attribute.prefix);
+      if (!uri) return Step::Error;
+      expanded.emplace_back(uri, &attribute.local);
+    }
+    if (HasDuplicate(expanded, [](const auto& p) { return std::tie(*p.first, *p.second); })) {
+      return Step::Error;
+    }
   }
 
   attributes_.clear();
-  for (RawAttribute& attribute : raw) {
+  for (RawAttribute& attribute : raw_) {
     if (!isDeclaration(attribute)) {
       attributes_.emplace_back(std::move(attribute.local), std::move(attribute.value));
     }
@@ -425,15 +497,11 @@ const std::wstring* XmlReader::LookUpNamespace(const std::wstring& prefix) const
   return nullptr;
 }
 
+// The name must repeat the start tag's byte for byte; anything else is a mismatch.
 XmlReader::Step XmlReader::ReadEndTag() {
-  std::wstring prefix, local;
-  if (Step step = ReadQualifiedName(prefix, local); step != Step::Ok) return step;
+  if (Step step = Literal(open_.back().qualifiedName); step != Step::Ok) return step;
   SkipSpace();
   if (Step step = Literal(">"); step != Step::Ok) return step;
-  if (open_.back().qualifiedName != (prefix.empty() ? local : prefix + L':' + local)) {
-    return Step::Error;
-  }
-  name_ = std::move(local);
   CloseElement();
   return Step::Ok;
 }
@@ -446,34 +514,29 @@ void XmlReader::CloseElement() {
 
 // "--" may only close a comment.
 XmlReader::Step XmlReader::ReadComment() {
-  const size_t dashes = text_.find("--", pos_);
-  if (dashes == std::string_view::npos) return Step::End;
-  pos_ = dashes + 2;
+  if (Step step = SkipTo("--"); step != Step::Ok) return step;
   return Literal(">");
 }
 
+// The target is read loosely, but must be a proper XML name once data follows it. "xml"
+// in any case is reserved; the declaration itself was read before.
 XmlReader::Step XmlReader::ReadProcessingInstruction() {
   std::wstring target;
-  if (Step step = ReadName(target); step != Step::Ok) return step;
-  // "xml" in any case is reserved; the declaration itself was read before.
+  if (Step step = ReadLooseName(target, IsLooseNameStartChar); step != Step::Ok) return step;
   const bool reserved = target.size() == 3 && (target[0] | 0x20) == L'x' &&
                         (target[1] | 0x20) == L'm' && (target[2] | 0x20) == L'l';
-  if (Literal("?>") == Step::Error) {
-    if (!SkipSpace()) return Step::Error;
-    const size_t end = text_.find("?>", pos_);
-    if (end == std::string_view::npos) return Step::End;
-    pos_ = end + 2;
-  } else if (AtEnd()) {
-    return Step::End;
-  }
-  return reserved ? Step::Error : Step::Ok;
+  const Step bare = Literal("?>");
+  if (bare != Step::Error) return bare == Step::Ok && reserved ? Step::Error : bare;
+  if (!SkipSpace()) return Step::Error;
+  if (Step step = SkipTo("?>"); step != Step::Ok) return step;
+  const bool name = IsXmlNameStartChar(target[0]) &&
+                    std::all_of(target.begin() + 1, target.end(),
+                                [](wchar_t c) { return IsXmlNameChar(static_cast<char32_t>(c)); });
+  return name && !reserved ? Step::Ok : Step::Error;
 }
 
 XmlReader::Step XmlReader::ReadCData() {
-  const size_t end = text_.find("]]>", pos_);
-  if (end == std::string_view::npos) return Step::End;
-  pos_ = end + 3;
-  return Step::Ok;
+  return SkipTo("]]>");
 }
 
 // Only a bare name with an internal subset of comments and processing instructions is
@@ -482,7 +545,7 @@ XmlReader::Step XmlReader::ReadCData() {
 XmlReader::Step XmlReader::ReadDoctype() {
   if (!SkipSpace()) return AtEnd() ? Step::End : Step::Error;
   std::wstring prefix, local;
-  if (Step step = ReadQualifiedName(prefix, local); step != Step::Ok) return step;
+  if (Step step = ReadLooseQualifiedName(prefix, local); step != Step::Ok) return step;
   SkipSpace();
   if (AtEnd()) return Step::End;
   if (Byte() == '>') {

@@ -29,7 +29,7 @@ class XmlReader {
   // The next element boundary. After Error, PrematureEnd or EndDocument it stays there.
   Token Next();
 
-  // Local name of the element just started or ended.
+  // Local name of the element just started.
   const std::wstring& Name() const { return name_; }
   // Local names and values of the element just started, in document order; namespace
   // declarations are left out.
@@ -42,7 +42,7 @@ class XmlReader {
     std::wstring prefix, local, value;
   };
   struct OpenElement {
-    std::wstring qualifiedName;
+    std::string_view qualifiedName;  // as written in the start tag
     size_t bindingsMark;
   };
 
@@ -56,6 +56,8 @@ class XmlReader {
   // Consumes the literal if present; notes when the text stops inside it.
   bool Opens(std::string_view literal, bool& cutOff);
   bool SkipSpace();
+  bool AllChars(size_t from, size_t to) const;
+  Step SkipTo(std::string_view terminator);
 
   Step Prepare();
   Step ReadDeclaration(std::string& encoding);
@@ -74,7 +76,9 @@ class XmlReader {
   Step ReadReference(std::wstring* out);
   Step ReadName(std::wstring& name);
   Step ReadQualifiedName(std::wstring& prefix, std::wstring& local);
-  Step ResolveNamespaces(const std::wstring& prefix, std::vector<RawAttribute>& raw);
+  Step ReadLooseName(std::wstring& name, bool (*isStart)(char32_t));
+  Step ReadLooseQualifiedName(std::wstring& prefix, std::wstring& local);
+  Step ResolveNamespaces(const std::wstring& prefix);
   const std::wstring* LookUpNamespace(const std::wstring& prefix) const;
 
   std::string_view text_;
@@ -86,6 +90,7 @@ class XmlReader {
   Token final_ = Token::StartElement;  // StartElement while not finished
   std::wstring name_;
   Attributes attributes_;
+  std::vector<RawAttribute> raw_;  // kept to reuse its storage
   std::vector<OpenElement> open_;
   std::vector<std::pair<std::wstring, std::wstring>> bindings_;  // (prefix, namespace URI)
 };

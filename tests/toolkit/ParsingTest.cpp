@@ -181,6 +181,11 @@ TEST(LayoutParserTest, AgreesWithReferenceOnTrickyDocuments) {
       {"<Window><X p:a='1'/></Window>", false},
       {"<Window xmlns:p=''><X/></Window>", false},
       {"<Window><X:/></Window>", false},
+      // Attribute names are read loosely, element names strictly.
+      {"<Window><X $a='1' b~c='2' \xC3\x97='3' xmlns:p='u' p:1='4'/></Window>", true},
+      {"<Window><X 1a='1'/></Window>", false},
+      {"<Window><X$/></Window>", false},
+      {"<Window xmlns:p='u' xmlns:p='v' xmlns='a' xmlns='b'><X/></Window>", true},
       {"<Window><\xC3\x84\xC2\xB7-.0/></Window>", true},
       {"<Window><\xE2\xB0\x80/></Window>", false},
       {"<Window><X\xE2\x80\xBF/></Window>", false},
