@@ -275,12 +275,14 @@ XmlReader::Token XmlReader::ReadOutside() {
 }
 
 XmlReader::Token XmlReader::ReadContent() {
+  bool inText = false;  // within character data that began before this position
   for (;;) {
     if (AtEnd()) return Fail(Step::End);
     const char c = Byte();
     bool cutOff = false;
     Step step = Step::Ok;
     if (c == '<') {
+      inText = false;
       if (Opens("</", cutOff)) {
         step = ReadEndTag();
         if (step == Step::Ok) return Token::EndElement;
@@ -301,15 +303,21 @@ XmlReader::Token XmlReader::ReadContent() {
       }
     } else if (c == '&') {
       step = ReadReference(nullptr);
+      inText = true;
     } else if (c == ']') {
       if (Opens("]]>", cutOff)) return Fail(Step::Error);
       if (cutOff) return Fail(Step::End);
-      ++pos_;
+      // Layouts have always been let through with a NUL right after a ']' that does not
+      // begin the character data; refusing them now would refuse layouts read before.
+      const bool strayNul = inText && pos_ + 1 < text_.size() && text_[pos_ + 1] == '\0';
+      pos_ += strayNul ? 2 : 1;
+      inText = true;
     } else {
       // Validated text: no byte of a multi-byte sequence looks like markup.
       const size_t end = std::min(text_.find_first_of("<&]", pos_), text_.size());
       if (!AllChars(pos_, end)) return Fail(Step::Error);
       pos_ = end;
+      inText = true;
     }
     if (step != Step::Ok) return Fail(step);
   }

@@ -132,6 +132,7 @@ TEST(LayoutParserTest, RefusesBrokenOrHostileLayouts) {
 // Each row must come out exactly as the QXmlStreamReader reference parses it; the
 // expected verdict keeps a row from passing because both parsers broke the same way.
 TEST(LayoutParserTest, AgreesWithReferenceOnTrickyDocuments) {
+  using namespace std::literals;
   const std::string body = "<Window><X a='1'/></Window>";
   struct {
     std::string text;
@@ -185,6 +186,7 @@ TEST(LayoutParserTest, AgreesWithReferenceOnTrickyDocuments) {
       {"<Window><X $a='1' b~c='2' \xC3\x97='3' xmlns:p='u' p:1='4'/></Window>", true},
       {"<Window><X 1a='1'/></Window>", false},
       {"<Window><X$/></Window>", false},
+      {"<Window><X\xEF\xBB\xBFY/></Window>", false},
       {"<Window xmlns:p='u' xmlns:p='v' xmlns='a' xmlns='b'><X/></Window>", true},
       {"<Window><\xC3\x84\xC2\xB7-.0/></Window>", true},
       {"<Window><\xE2\xB0\x80/></Window>", false},
@@ -208,7 +210,10 @@ TEST(LayoutParserTest, AgreesWithReferenceOnTrickyDocuments) {
       {"<Window><X a='\x01'/></Window>", false},
       {body + "\xF0\x9F\x98", true},
       {body + "<!--\xE9-->", false},
-      {std::string("<Window><X/>\0</Window>", 22), false},
+      {std::string("<Window><X/>\0</Window>"sv), false},
+      // The reference lets one NUL through right after a ']' inside character data.
+      {std::string("<Window><X/>x]\0</Window>"sv), true},
+      {std::string("<Window><X/>]\0</Window>"sv), false},
   };
   for (const auto& row : rows) {
     const auto reference = ParseLayoutWithQt(row.text);
