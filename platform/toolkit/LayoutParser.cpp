@@ -21,7 +21,7 @@ bool ReadChildren(XmlReader& reader, LayoutNode& parent, int depth, size_t& coun
     if (token != XmlReader::Token::StartElement) return false;
     if (depth >= kMaxLayoutDepth || ++count > kMaxLayoutNodes) return false;
     LayoutNode child;
-    child.tag = reader.Name();
+    child.tag = std::move(reader.Name());
     child.attributes = std::move(reader.ElementAttributes());
     if (!ReadChildren(reader, child, depth + 1, count)) return false;
     parent.children.push_back(std::move(child));

@@ -4,6 +4,7 @@
 #include "XmlNameChars.h"
 
 #include <algorithm>
+#include <array>
 #include <iterator>
 #include <string_view>
 
@@ -127,34 +128,44 @@ bool InRanges(const CodeRange (&ranges)[N], char32_t c) {
   return it != std::begin(ranges) && c <= (it - 1)->last;
 }
 
+// Classes of the ASCII characters, looked up rather than tested one comparison at a time.
+enum : unsigned char { kStart = 1, kChar = 2, kLooseStart = 4, kLooseChar = 8 };
+
+constexpr std::array<unsigned char, 128> kAscii = [] {
+  std::array<unsigned char, 128> table{};
+  auto mark = [&](std::string_view chars, unsigned char bits) {
+    for (char c : chars) table[static_cast<unsigned char>(c)] |= bits;
+  };
+  for (int c = 0; c < 0x20; ++c) table[c] = kLooseChar;
+  for (char c = 'a'; c <= 'z'; ++c) table[c] = kStart | kChar | kLooseStart | kLooseChar;
+  for (char c = 'A'; c <= 'Z'; ++c) table[c] = kStart | kChar | kLooseStart | kLooseChar;
+  for (char c = '0'; c <= '9'; ++c) table[c] = kChar | kLooseChar;
+  for (char c : std::string_view("\t\n\r")) table[static_cast<unsigned char>(c)] = 0;
+  mark("_", kStart | kChar);
+  mark("-.", kChar);
+  mark("$@\\^_`{}~\x7F", kLooseStart);
+  mark("$-.@\\_`{}~\x7F", kLooseChar);
+  return table;
+}();
+
 }  // namespace
 
 bool IsXmlNameStartChar(char32_t c) {
-  if (c < 0x80) return (c >= 'a' && c <= 'z') || (c >= 'A' && c <= 'Z') || c == '_';
-  return InRanges(kNameStart, c);
+  return c < 0x80 ? (kAscii[c] & kStart) != 0 : InRanges(kNameStart, c);
 }
 
 bool IsXmlNameChar(char32_t c) {
-  if (c < 0x80) {
-    return (c >= 'a' && c <= 'z') || (c >= 'A' && c <= 'Z') || (c >= '0' && c <= '9') || c == '_' ||
-           c == '-' || c == '.';
-  }
-  return InRanges(kNameChar, c);
+  return c < 0x80 ? (kAscii[c] & kChar) != 0 : InRanges(kNameChar, c);
 }
 
 bool IsLooseNameStartChar(char32_t c) {
-  if (c >= 0x80) return c != 0xFFFE && c != 0xFFFF;
-  return (c >= 'a' && c <= 'z') || (c >= 'A' && c <= 'Z') || c == 0x7F ||
-         std::u32string_view(U"$@\\^_`{}~").find(c) != std::u32string_view::npos;
+  return c < 0x80 ? (kAscii[c] & kLooseStart) != 0 : c != 0xFFFE && c != 0xFFFF;
 }
 
 // Past the first character even controls pass; white space and markup delimiters end
 // the name.
 bool IsLooseNameChar(char32_t c) {
-  if (c >= 0x7F) return true;
-  if (c < 0x20) return c != '\t' && c != '\n' && c != '\r';
-  return (c >= 'a' && c <= 'z') || (c >= 'A' && c <= 'Z') || (c >= '0' && c <= '9') ||
-         std::u32string_view(U"$-.@\\_`{}~").find(c) != std::u32string_view::npos;
+  return c < 0x80 ? (kAscii[c] & kLooseChar) != 0 : true;
 }
 
 }  // namespace toolkit

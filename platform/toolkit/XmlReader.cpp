@@ -22,6 +22,13 @@ bool IsXmlChar(char32_t c) {
   return c != 0xFFFE && c != 0xFFFF && c <= 0x10FFFF;
 }
 
+// Widens in place: the iterator overloads of append would build a temporary string first.
+void AppendAscii(std::wstring& out, std::string_view ascii) {
+  const size_t at = out.size();
+  out.resize(at + ascii.size());
+  for (size_t i = 0; i < ascii.size(); ++i) out[at + i] = static_cast<wchar_t>(ascii[i]);
+}
+
 bool IsContinuation(unsigned char b) {
   return (b & 0xC0) == 0x80;
 }
@@ -323,38 +330,32 @@ XmlReader::Token XmlReader::ReadContent() {
   }
 }
 
-XmlReader::Step XmlReader::ReadName(std::wstring& name) {
-  name.clear();
-  for (;;) {
-    if (AtEnd()) return Step::End;
-    const size_t at = pos_;
-    const char32_t c = DecodeNext();
-    if (name.empty() ? !IsXmlNameStartChar(c) : !IsXmlNameChar(c)) {
-      pos_ = at;
-      return name.empty() ? Step::Error : Step::Ok;
-    }
-    name.push_back(static_cast<wchar_t>(c));
-  }
-}
-
 XmlReader::Step XmlReader::ReadQualifiedName(std::wstring& prefix, std::wstring& local) {
   prefix.clear();
-  if (Step step = ReadName(local); step != Step::Ok) return step;
+  if (Step step = ReadName(local, IsXmlNameStartChar, IsXmlNameChar); step != Step::Ok) {
+    return step;
+  }
   if (Byte() != ':') return Step::Ok;
   ++pos_;
   prefix = std::move(local);
-  return ReadName(local);
+  return ReadName(local, IsXmlNameStartChar, IsXmlNameChar);
 }
 
-// The start class applies to the first character only; a local part after the colon
-// may begin with any name character.
-XmlReader::Step XmlReader::ReadLooseName(std::wstring& name, bool (*isStart)(char32_t)) {
+XmlReader::Step XmlReader::ReadName(std::wstring& name, CharClass isStart, CharClass isChar) {
+  // ASCII names, the usual case, are measured first and copied in one go.
+  size_t end = pos_;
+  while (end < text_.size() && static_cast<unsigned char>(text_[end]) < 0x80 &&
+         (end == pos_ ? isStart(text_[end]) : isChar(text_[end]))) {
+    ++end;
+  }
   name.clear();
+  AppendAscii(name, text_.substr(pos_, end - pos_));
+  pos_ = end;
   for (;;) {
     if (AtEnd()) return Step::End;
     const size_t at = pos_;
     const char32_t c = DecodeNext();
-    if (name.empty() ? !isStart(c) : !IsLooseNameChar(c)) {
+    if (name.empty() ? !isStart(c) : !isChar(c)) {
       pos_ = at;
       return name.empty() ? Step::Error : Step::Ok;
     }
@@ -362,13 +363,16 @@ XmlReader::Step XmlReader::ReadLooseName(std::wstring& name, bool (*isStart)(cha
   }
 }
 
+// The local part after the colon may begin with any loose name character.
 XmlReader::Step XmlReader::ReadLooseQualifiedName(std::wstring& prefix, std::wstring& local) {
   prefix.clear();
-  if (Step step = ReadLooseName(local, IsLooseNameStartChar); step != Step::Ok) return step;
+  if (Step step = ReadName(local, IsLooseNameStartChar, IsLooseNameChar); step != Step::Ok) {
+    return step;
+  }
   if (Byte() != ':') return Step::Ok;
   ++pos_;
   prefix = std::move(local);
-  return ReadLooseName(local, IsLooseNameChar);
+  return ReadName(local, IsLooseNameChar, IsLooseNameChar);
 }
 
 XmlReader::Step XmlReader::ReadStartTag() {
@@ -426,6 +430,14 @@ XmlReader::Step XmlReader::ReadAttributeValue(std::wstring& value) {
   ++pos_;
   value.reserve(std::min(text_.find(quote, pos_), text_.size()) - pos_);
   for (;;) {
+    // Printable ASCII without markup, most of any value, is copied a run at a time.
+    size_t run = pos_;
+    while (run < text_.size() && text_[run] >= 0x20 && text_[run] < 0x7F && text_[run] != quote &&
+           text_[run] != '<' && text_[run] != '&') {
+      ++run;
+    }
+    AppendAscii(value, text_.substr(pos_, run - pos_));
+    pos_ = run;
     if (AtEnd()) return Step::End;
     const char c = Byte();
     if (c == quote) {
@@ -488,6 +500,7 @@ XmlReader::Step XmlReader::ResolveNamespaces(const std::wstring& prefix) {
   }
 
   attributes_.clear();
+  attributes_.reserve(raw_.size());
   for (RawAttribute& attribute : raw_) {
     if (!isDeclaration(attribute)) {
       attributes_.emplace_back(std::move(attribute.local), std::move(attribute.value));
@@ -530,7 +543,8 @@ XmlReader::Step XmlReader::ReadComment() {
 // in any case is reserved; the declaration itself was read before.
 XmlReader::Step XmlReader::ReadProcessingInstruction() {
   std::wstring target;
-  if (Step step = ReadLooseName(target, IsLooseNameStartChar); step != Step::Ok) return step;
+  if (Step step = ReadName(target, IsLooseNameStartChar, IsLooseNameChar); step != Step::Ok)
+    return step;
   const bool reserved = target.size() == 3 && (target[0] | 0x20) == L'x' &&
                         (target[1] | 0x20) == L'm' && (target[2] | 0x20) == L'l';
   const Step bare = Literal("?>");
@@ -608,7 +622,7 @@ XmlReader::Step XmlReader::ReadReference(std::wstring* out) {
     return Step::Ok;
   }
   std::wstring name;
-  if (Step step = ReadName(name); step != Step::Ok) return step;
+  if (Step step = ReadName(name, IsXmlNameStartChar, IsXmlNameChar); step != Step::Ok) return step;
   if (Byte() != ';') return Step::Error;
   ++pos_;
   static constexpr std::pair<std::wstring_view, wchar_t> kPredefined[] = {

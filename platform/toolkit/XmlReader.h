@@ -29,8 +29,8 @@ class XmlReader {
   // The next element boundary. After Error, PrematureEnd or EndDocument it stays there.
   Token Next();
 
-  // Local name of the element just started.
-  const std::wstring& Name() const { return name_; }
+  // Local name of the element just started; callers may move it out.
+  std::wstring& Name() { return name_; }
   // Local names and values of the element just started, in document order; namespace
   // declarations are left out.
   Attributes& ElementAttributes() { return attributes_; }
@@ -74,9 +74,9 @@ class XmlReader {
   Step ReadCData();
   Step ReadDoctype();
   Step ReadReference(std::wstring* out);
-  Step ReadName(std::wstring& name);
+  using CharClass = bool (*)(char32_t);
+  Step ReadName(std::wstring& name, CharClass isStart, CharClass isChar);
   Step ReadQualifiedName(std::wstring& prefix, std::wstring& local);
-  Step ReadLooseName(std::wstring& name, bool (*isStart)(char32_t));
   Step ReadLooseQualifiedName(std::wstring& prefix, std::wstring& local);
   Step ResolveNamespaces(const std::wstring& prefix);
   const std::wstring* LookUpNamespace(const std::wstring& prefix) const;
