@@ -1,9 +1,11 @@
-// A strict, non-validating pull reader for XML 1.0 with namespaces. It reports elements
-// with their attributes and checks everything else (declaration, comments, processing
-// instructions, text, references) for well-formedness, decoding UTF-8 straight into wide
-// strings. Documents declaring another encoding are transcoded first. A document type
-// declaration is taken only without an external subset and without markup declarations,
-// so no entity is ever expanded and no attribute defaulted.
+// A non-validating pull reader for XML 1.0 with namespaces, exactly as strict as layouts
+// have always been read. It reports elements with their attributes and checks everything
+// else (declaration, comments, processing instructions, text, references) for
+// well-formedness, decoding UTF-8 straight into wide strings; attribute names and
+// processing instruction targets are read loosely (XmlNameChars.h). Documents declaring
+// another encoding are transcoded first. A document type declaration is taken only
+// without an external subset and without markup declarations, so no entity is ever
+// expanded and no attribute defaulted.
 #pragma once
 
 #include <string>
@@ -25,6 +27,9 @@ class XmlReader {
   using Attributes = std::vector<std::pair<std::wstring, std::wstring>>;
 
   explicit XmlReader(std::string_view text) : text_(text) {}
+  // Open elements point into the text, which may be the reader's own transcoded copy.
+  XmlReader(const XmlReader&) = delete;
+  XmlReader& operator=(const XmlReader&) = delete;
 
   // The next element boundary. After Error, PrematureEnd or EndDocument it stays there.
   Token Next();
