@@ -22,6 +22,11 @@ bool IsWideUnicode(QStringConverter::Encoding encoding) {
 
 }  // namespace
 
+bool IsKnownEncodingName(std::string_view name) {
+  const QByteArray key(name.data(), static_cast<qsizetype>(name.size()));
+  return QStringDecoder(key.constData()).isValid();
+}
+
 bool IsUtf8EncodingName(std::string_view name) {
   const QByteArray key(name.data(), static_cast<qsizetype>(name.size()));
   const auto encoding = QStringConverter::encodingForName(key.constData());

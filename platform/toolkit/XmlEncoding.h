@@ -7,6 +7,9 @@
 
 namespace toolkit {
 
+// True when the encoding name is one the system can decode.
+bool IsKnownEncodingName(std::string_view name);
+
 // True when the encoding name denotes UTF-8, in any of its spellings.
 bool IsUtf8EncodingName(std::string_view name);
 

@@ -224,7 +224,9 @@ XmlReader::Step XmlReader::ReadQuoted(std::string& value) {
   return Step::Ok;
 }
 
-// The declaration: version, then optional encoding and standalone, in that order.
+// The declaration: version, then encoding and standalone, in that order. Either of the
+// last two may repeat, as they always could; the last encoding counts, but every one
+// named must be known.
 XmlReader::Step XmlReader::ReadDeclaration(std::string& encoding) {
   auto pseudoAttribute = [&](std::string_view name, std::string& value) {
     if (Step step = Literal(name); step != Step::Ok) return step;
@@ -237,19 +239,24 @@ XmlReader::Step XmlReader::ReadDeclaration(std::string& encoding) {
   std::string version;
   if (Step step = pseudoAttribute("version", version); step != Step::Ok) return step;
   if (version != "1.0") return Step::Error;
-  bool space = SkipSpace();
-  if (space && text_.substr(pos_).starts_with("encoding")) {
-    if (Step step = pseudoAttribute("encoding", encoding); step != Step::Ok) return step;
-    if (!IsEncodingName(encoding)) return Step::Error;
-    space = SkipSpace();
+  bool standalone = false;
+  for (;;) {
+    const bool space = SkipSpace();
+    if (Step step = Literal("?>"); step != Step::Error) return step;
+    if (!space) return Step::Error;
+    std::string value;
+    if (!standalone && text_.substr(pos_).starts_with("encoding")) {
+      if (Step step = pseudoAttribute("encoding", value); step != Step::Ok) return step;
+      if (!IsEncodingName(value) || !IsKnownEncodingName(value)) return Step::Error;
+      encoding = std::move(value);
+    } else if (text_.substr(pos_).starts_with("standalone")) {
+      if (Step step = pseudoAttribute("standalone", value); step != Step::Ok) return step;
+      if (value != "yes" && value != "no") return Step::Error;
+      standalone = true;
+    } else {
+      return Step::Error;
+    }
   }
-  if (space && text_.substr(pos_).starts_with("standalone")) {
-    std::string standalone;
-    if (Step step = pseudoAttribute("standalone", standalone); step != Step::Ok) return step;
-    if (standalone != "yes" && standalone != "no") return Step::Error;
-    SkipSpace();
-  }
-  return Literal("?>");
 }
 
 // Between markup outside the root element only white space, comments, processing
@@ -297,6 +304,8 @@ XmlReader::Token XmlReader::ReadContent() {
         step = ReadComment();
       } else if (Opens("<![CDATA[", cutOff)) {
         step = ReadCData();
+      } else if (Opens("<!DOCTYPE", cutOff)) {
+        step = ReadDoctype();  // taken anywhere, as it always was
       } else if (cutOff) {
         step = Step::End;
       } else if (Opens("<!", cutOff)) {

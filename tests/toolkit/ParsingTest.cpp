@@ -148,6 +148,8 @@ TEST(LayoutParserTest, AgreesWithReferenceOnTrickyDocuments) {
       {"<?xml version=\"1.0\" encoding=\"gbk\"?><Window><X a=\"\xC4\xE3\"/></Window>", true},
       {"<?xml version=\"1.0\" encoding=\"utf8\"?><Window><X a=\"\xE9\"/></Window>", false},
       {"<?xml version=\"1.0\" encoding=\"no-such-code\"?>" + body, false},
+      {"<?xml version='1.0' encoding='utf-8' encoding='ISO-8859-1'?><Window><X a='\xE9'/></Window>",
+       true},
       {"\xEF\xBB\xBF<?xml version=\"1.0\" encoding=\"latin1\"?>" + body, false},
       // Comments, processing instructions, CDATA and text.
       {"<!--a--><?pi x?><Window><!----><?pi?><X/><![CDATA[<&]]>]]</Window><!--b--><?c?>", true},
@@ -161,6 +163,7 @@ TEST(LayoutParserTest, AgreesWithReferenceOnTrickyDocuments) {
       // Document type declarations without external parts.
       {"<!DOCTYPE Window><!-- c --><!DOCTYPE Window [ <!-- d --> <?e?> ]>" + body, true},
       {"<!DOCTYPE 1>" + body, false},
+      {"<Window><X/><!DOCTYPE Y></Window>", true},
       // Attribute values: line ends and tabs become spaces, references do not.
       {"<Window><X a=\"x\ty\r\nz\rw\n\" b='&#10;&#13;&#9;&quot;\"' c=\"&lt;&gt;&amp;&apos;\"/>"
        "</Window>",
