@@ -1,11 +1,14 @@
-// Feeds arbitrary bytes to the layout parser and to the attribute readers of every
-// attribute it finds.
+// Feeds arbitrary bytes to the layout parser, checks that it agrees with the
+// QXmlStreamReader reference, and feeds every attribute it finds to the attribute readers.
 #include <cstddef>
 #include <cstdint>
+#include <cstdio>
+#include <cstdlib>
 #include <string_view>
 
 #include "Attributes.h"
 #include "LayoutParser.h"
+#include "LayoutParserWithQt.h"
 
 namespace {
 
@@ -24,7 +27,14 @@ void Walk(const toolkit::LayoutNode& node) {
 }  // namespace
 
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
-  auto document = toolkit::ParseLayout(std::string_view(reinterpret_cast<const char*>(data), size));
+  const std::string_view text(reinterpret_cast<const char*>(data), size);
+  auto document = toolkit::ParseLayout(text);
+  const auto reference = toolkit::ParseLayoutWithQt(text);
+  if (document != reference && !(!document && toolkit::OutsideNativeParser(text))) {
+    std::fprintf(stderr, "layout parsers disagree: ours %s, reference %s\n",
+                 document ? "accepted" : "refused", reference ? "accepted" : "refused");
+    std::abort();
+  }
   if (document) {
     Walk(document->root);
     for (const auto& [className, list] : document->defaults)

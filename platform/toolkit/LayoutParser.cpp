@@ -1,19 +1,9 @@
 #include "LayoutParser.h"
 
-#include <QByteArray>
-#include <QXmlStreamReader>
+#include "XmlReader.h"
 
 namespace toolkit {
 namespace {
-
-AttributeList ReadAttributes(const QXmlStreamReader& reader) {
-  AttributeList list;
-  for (const QXmlStreamAttribute& attribute : reader.attributes()) {
-    list.emplace_back(attribute.name().toString().toStdWString(),
-                      attribute.value().toString().toStdWString());
-  }
-  return list;
-}
 
 const std::wstring* FindAttribute(const AttributeList& list, const wchar_t* name) {
   for (const auto& [key, value] : list) {
@@ -22,41 +12,36 @@ const std::wstring* FindAttribute(const AttributeList& list, const wchar_t* name
   return nullptr;
 }
 
-// Reads the children of the element the reader just entered, up to its end tag.
-bool ReadChildren(QXmlStreamReader& reader, LayoutNode& parent, int depth, size_t& count) {
-  while (!reader.atEnd()) {
-    QXmlStreamReader::TokenType token = reader.readNext();
-    if (token == QXmlStreamReader::EndElement) return true;
-    if (token != QXmlStreamReader::StartElement) continue;
+// Reads the children of the element the reader just entered, up to its end tag. The
+// recursion is bounded by kMaxLayoutDepth.
+bool ReadChildren(XmlReader& reader, LayoutNode& parent, int depth, size_t& count) {
+  for (;;) {
+    const XmlReader::Token token = reader.Next();
+    if (token == XmlReader::Token::EndElement) return true;
+    if (token != XmlReader::Token::StartElement) return false;
     if (depth >= kMaxLayoutDepth || ++count > kMaxLayoutNodes) return false;
     LayoutNode child;
-    child.tag = reader.name().toString().toStdWString();
-    child.attributes = ReadAttributes(reader);
+    child.tag = std::move(reader.Name());
+    child.attributes = std::move(reader.ElementAttributes());
     if (!ReadChildren(reader, child, depth + 1, count)) return false;
     parent.children.push_back(std::move(child));
   }
-  return false;
 }
 
 }  // namespace
 
 std::optional<LayoutDocument> ParseLayout(std::string_view utf8) {
-  QXmlStreamReader reader(
-      QByteArray::fromRawData(utf8.data(), static_cast<qsizetype>(utf8.size())));
-  while (!reader.atEnd() && reader.readNext() != QXmlStreamReader::StartElement) {
-  }
-  if (reader.tokenType() != QXmlStreamReader::StartElement || reader.name() != u"Window") {
+  XmlReader reader(utf8);
+  if (reader.Next() != XmlReader::Token::StartElement || reader.Name() != L"Window") {
     return std::nullopt;
   }
   LayoutNode window;
-  window.attributes = ReadAttributes(reader);
+  window.attributes = std::move(reader.ElementAttributes());
   size_t count = 1;
   if (!ReadChildren(reader, window, 1, count)) return std::nullopt;
-  // Anything after the Window element must still be well-formed.
-  while (!reader.atEnd()) reader.readNext();
-  if (reader.hasError() && reader.error() != QXmlStreamReader::PrematureEndOfDocumentError) {
-    return std::nullopt;
-  }
+  // Anything after the Window element must still be well-formed; text that merely stops
+  // inside a trailing comment or processing instruction is tolerated.
+  if (reader.Next() == XmlReader::Token::Error) return std::nullopt;
 
   LayoutDocument document;
   document.windowAttributes = std::move(window.attributes);

@@ -15,6 +15,8 @@ struct LayoutNode {
   std::wstring tag;
   AttributeList attributes;
   std::vector<LayoutNode> children;
+
+  bool operator==(const LayoutNode&) const = default;
 };
 
 struct LayoutDocument {
@@ -23,6 +25,8 @@ struct LayoutDocument {
   // (class name, attribute list) of each Default element.
   std::vector<std::pair<std::wstring, std::wstring>> defaults;
   LayoutNode root;  // the one control element of the Window
+
+  bool operator==(const LayoutDocument&) const = default;
 };
 
 // Nesting and size limits that keep hostile layouts from exhausting the stack or memory.

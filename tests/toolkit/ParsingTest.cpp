@@ -5,6 +5,7 @@
 #include <cstdint>
 #include <functional>
 
+#include "LayoutParserWithQt.h"
 #include "SkinFixture.h"
 #include "platform/toolkit/Attributes.h"
 #include "platform/toolkit/LayoutParser.h"
@@ -272,6 +273,127 @@ TEST(LayoutParserTest, RefusesBrokenOrHostileLayouts) {
       deep,
   };
   for (const std::string& text : cases) EXPECT_FALSE(ParseLayout(text)) << text;
+}
+
+// Each row must come out exactly as the QXmlStreamReader reference parses it; the
+// expected verdict keeps a row from passing because both parsers broke the same way.
+TEST(LayoutParserTest, AgreesWithReferenceOnTrickyDocuments) {
+  using namespace std::literals;
+  const std::string body = "<Window><X a='1'/></Window>";
+  struct {
+    std::string text;
+    bool accepted;
+  } rows[] = {
+      // Declaration, byte order mark and declared encodings.
+      {"<?xml version='1.0' encoding='UTF-8' standalone='yes' ?>" + body, true},
+      {"\xEF\xBB\xBF<?xml version=\"1.0\"?>" + body, true},
+      {"<?xml version=\"1.1\"?>" + body, false},
+      {"<?xml version=\"1.0\" standalone=\"no\" encoding=\"utf-8\"?>" + body, false},
+      {" <?xml version=\"1.0\"?>" + body, false},
+      {"<?xml version=\"1.0\" encoding=\"ISO-8859-1\"?><Window><X a=\"\xE9\"/></Window>", true},
+      {"<?xml version=\"1.0\" encoding=\"gbk\"?><Window><X a=\"\xC4\xE3\"/></Window>", true},
+      {"<?xml version=\"1.0\" encoding=\"utf8\"?><Window><X a=\"\xE9\"/></Window>", false},
+      {"<?xml version=\"1.0\" encoding=\"no-such-code\"?>" + body, false},
+      {"<?xml version='1.0' encoding='utf-8' encoding='ISO-8859-1'?><Window><X a='\xE9'/></Window>",
+       true},
+      {"\xEF\xBB\xBF<?xml version=\"1.0\" encoding=\"latin1\"?>" + body, false},
+      // Comments, processing instructions, CDATA and text.
+      {"<!--a--><?pi x?><Window><!----><?pi?><X/><![CDATA[<&]]>]]</Window><!--b--><?c?>", true},
+      {"<Window><!-- a -- b --><X/></Window>", false},
+      {"<Window><!-- a ---><X/></Window>", false},
+      {"<?xml-ish x?><Window><X/><?XmL x?></Window>", false},
+      {"<Window>a ]]> b<X/></Window>", false},
+      {"<Window>a & b<X/></Window>", false},
+      {"<Window>&nbsp;<X/></Window>", false},
+      {"<Window>&lt;&#x41;&#65;<X/></Window>", true},
+      // Document type declarations without external parts.
+      {"<!DOCTYPE Window><!-- c --><!DOCTYPE Window [ <!-- d --> <?e?> ]>" + body, true},
+      {"<!DOCTYPE 1>" + body, false},
+      {"<Window><X/><!DOCTYPE Y></Window>", true},
+      // Attribute values: line ends and tabs become spaces, references do not.
+      {"<Window><X a=\"x\ty\r\nz\rw\n\" b='&#10;&#13;&#9;&quot;\"' c=\"&lt;&gt;&amp;&apos;\"/>"
+       "</Window>",
+       true},
+      {"<Window><X a='&#x10FFFF;&#0065;'/></Window>", true},
+      {"<Window><X a='&#0;'/></Window>", false},
+      {"<Window><X a='&#xD800;'/></Window>", false},
+      {"<Window><X a='&#xFFFE;'/></Window>", false},
+      {"<Window><X a='&#X41;'/></Window>", false},
+      {"<Window><X a='&#x110000;'/></Window>", false},
+      {"<Window><X a='<'/></Window>", false},
+      {"<Window><X a='1' a='2'/></Window>", false},
+      {"<Window><X a='1'b='2'/></Window>", false},
+      {"<Window><X a=1/></Window>", false},
+      // Names and namespaces: the local name is what counts.
+      {"<p:Window xmlns:p='u' xmlns='v'><X p:a='1' a='2' xml:lang='en'/></p:Window>", true},
+      {"<Window xmlns:p='u' xmlns:q='u'><X p:a='1' q:a='2'/></Window>", false},
+      {"<Window><p:X/></Window>", false},
+      {"<Window><X p:a='1'/></Window>", false},
+      {"<Window xmlns:p=''><X/></Window>", false},
+      {"<Window><X:/></Window>", false},
+      // Attribute names are read loosely, element names strictly.
+      {"<Window><X $a='1' b~c='2' \xC3\x97='3' xmlns:p='u' p:1='4'/></Window>", true},
+      {"<Window><X 1a='1'/></Window>", false},
+      {"<Window><X$/></Window>", false},
+      {"<Window><X\xEF\xBB\xBFY/></Window>", false},
+      {"<Window xmlns:p='u' xmlns:p='v' xmlns='a' xmlns='b'><X/></Window>", true},
+      {"<Window><\xC3\x84\xC2\xB7-.0/></Window>", true},
+      {"<Window><\xE2\xB0\x80/></Window>", false},
+      {"<Window><X\xE2\x80\xBF/></Window>", false},
+      {"<Window><X></Y></Window>", false},
+      {"<Window><X></X ></Window>", true},
+      {"<Window><X></ X></Window>", false},
+      // After the root: misc items and text cut short are fine, more content is not.
+      {body + "\r\n<!-- unclosed", true},
+      {body + "<Extra", true},
+      {body + "<Extra a='1'>", false},
+      {body + "x", false},
+      {body + "<![CDATA[x]]>", false},
+      {body + "<?xml version='1.0'?>", false},
+      // Encoding errors and characters XML does not allow.
+      {"<Window><X a='\xE9'/></Window>", false},
+      {"<Window><X a='\xC0\x80'/></Window>", false},
+      {"<Window><X a='\xED\xA0\x80'/></Window>", false},
+      {"<Window><X a='\xF0\x9F\x98\x80 \xEF\xBF\xBD'/></Window>", true},
+      {"<Window><X a='\xEF\xBF\xBE'/></Window>", false},
+      {"<Window><X a='\x01'/></Window>", false},
+      {body + "\xF0\x9F\x98", true},
+      {body + "<!--\xE9-->", false},
+      {std::string("<Window><X/>\0</Window>"sv), false},
+      // The reference lets one NUL through right after a ']' inside character data.
+      {std::string("<Window><X/>x]\0</Window>"sv), true},
+      {std::string("<Window><X/>]\0</Window>"sv), false},
+  };
+  for (const auto& row : rows) {
+    const auto reference = ParseLayoutWithQt(row.text);
+    EXPECT_EQ(reference.has_value(), row.accepted) << row.text;
+    EXPECT_TRUE(ParseLayout(row.text) == reference) << row.text;
+  }
+}
+
+TEST(LayoutParserTest, CountsDepthAndNodesLikeTheReference) {
+  auto nested = [](int depth) {
+    std::string text = "<Window>";
+    for (int i = 1; i < depth; ++i) text += "<V>";
+    for (int i = 1; i < depth; ++i) text += "</V>";
+    return text + "</Window>";
+  };
+  auto wide = [](size_t nodes) {
+    std::string text = "<Window><V>";
+    for (size_t i = 2; i < nodes; ++i) text += "<X/>";
+    return text + "</V></Window>";
+  };
+  const std::pair<std::string, bool> cases[] = {
+      {nested(kMaxLayoutDepth), true},
+      {nested(kMaxLayoutDepth + 1), false},
+      {wide(kMaxLayoutNodes), true},
+      {wide(kMaxLayoutNodes + 1), false},
+  };
+  for (const auto& [text, accepted] : cases) {
+    const auto reference = ParseLayoutWithQt(text);
+    EXPECT_EQ(reference.has_value(), accepted) << text.size();
+    EXPECT_TRUE(ParseLayout(text) == reference) << text.size();
+  }
 }
 
 TEST(AttributeTest, ColoursRectanglesAndImages) {
