@@ -1,39 +1,31 @@
-# morvane_link_in_start_order(<target> <order file>): links <target> with the functions it
-# runs up to the tool's first paint laid out together, in the order file's order
-# (tools/startup/first_paint_order.py writes the files). The start then pages in a few
-# stretches of the file instead of touching nearly all of it. Needs lld (the GNU linker
-# has no ordering option); without it, or in a sanitizer build, the target links as
-# before. Every object is compiled a function to a section (cmake/CompilerFlags.cmake),
-# which is what the linker orders.
+# morvane_link_for_start(<target> <order file>): links <target>, a program or library the
+# tool loads on its way to its first window, so that starting it touches little of its
+# file: code and data nothing reaches are left out (--gc-sections), the functions it runs
+# up to the first paint are laid out together in the order file's order (lld only;
+# tools/startup/first_paint_order.py writes the files), and its relative relocations are
+# packed into a bitmap (DT_RELR), a much smaller table for the loader to apply. Every
+# object is compiled a function to a section (cmake/CompilerFlags.cmake), which is what
+# the linker drops and orders. Without lld, or in a sanitizer build, there is no order.
+# RELRO and immediate binding stay as for every target.
 include(CheckLinkerFlag)
 check_linker_flag(CXX "-fuse-ld=lld" MORVANE_HAVE_LLD)
+# lld packs from version 15 on; older ones only warn, or pack without marking the need of
+# a loader that reads the table, which glibc then refuses to load.
+check_linker_flag(CXX "-fuse-ld=lld;LINKER:--fatal-warnings;LINKER:-z,pack-relative-relocs"
+                  MORVANE_LLD_PACKS_RELATIVE_RELOCS)
+check_linker_flag(CXX "LINKER:-z,pack-relative-relocs" MORVANE_LINKER_PACKS_RELATIVE_RELOCS)
 
-function(morvane_link_in_start_order target order_file)
-  if(NOT MORVANE_HAVE_LLD OR MORVANE_SANITIZE)
-    return()
+function(morvane_link_for_start target order_file)
+  target_link_options(${target} PRIVATE "LINKER:--gc-sections")
+  if(MORVANE_HAVE_LLD AND NOT MORVANE_SANITIZE)
+    target_link_options(${target} PRIVATE -fuse-ld=lld "LINKER:--symbol-ordering-file=${order_file}"
+                        "LINKER:--no-warn-symbol-ordering")
+    set_property(TARGET ${target} APPEND PROPERTY LINK_DEPENDS ${order_file})
+    set(packs ${MORVANE_LLD_PACKS_RELATIVE_RELOCS})
+  else()
+    set(packs ${MORVANE_LINKER_PACKS_RELATIVE_RELOCS})
   endif()
-  target_link_options(${target} PRIVATE -fuse-ld=lld "LINKER:--symbol-ordering-file=${order_file}"
-                      "LINKER:--no-warn-symbol-ordering")
-  set_property(TARGET ${target} APPEND PROPERTY LINK_DEPENDS ${order_file})
-endfunction()
-
-# morvane_pack_relative_relocs(<target>): the target's relative relocations packed into a
-# bitmap (DT_RELR), a much smaller table for the loader to read and apply at every start.
-# RELRO and immediate binding stay as for every target.
-function(morvane_pack_relative_relocs target)
-  get_target_property(options ${target} LINK_OPTIONS)
-  if(options MATCHES "-fuse-ld=lld")
-    # lld from version 15 on; older ones pack without marking the need of a loader that
-    # reads the table, which glibc then refuses to load.
-    check_linker_flag(CXX "-fuse-ld=lld;LINKER:--fatal-warnings;LINKER:-z,pack-relative-relocs"
-                      MORVANE_LLD_PACKS_RELATIVE_RELOCS)
-    if(MORVANE_LLD_PACKS_RELATIVE_RELOCS)
-      target_link_options(${target} PRIVATE "LINKER:-z,pack-relative-relocs")
-    endif()
-    return()
-  endif()
-  check_linker_flag(CXX "LINKER:-z,pack-relative-relocs" MORVANE_LINKER_PACKS_RELATIVE_RELOCS)
-  if(MORVANE_LINKER_PACKS_RELATIVE_RELOCS)
+  if(packs)
     target_link_options(${target} PRIVATE "LINKER:-z,pack-relative-relocs")
   endif()
 endfunction()

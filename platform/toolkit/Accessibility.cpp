@@ -86,13 +86,13 @@ class ControlAccessible : public QAccessibleWidget {
   // the editor is made the view reads as the edit.
   QAccessible::Role role() const override {
     const CControlUI* owner = m_view->Owner();
-    return IsEditor(owner) && NativeEditorOf(owner) ? QAccessible::Grouping : RoleOf(owner);
+    return NativeEditorOf(owner) ? QAccessible::Grouping : RoleOf(owner);
   }
 
   QString text(QAccessible::Text which) const override {
     const CControlUI* owner = m_view->Owner();
     if (owner == nullptr) return {};
-    if (IsEditor(owner) && NativeEditorOf(owner)) return {};
+    if (NativeEditorOf(owner)) return {};
     if (IsEditor(owner) && which == QAccessible::Value) {
       auto* edit = dynamic_cast<const CEditUI*>(owner);
       return edit && edit->IsPasswordMode() ? QString() : QString::fromStdWString(owner->GetText());

@@ -129,6 +129,14 @@ class FragmentMimeData : public QMimeData {
   QStringList m_formats;
 };
 
+// A cursor over [from, to) of `document`, its anchor at `from`.
+QTextCursor CursorOver(QTextDocument* document, long from, long to) {
+  QTextCursor cursor(document);
+  cursor.setPosition(static_cast<int>(from));
+  cursor.setPosition(static_cast<int>(to), QTextCursor::KeepAnchor);
+  return cursor;
+}
+
 void ColourAll(QTextEdit* edit, const QColor& color) {
   QTextCursor cursor(edit->document());
   cursor.select(QTextCursor::Document);
@@ -173,12 +181,8 @@ void CRichEditUI::MakeEditor() {
   RefreshLook();
   if (!m_sText.empty()) m_pEdit->setPlainText(QString::fromStdWString(m_sText));
   if (m_bColourSet || !m_sText.empty()) ColourAll(m_pEdit, ToTextColor(ResolveTextColor()));
-  if (m_selStart != 0 || m_selEnd != 0) {
-    QTextCursor cursor(m_pEdit->document());
-    cursor.setPosition(static_cast<int>(m_selStart));
-    cursor.setPosition(static_cast<int>(m_selEnd), QTextCursor::KeepAnchor);
-    m_pEdit->setTextCursor(cursor);
-  }
+  if (m_selStart != 0 || m_selEnd != 0)
+    m_pEdit->setTextCursor(CursorOver(m_pEdit->document(), m_selStart, m_selEnd));
   AccessibleNameChanged(this, false);
   // A child made after its view was shown is not shown with it.
   if (m_pView->isVisible()) m_pEdit->show();
@@ -228,22 +232,16 @@ long CRichEditUI::GetTextLength() const {
 }
 
 void CRichEditUI::SetSel(long start, long end) {
-  long length = GetTextLength();
+  // A negative start puts the caret at the end.
+  const long length = GetTextLength();
+  const long from = start < 0 ? length : std::min(start, length);
+  const long to = start < 0 || end < 0 || end > length ? length : end;
   if (!m_pEdit) {
-    m_selStart = start < 0 ? length : std::min(start, length);
-    m_selEnd = start < 0 ? length : (end < 0 || end > length) ? length : end;
+    m_selStart = from;
+    m_selEnd = to;
     return;
   }
-  QTextCursor cursor(m_pEdit->document());
-  if (start < 0) {
-    cursor.movePosition(QTextCursor::End);
-  } else {
-    long from = std::min(start, length);
-    long to = (end < 0 || end > length) ? length : end;
-    cursor.setPosition(static_cast<int>(from));
-    cursor.setPosition(static_cast<int>(to), QTextCursor::KeepAnchor);
-  }
-  m_pEdit->setTextCursor(cursor);
+  m_pEdit->setTextCursor(CursorOver(m_pEdit->document(), from, to));
 }
 
 void CRichEditUI::SetSelAll() {
@@ -279,9 +277,8 @@ void CRichEditUI::Copy() {
   QTextCharFormat format;
   if (m_bColourSet || !m_sText.empty()) format.setForeground(ToTextColor(ResolveTextColor()));
   cursor.insertText(QString::fromStdWString(m_sText), format);
-  cursor.setPosition(static_cast<int>(m_selStart));
-  cursor.setPosition(static_cast<int>(m_selEnd), QTextCursor::KeepAnchor);
-  QGuiApplication::clipboard()->setMimeData(new FragmentMimeData(QTextDocumentFragment(cursor)));
+  QGuiApplication::clipboard()->setMimeData(
+      new FragmentMimeData(QTextDocumentFragment(CursorOver(&document, m_selStart, m_selEnd))));
 }
 
 void CRichEditUI::Cut() {

@@ -268,24 +268,23 @@ XmlReader::Token XmlReader::ReadOutside() {
     if (AtEnd()) return rootDone_ ? Finish(Token::EndDocument) : Fail(Step::End);
     if (Byte() != '<') return Fail(Step::Error);
     bool cutOff = false;
-    Step step;
-    if (Opens("<!--", cutOff)) {
-      step = ReadComment();
-    } else if (Opens("<!DOCTYPE", cutOff)) {
-      step = ReadDoctype();
-    } else if (cutOff) {
-      step = Step::End;
-    } else if (Opens("<!", cutOff)) {
-      step = Step::Error;
-    } else if (Opens("<?", cutOff)) {
-      step = ReadProcessingInstruction();
-    } else {
-      ++pos_;
-      step = ReadStartTag();
-      if (step == Step::Ok) return rootDone_ ? Fail(Step::Error) : Token::StartElement;
-    }
+    bool startTag = false;
+    const Step step = ReadMarkup(cutOff, startTag);
     if (step != Step::Ok) return Fail(step);
+    if (startTag) return rootDone_ ? Fail(Step::Error) : Token::StartElement;
   }
+}
+
+XmlReader::Step XmlReader::ReadMarkup(bool& cutOff, bool& startTag) {
+  if (Opens("<!--", cutOff)) return ReadComment();
+  if (Opens("<!DOCTYPE", cutOff)) return ReadDoctype();  // taken anywhere, as it always was
+  if (cutOff) return Step::End;
+  if (Opens("<!", cutOff)) return Step::Error;
+  if (Opens("<?", cutOff)) return ReadProcessingInstruction();
+  ++pos_;
+  const Step step = ReadStartTag();
+  startTag = step == Step::Ok;
+  return step;
 }
 
 XmlReader::Token XmlReader::ReadContent() {
@@ -300,22 +299,12 @@ XmlReader::Token XmlReader::ReadContent() {
       if (Opens("</", cutOff)) {
         step = ReadEndTag();
         if (step == Step::Ok) return Token::EndElement;
-      } else if (Opens("<!--", cutOff)) {
-        step = ReadComment();
       } else if (Opens("<![CDATA[", cutOff)) {
         step = ReadCData();
-      } else if (Opens("<!DOCTYPE", cutOff)) {
-        step = ReadDoctype();  // taken anywhere, as it always was
-      } else if (cutOff) {
-        step = Step::End;
-      } else if (Opens("<!", cutOff)) {
-        step = Step::Error;
-      } else if (Opens("<?", cutOff)) {
-        step = ReadProcessingInstruction();
       } else {
-        ++pos_;
-        step = ReadStartTag();
-        if (step == Step::Ok) return Token::StartElement;
+        bool startTag = false;
+        step = ReadMarkup(cutOff, startTag);
+        if (startTag) return Token::StartElement;
       }
     } else if (c == '&') {
       step = ReadReference(nullptr);

@@ -70,6 +70,10 @@ class XmlReader {
   bool CheckText();
   Token ReadOutside();
   Token ReadContent();
+  // At '<': a comment, document type declaration, processing instruction or start tag,
+  // the markup allowed both around and inside the root element; `startTag` tells that a
+  // whole start tag was read.
+  Step ReadMarkup(bool& cutOff, bool& startTag);
   void CloseElement();
   Step ReadStartTag();
   Step ReadAttributeValue(std::wstring& value);
