@@ -3,10 +3,11 @@
 #include <poll.h>
 #include <sys/eventfd.h>
 
+#include <atomic>
 #include <cerrno>
-#include <chrono>
 #include <condition_variable>
 #include <mutex>
+#include <optional>
 #include <thread>
 
 #include "vkey/client/Client.h"
@@ -24,11 +25,53 @@ constexpr std::chrono::seconds kFirstTryWait{3};
 
 }  // namespace
 
+// One subscription to the daemon's events, made again after the daemon went away.
+struct DeviceEventWatcher::Feed {
+  std::string socketPath;
+  OnEvent onEvent;
+  std::optional<vkey::client::Client> client;
+  std::optional<vkey::client::EventSubscription> events;
+
+  // Subscribes anew; false when the daemon does not answer.
+  bool Subscribe() {
+    events.reset();
+    vkey::client::ClientOptions options;
+    options.socketPath = socketPath;
+    // Device notifications follow a daemon; starting one is the device library's job.
+    options.startDaemon = false;
+    options.replyTimeout = std::chrono::seconds(5);
+    client.emplace(options);
+    events.emplace(*client);
+    if (events->valid()) return true;
+    events.reset();
+    return false;
+  }
+
+  int Fd() const { return events ? events->fd() : -1; }
+
+  // Hands on every event that has arrived; false once the daemon closed the stream.
+  bool ReadArrived() {
+    while (events) {
+      vkey::proto::DeviceEvent event;
+      switch (events->next(event, std::chrono::milliseconds(0))) {
+        case vkey::client::EventSubscription::Wait::Event:
+          onEvent(event);
+          break;
+        case vkey::client::EventSubscription::Wait::Timeout:
+          return true;
+        case vkey::client::EventSubscription::Wait::Closed:
+          events.reset();
+          return false;
+      }
+    }
+    return false;
+  }
+};
+
 // State shared by the owner and the thread, so a thread left to end on its own still
 // has it.
 struct DeviceEventWatcher::Run {
-  std::string socketPath;
-  OnEvent onEvent;
+  Feed feed;
   vkey::UniqueFd wake{::eventfd(0, EFD_CLOEXEC | EFD_NONBLOCK)};
   std::atomic<bool> stop{false};
   std::thread thread;
@@ -58,37 +101,65 @@ struct DeviceEventWatcher::Run {
   }
 
   void Loop() {
-    vkey::client::ClientOptions options;
-    options.socketPath = socketPath;
-    // Device notifications follow a daemon; starting one is the device library's job.
-    options.startDaemon = false;
-    options.replyTimeout = std::chrono::seconds(5);
     while (!stop.load()) {
-      vkey::client::Client client(options);
-      vkey::client::EventSubscription events(client);
+      const bool subscribed = feed.Subscribe();
       MarkTried();
-      if (!events.valid()) {
+      if (!subscribed) {
         WaitFor(-1, kRetryWait);
         continue;
       }
-      while (!stop.load()) {
-        if (!WaitFor(events.fd(), std::chrono::milliseconds(-1))) break;
-        vkey::proto::DeviceEvent event;
-        const auto got = events.next(event, std::chrono::milliseconds(0));
-        if (got == vkey::client::EventSubscription::Wait::Event) {
-          onEvent(event);
-        } else if (got == vkey::client::EventSubscription::Wait::Closed) {
-          break;  // the daemon went away: subscribe again once it is back
-        }
+      // Back to subscribing once the daemon went away.
+      while (!stop.load() && WaitFor(feed.Fd(), std::chrono::milliseconds(-1)) &&
+             feed.ReadArrived()) {
       }
     }
   }
 };
 
-DeviceEventWatcher::DeviceEventWatcher(std::string socketPath, OnEvent onEvent)
-    : run_(std::make_shared<Run>()) {
-  run_->socketPath = std::move(socketPath);
-  run_->onEvent = std::move(onEvent);
+// The same on an event loop: every step runs on the loop's thread, so nothing here is
+// shared with another thread.
+struct DeviceEventWatcher::LoopRun : std::enable_shared_from_this<LoopRun> {
+  Feed feed;
+  DeviceEventLoop loop;
+  std::shared_ptr<void> watching;  // the loop's watch of the subscription
+  std::shared_ptr<void> retry;     // the next try, while the daemon is away
+
+  void Subscribe() {
+    watching.reset();
+    if (!feed.Subscribe()) {
+      RetryLater();
+      return;
+    }
+    std::weak_ptr<LoopRun> self = weak_from_this();
+    watching = loop.watch(feed.Fd(), [self] {
+      if (auto run = self.lock(); run && !run->feed.ReadArrived()) {
+        run->watching.reset();
+        run->RetryLater();
+      }
+    });
+  }
+
+  void RetryLater() {
+    std::weak_ptr<LoopRun> self = weak_from_this();
+    retry = loop.after(kRetryWait, [self] {
+      if (auto run = self.lock()) run->Subscribe();
+    });
+  }
+};
+
+DeviceEventWatcher::DeviceEventWatcher(std::string socketPath, OnEvent onEvent,
+                                       const DeviceEventLoop& loop) {
+  if (loop.Usable()) {
+    onLoop_ = std::make_shared<LoopRun>();
+    onLoop_->feed.socketPath = std::move(socketPath);
+    onLoop_->feed.onEvent = std::move(onEvent);
+    onLoop_->loop = loop;
+    onLoop_->Subscribe();
+    return;
+  }
+  run_ = std::make_shared<Run>();
+  run_->feed.socketPath = std::move(socketPath);
+  run_->feed.onEvent = std::move(onEvent);
   if (!run_->wake) return;
   run_->thread = std::thread([run = run_] { run->Loop(); });
   std::unique_lock lock(run_->mutex);
@@ -96,7 +167,20 @@ DeviceEventWatcher::DeviceEventWatcher(std::string socketPath, OnEvent onEvent)
 }
 
 DeviceEventWatcher::~DeviceEventWatcher() {
-  if (!run_->thread.joinable()) return;
+  if (onLoop_) {
+    // The watch goes before the subscription it watches, both on the loop's thread.
+    auto release = [run = onLoop_] {
+      run->watching.reset();
+      run->retry.reset();
+    };
+    if (onLoop_->loop.onLoopThread()) {
+      release();
+    } else {
+      onLoop_->loop.post(std::move(release));
+    }
+    return;
+  }
+  if (!run_ || !run_->thread.joinable()) return;
   run_->stop.store(true);
   const std::uint64_t one = 1;
   [[maybe_unused]] const auto written = ::write(run_->wake.get(), &one, sizeof(one));

@@ -1,11 +1,13 @@
-// The thread that follows the key daemon's plug and unplug events for device
-// notifications. It holds no registrations; it hands each event to a callback.
+// What follows the key daemon's plug and unplug events for device notifications. It
+// holds no registrations; it hands each event to a callback. It runs on a thread of its
+// own, or, given an event loop, on that loop without a thread.
 #pragma once
 
 #include <functional>
 #include <memory>
 #include <string>
 
+#include "platform/system/DeviceEventLoop.h"
 #include "vkey/protocol/Messages.h"
 
 namespace platform {
@@ -14,19 +16,26 @@ class DeviceEventWatcher {
  public:
   using OnEvent = std::function<void(const vkey::proto::DeviceEvent&)>;
 
-  // Starts the thread and returns once its first subscription has been tried (so an
+  // Starts following and returns once the first subscription has been tried (so an
   // event that happens after the start is seen whenever the daemon runs). Without a
-  // daemon it retries every little while until stopped.
-  DeviceEventWatcher(std::string socketPath, OnEvent onEvent);
-  // Stops the thread without waiting for any event; called on the watcher thread
-  // itself (from the callback) the thread is left to end on its own.
+  // daemon it retries every little while until ended. With a usable `loop` the first
+  // subscription is made here, on the loop's thread, and the events are read there.
+  DeviceEventWatcher(std::string socketPath, OnEvent onEvent, const DeviceEventLoop& loop = {});
+  // Stops without waiting for any event; ended from its own callback, the thread is
+  // left to end on its own. A watcher on a loop ended elsewhere is let go on the loop.
   ~DeviceEventWatcher();
   DeviceEventWatcher(const DeviceEventWatcher&) = delete;
   DeviceEventWatcher& operator=(const DeviceEventWatcher&) = delete;
 
+  // True when the watcher follows the events on a loop instead of a thread.
+  bool OnLoop() const { return static_cast<bool>(onLoop_); }
+
  private:
+  struct Feed;
   struct Run;
+  struct LoopRun;
   std::shared_ptr<Run> run_;
+  std::shared_ptr<LoopRun> onLoop_;
 };
 
 }  // namespace platform

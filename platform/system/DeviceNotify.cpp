@@ -39,7 +39,7 @@ class Registry {
       watcherEnded_.wait(lock, [this] { return endingWatchers_ == 0; });
       if (!watcher_) {
         watcher_ = std::make_unique<DeviceEventWatcher>(
-            socketPath_, [this](const vkey::proto::DeviceEvent& e) { Dispatch(e); });
+            socketPath_, [this](const vkey::proto::DeviceEvent& e) { Dispatch(e); }, hooks_.loop);
       }
     }
     return handle;

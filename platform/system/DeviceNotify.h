@@ -16,6 +16,7 @@
 #include <vector>
 
 #include "platform/base/WinTypes.h"
+#include "platform/system/DeviceEventLoop.h"
 
 namespace platform {
 
@@ -67,13 +68,14 @@ struct DEV_BROADCAST_DEVICEINTERFACE_W {
 /// in `flags`). Null with GetLastError() set on a bad argument: ERROR_INVALID_HANDLE for
 /// a null recipient, ERROR_INVALID_PARAMETER for a bad filter or flags.
 ///
-/// The first registration starts the one watcher thread of the process; it follows the
-/// key daemon's events and reconnects on its own when the daemon goes and comes back.
+/// The first registration starts the one watcher of the process, on the hooks' loop or
+/// on a thread of its own; it follows the key daemon's events and subscribes again on
+/// its own when the daemon goes and comes back.
 HDEVNOTIFY RegisterDeviceNotificationW(HANDLE recipient, const void* filter, DWORD flags);
 
 /// Ends a registration. When it returns, no delivery for it is running or will start
 /// (a delivery already posted elsewhere checks DeviceNotification::IsLive). The last
-/// registration stops the watcher thread. False with ERROR_INVALID_HANDLE for a handle
+/// registration stops the watcher. False with ERROR_INVALID_HANDLE for a handle
 /// that is not a live registration.
 bool UnregisterDeviceNotification(HDEVNOTIFY handle);
 
@@ -107,9 +109,13 @@ struct DeviceNotifyHooks {
   /// Runs in RegisterDeviceNotificationW on the caller's thread; what it returns
   /// travels with each notification for that registration. May be empty.
   std::function<std::shared_ptr<const void>(void* recipient)> attach;
-  /// Runs on the watcher thread while the registration is live; must return quickly
-  /// (hand the notification on) and may end registrations, not make new ones.
+  /// Runs where the events are read (the watcher thread, or the loop below) while the
+  /// registration is live; must return quickly (hand the notification on) and may end
+  /// registrations, not make new ones.
   std::function<void(std::shared_ptr<const DeviceNotification>)> deliver;
+  /// When usable, the events are read on this loop instead of a thread of their own,
+  /// for the watchers started by registrations made on the loop's thread.
+  DeviceEventLoop loop;
 };
 
 /// Installs the hooks; registrations made before keep the token they got then.

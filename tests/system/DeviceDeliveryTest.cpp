@@ -1,12 +1,14 @@
 // Device notifications reaching windows: offscreen windows on the UI thread, a real key
-// daemon on a temporary socket, and the toolkit's delivery hooks.
+// daemon on a temporary socket, and the toolkit's delivery hooks, which read the daemon's
+// events on the UI thread's event loop.
 #include <gtest/gtest.h>
 
 #include <QApplication>
+#include <QEventLoop>
+#include <QTimer>
 
 #include <chrono>
-#include <condition_variable>
-#include <mutex>
+#include <filesystem>
 
 #include "DaemonFixture.h"
 #include "SkinFixture.h"
@@ -36,16 +38,19 @@ class DeviceDeliveryTest : public vkey::test::KeyFixture {
   void SetUp() override {
     KeyFixture::SetUp();
     platform::SetDeviceNotifySocketForTest(vkey::test::socketPath());
-    // The toolkit's hooks, with a count of what they hand to the UI thread (installed
-    // after the toolkit's own start-up install, which would replace them).
+    // The toolkit's hooks, with a count of what they hand on (installed after the
+    // toolkit's own start-up install, which would replace them). While `holding`, what
+    // they hand on waits in `held` instead of going to the toolkit's delivery.
     InstallDeviceNotifyDelivery();
     auto hooks = DeviceNotifyDeliveryHooks();
-    auto deliver = hooks.deliver;
-    hooks.deliver = [this, deliver](std::shared_ptr<const platform::DeviceNotification> n) {
-      deliver(std::move(n));
-      std::lock_guard lock(mutex);
-      ++posted;
-      changed.notify_all();
+    deliver = hooks.deliver;
+    hooks.deliver = [this](std::shared_ptr<const platform::DeviceNotification> n) {
+      ++handedOn;
+      if (holding) {
+        held.push_back(std::move(n));
+      } else {
+        deliver(std::move(n));
+      }
     };
     platform::SetDeviceNotifyHooks(std::move(hooks));
   }
@@ -75,38 +80,37 @@ class DeviceDeliveryTest : public vkey::test::KeyFixture {
     return platform::RegisterDeviceNotificationW(window.GetHWND(), &filter, 0);
   }
 
-  // Waits, without running the UI thread, until `count` notifications were posted.
-  bool WaitPosted(int count) {
-    std::unique_lock lock(mutex);
-    return changed.wait_for(lock, std::chrono::seconds(5), [&] { return posted >= count; });
-  }
-
-  // Runs the UI thread each time a notification is posted, until `done` holds.
+  // Runs the UI thread's event loop until `done` holds.
   template <typename Done>
-  bool ProcessUntil(Done done) {
-    const auto deadline = Clock::now() + std::chrono::seconds(5);
+  bool ProcessUntil(Done done, std::chrono::seconds limit = std::chrono::seconds(5)) {
+    const auto deadline = Clock::now() + limit;
     while (!done() && Clock::now() < deadline) {
-      if (!WaitPosted(processed + 1)) break;
-      {
-        std::lock_guard lock(mutex);
-        processed = posted;
-      }
-      toolkit::testing::ProcessEvents();
+      QEventLoop loop;
+      QTimer::singleShot(10, &loop, &QEventLoop::quit);
+      loop.exec();
     }
     return done();
   }
 
-  std::mutex mutex;
-  std::condition_variable changed;
-  int posted = 0;
-  int processed = 0;  // notifications posted before the last run of the UI thread
+  static size_t ThreadCount() {
+    return static_cast<size_t>(std::distance(std::filesystem::directory_iterator("/proc/self/task"),
+                                             std::filesystem::directory_iterator()));
+  }
+
+  std::function<void(std::shared_ptr<const platform::DeviceNotification>)> deliver;
+  int handedOn = 0;
+  bool holding = false;
+  std::vector<std::shared_ptr<const platform::DeviceNotification>> held;
 };
 
 TEST_F(DeviceDeliveryTest, RemovalArrivesAsDeviceChangeWithTheKeysName) {
   std::vector<Seen> seen;
   auto window = OpenRecordingWindow(seen);
+  const size_t threads = ThreadCount();
   platform::HDEVNOTIFY handle = Register(*window);
   ASSERT_NE(handle, nullptr);
+  // The window's registration follows the daemon on the UI thread, not on a new thread.
+  EXPECT_EQ(ThreadCount(), threads);
   const std::string serial = firstSerial();
 
   ASSERT_EQ(client.unplug(serial), 0u);
@@ -131,12 +135,15 @@ TEST_F(DeviceDeliveryTest, GoneWindowsAndEndedRegistrationsReceiveNothing) {
   platform::HDEVNOTIFY liveHandle = Register(*live);
   ASSERT_TRUE(goneHandle && unregisteredHandle && liveHandle);
 
-  ASSERT_EQ(client.unplug(firstSerial()), 0u);
-  // All three are posted to the UI thread; before it runs, one window is destroyed
+  // All three are handed on; before they reach the windows, one window is destroyed
   // (without unregistering) and one registration ends.
-  ASSERT_TRUE(WaitPosted(3));
+  holding = true;
+  ASSERT_EQ(client.unplug(firstSerial()), 0u);
+  ASSERT_TRUE(ProcessUntil([&] { return handedOn == 3; }));
   gone.reset();
   EXPECT_TRUE(platform::UnregisterDeviceNotification(unregisteredHandle));
+  holding = false;
+  for (auto& notification : held) deliver(std::move(notification));
 
   ASSERT_TRUE(ProcessUntil([&] { return !seenLive.empty(); }));
   toolkit::testing::ProcessEvents();
@@ -146,6 +153,26 @@ TEST_F(DeviceDeliveryTest, GoneWindowsAndEndedRegistrationsReceiveNothing) {
 
   EXPECT_TRUE(platform::UnregisterDeviceNotification(goneHandle));
   EXPECT_TRUE(platform::UnregisterDeviceNotification(liveHandle));
+}
+
+TEST_F(DeviceDeliveryTest, TheLoopFollowsARestartedDaemon) {
+  std::vector<Seen> seen;
+  auto window = OpenRecordingWindow(seen);
+  platform::HDEVNOTIFY handle = Register(*window);
+  ASSERT_NE(handle, nullptr);
+  restartDaemon();
+  const std::string serial = firstSerial();
+  // The loop subscribes again a moment later; flip the key until a change arrives.
+  bool plugged = true;
+  const auto deadline = Clock::now() + std::chrono::seconds(10);
+  while (!ProcessUntil([&] { return !seen.empty(); }, std::chrono::seconds(0)) &&
+         Clock::now() < deadline) {
+    ASSERT_EQ(plugged ? client.unplug(serial) : client.plug(serial), 0u);
+    plugged = !plugged;
+    ProcessUntil([&] { return !seen.empty(); }, std::chrono::seconds(1));
+  }
+  EXPECT_FALSE(seen.empty());
+  EXPECT_TRUE(platform::UnregisterDeviceNotification(handle));
 }
 
 }  // namespace
