@@ -1,5 +1,7 @@
 // Devices, applications and containers.
+#include <chrono>
 #include <cstring>
+#include <optional>
 #include <vector>
 
 #include "vkey/skf/Library.h"
@@ -33,11 +35,32 @@ ULONG writeNameList(const std::vector<std::string>& names, LPSTR buf, ULONG* siz
   return SAR_OK;
 }
 
+// A caller asks for the size of the list and then for the list. The names a size query
+// counted are kept for the list query that follows on the same thread, so that the list
+// is the one the size was given for (a key plugged in between cannot make it too long)
+// and the daemon is asked once.
+struct CountedNames {
+  BOOL present;
+  std::chrono::steady_clock::time_point at;
+  std::vector<std::string> names;
+};
+constexpr std::chrono::seconds kCountedNamesKept{1};
+thread_local std::optional<CountedNames> t_counted;
+
 }  // namespace
 
 ULONG EnumDev(BOOL bPresent, LPSTR szNameList, ULONG* pulSize) {
   return guarded([&]() -> ULONG {
     if (pulSize == nullptr) return SAR_INVALIDPARAMERR;
+    std::optional<CountedNames> counted = std::move(t_counted);
+    t_counted.reset();
+    const auto now = std::chrono::steady_clock::now();
+    if (szNameList != nullptr && counted && counted->present == bPresent &&
+        now - counted->at < kCountedNamesKept) {
+      const ULONG result = writeNameList(counted->names, szNameList, pulSize);
+      if (result == SAR_BUFFER_TOO_SMALL) t_counted = std::move(counted);
+      return result;
+    }
     std::vector<proto::KeyInfo> keys;
     const uint32_t code = daemon().listKeys(keys);
     if (code != SAR_OK) return keyResult(code);
@@ -45,7 +68,11 @@ ULONG EnumDev(BOOL bPresent, LPSTR szNameList, ULONG* pulSize) {
     for (const proto::KeyInfo& k : keys) {
       if (k.plugged || !bPresent) names.push_back(k.interfaceName);
     }
-    return writeNameList(names, szNameList, pulSize);
+    const ULONG result = writeNameList(names, szNameList, pulSize);
+    if (szNameList == nullptr && result == SAR_OK) {
+      t_counted = CountedNames{bPresent, now, std::move(names)};
+    }
+    return result;
   });
 }
 

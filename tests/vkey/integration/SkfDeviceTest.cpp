@@ -48,6 +48,29 @@ TEST_F(KeyFixture, EnumDevListsPluggedKeysByInterfaceNameWithSizeProtocol) {
   EXPECT_EQ(size, first.size() + 1 + interfaceNameOf(second).size() + 1 + 1);
 }
 
+// The names a size query counted are the names the list query that follows returns, so
+// a key plugged in between cannot make the list longer than the size given; the next
+// size query sees it.
+TEST_F(KeyFixture, EnumDevListsWhatItsSizeQueryCounted) {
+  const SKF_FUNCLIST& f = *skf().list;
+  const std::string first = interfaceNameOf(firstSerial());
+  ULONG size = 0;
+  ASSERT_EQ(f.SKF_EnumDev(1, nullptr, &size), SAR_OK);
+  std::string second;
+  ASSERT_EQ(client.createKey(0, 0, 0, second), SAR_OK);
+  std::vector<char> buf(size, 'x');
+  ASSERT_EQ(f.SKF_EnumDev(1, buf.data(), &size), SAR_OK);
+  EXPECT_EQ(std::string(buf.data()), first);
+  EXPECT_EQ(size, first.size() + 2);
+  // Counted once: the next list query without a size query asks the daemon again.
+  std::vector<char> large(1024, 'x');
+  ULONG largeSize = static_cast<ULONG>(large.size());
+  ASSERT_EQ(f.SKF_EnumDev(1, large.data(), &largeSize), SAR_OK);
+  EXPECT_EQ(largeSize, first.size() + 1 + interfaceNameOf(second).size() + 1 + 1);
+  ASSERT_EQ(f.SKF_EnumDev(1, nullptr, &size), SAR_OK);
+  EXPECT_EQ(size, largeSize);
+}
+
 TEST_F(KeyFixture, HandlesAreCheckedAndClosedWithTheirParents) {
   const SKF_FUNCLIST& f = *skf().list;
   SkfSession s;
