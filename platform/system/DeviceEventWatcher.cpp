@@ -32,8 +32,10 @@ struct DeviceEventWatcher::Feed {
   std::optional<vkey::client::Client> client;
   std::optional<vkey::client::EventSubscription> events;
 
-  // Subscribes anew; false when the daemon does not answer.
-  bool Subscribe() {
+  // Subscribes anew; false when the daemon cannot be reached or (when waited for) did
+  // not answer in time. Without `answerWait` the answer is read with the first events,
+  // so an event loop never waits for a daemon that accepts and does not answer.
+  bool Subscribe(std::optional<std::chrono::milliseconds> answerWait) {
     events.reset();
     vkey::client::ClientOptions options;
     options.socketPath = socketPath;
@@ -41,7 +43,11 @@ struct DeviceEventWatcher::Feed {
     options.startDaemon = false;
     options.replyTimeout = std::chrono::seconds(5);
     client.emplace(options);
-    events.emplace(*client);
+    if (answerWait) {
+      events.emplace(*client, *answerWait);
+    } else {
+      events.emplace(*client, vkey::client::EventSubscription::AnswerLater{});
+    }
     if (events->valid()) return true;
     events.reset();
     return false;
@@ -102,7 +108,7 @@ struct DeviceEventWatcher::Run {
 
   void Loop() {
     while (!stop.load()) {
-      const bool subscribed = feed.Subscribe();
+      const bool subscribed = feed.Subscribe(std::chrono::seconds(5));
       MarkTried();
       if (!subscribed) {
         WaitFor(-1, kRetryWait);
@@ -124,9 +130,11 @@ struct DeviceEventWatcher::LoopRun : std::enable_shared_from_this<LoopRun> {
   std::shared_ptr<void> watching;  // the loop's watch of the subscription
   std::shared_ptr<void> retry;     // the next try, while the daemon is away
 
-  void Subscribe() {
+  // The first subscription is waited for (an event after the registration is seen);
+  // a later one, after the daemon went away, is not.
+  void Subscribe(std::optional<std::chrono::milliseconds> answerWait) {
     watching.reset();
-    if (!feed.Subscribe()) {
+    if (!feed.Subscribe(answerWait)) {
       RetryLater();
       return;
     }
@@ -142,7 +150,7 @@ struct DeviceEventWatcher::LoopRun : std::enable_shared_from_this<LoopRun> {
   void RetryLater() {
     std::weak_ptr<LoopRun> self = weak_from_this();
     retry = loop.after(kRetryWait, [self] {
-      if (auto run = self.lock()) run->Subscribe();
+      if (auto run = self.lock()) run->Subscribe(std::nullopt);
     });
   }
 };
@@ -154,7 +162,7 @@ DeviceEventWatcher::DeviceEventWatcher(std::string socketPath, OnEvent onEvent,
     onLoop_->feed.socketPath = std::move(socketPath);
     onLoop_->feed.onEvent = std::move(onEvent);
     onLoop_->loop = loop;
-    onLoop_->Subscribe();
+    onLoop_->Subscribe(kFirstTryWait);
     return;
   }
   run_ = std::make_shared<Run>();

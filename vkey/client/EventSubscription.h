@@ -13,8 +13,16 @@ class EventSubscription {
  public:
   enum class Wait { Event, Timeout, Closed };
 
-  // Subscribes on a connection of its own; invalid when the daemon cannot be reached.
-  explicit EventSubscription(Client& client);
+  // Subscribes on a connection of its own, waiting at most `answerWait` for the
+  // daemon's answer; invalid when the daemon cannot be reached or did not answer.
+  explicit EventSubscription(Client& client,
+                             std::chrono::milliseconds answerWait = std::chrono::seconds(5));
+
+  // Asks for the subscription without waiting for the answer, for an event loop that
+  // must not block: valid once the request is sent; next() reads the answer, once the
+  // descriptor is readable, before the first event, and reports Closed for a refusal.
+  struct AnswerLater {};
+  EventSubscription(Client& client, AnswerLater);
 
   bool valid() const { return conn_.valid(); }
   // Readable when an event (or the end of the stream) is waiting, for poll loops.
@@ -25,6 +33,7 @@ class EventSubscription {
 
  private:
   Connection conn_;
+  bool answerPending_ = false;
 };
 
 }  // namespace vkey::client

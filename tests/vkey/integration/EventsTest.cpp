@@ -1,4 +1,8 @@
 // Plug and unplug events carry the key's device-interface name.
+#include <signal.h>
+
+#include <chrono>
+
 #include "DaemonFixture.h"
 #include "vkey/client/EventSubscription.h"
 
@@ -44,6 +48,33 @@ TEST_F(KeyFixture, TheStreamEndsWhenTheDaemonStops) {
   daemon.stop();
   proto::DeviceEvent ev;
   EXPECT_EQ(events.next(ev, milliseconds(2000)), client::EventSubscription::Wait::Closed);
+}
+
+// Asked without waiting, the subscription costs its caller nothing while the daemon
+// does not answer; its answer is read with the events, and the events follow.
+TEST_F(KeyFixture, ASubscriptionAskedWithoutWaitingIsAnsweredWithTheEvents) {
+  ASSERT_EQ(::kill(daemon.pid(), SIGSTOP), 0);
+  const auto asked = std::chrono::steady_clock::now();
+  client::EventSubscription events(client, client::EventSubscription::AnswerLater{});
+  EXPECT_LT(std::chrono::steady_clock::now() - asked, milliseconds(1000));
+  ASSERT_TRUE(events.valid());
+  proto::DeviceEvent ev;
+  EXPECT_EQ(events.next(ev, milliseconds(0)), client::EventSubscription::Wait::Timeout);
+  ASSERT_EQ(::kill(daemon.pid(), SIGCONT), 0);
+
+  const std::string serial = firstSerial();
+  ASSERT_EQ(events.next(ev, milliseconds(2000)), client::EventSubscription::Wait::Timeout);
+  ASSERT_EQ(client.unplug(serial), SAR_OK);
+  ASSERT_EQ(events.next(ev, milliseconds(2000)), client::EventSubscription::Wait::Event);
+  EXPECT_EQ(ev.kind, proto::EventKind::Removal);
+  EXPECT_EQ(ev.key.interfaceName, interfaceNameOf(serial));
+}
+
+TEST_F(KeyFixture, AWaitedSubscriptionGivesUpAfterItsWait) {
+  ASSERT_EQ(::kill(daemon.pid(), SIGSTOP), 0);
+  client::EventSubscription events(client, milliseconds(100));
+  EXPECT_FALSE(events.valid());
+  ASSERT_EQ(::kill(daemon.pid(), SIGCONT), 0);
 }
 
 }  // namespace
