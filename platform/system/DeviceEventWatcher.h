@@ -27,9 +27,6 @@ class DeviceEventWatcher {
   DeviceEventWatcher(const DeviceEventWatcher&) = delete;
   DeviceEventWatcher& operator=(const DeviceEventWatcher&) = delete;
 
-  // True when the watcher follows the events on a loop instead of a thread.
-  bool OnLoop() const { return static_cast<bool>(onLoop_); }
-
  private:
   struct Feed;
   struct Run;
