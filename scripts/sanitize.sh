@@ -46,15 +46,14 @@ cp "$root"/tests/sanitizers/*.supp "$shared"/
 chmod 644 "$shared"/*.supp
 mkdir "$shared/reports"
 chmod 1777 "$shared/reports"
-supp=$shared
 
 # Options every sanitizer runtime shares: reports go to files named after the program
 # and its pid, with paths relative to the source tree.
 common="log_path=$shared/reports/report:log_exe_name=1:strip_path_prefix=$root/:print_suppressions=0"
-export UBSAN_OPTIONS="$common:suppressions=$supp/ubsan.supp:print_stacktrace=1:halt_on_error=1:exitcode=86"
-export LSAN_OPTIONS="$common:suppressions=$supp/lsan.supp:exitcode=87"
+export UBSAN_OPTIONS="$common:suppressions=$shared/ubsan.supp:print_stacktrace=1:halt_on_error=1:exitcode=86"
+export LSAN_OPTIONS="$common:suppressions=$shared/lsan.supp:exitcode=87"
 export ASAN_OPTIONS="$common:halt_on_error=1:exitcode=88:detect_leaks=1:check_initialization_order=1:strict_init_order=1:detect_stack_use_after_return=0"
-export TSAN_OPTIONS="$common:suppressions=$supp/tsan.supp:halt_on_error=1:exitcode=89:second_deadlock_stack=1"
+export TSAN_OPTIONS="$common:suppressions=$shared/tsan.supp:halt_on_error=1:exitcode=89:second_deadlock_stack=1"
 
 # Code runs several times slower under a sanitizer (ThreadSanitizer up to 15 times),
 # so tests without a limit of their own get a generous one.
