@@ -38,7 +38,7 @@ void CControlUI::SetManager(CPaintManagerUI* manager, CControlUI* parent) {
     host = manager->GetHost();
   }
   if (host && m_pView->parentWidget() != host) m_pView->setParent(host);
-  if (!host && m_pView->parentWidget()) m_pView->setParent(nullptr);
+  if (!host) static_cast<ControlView*>(m_pView)->LeaveWindow();
   SyncViewVisibility();
 }
 
@@ -161,7 +161,7 @@ void CControlUI::SetVisible(bool visible) {
 }
 
 void CControlUI::SyncViewVisibility() {
-  bool shown = m_bVisible && m_pView->parentWidget() != nullptr;
+  bool shown = m_bVisible && static_cast<ControlView*>(m_pView)->InWindow();
   if (shown) {
     auto* container = dynamic_cast<CContainerUI*>(m_pParent);
     if (container && !container->ShowsChild(this)) shown = false;

@@ -1,14 +1,34 @@
 #include "ControlView.h"
 
+#include <QCoreApplication>
 #include <QMouseEvent>
 #include <QPainter>
+#include <QPointer>
 #include <QWheelEvent>
 
 #include "Control.h"
 
 namespace toolkit {
 
-ControlView::ControlView(CControlUI* owner) : m_owner(owner) {
+namespace {
+
+// Views out of any window wait under one hidden widget instead of being windows of
+// their own: a widget made or left without a parent becomes a window, which costs Qt
+// a window's set-up when it is made and again when it joins a real window.
+QWidget* Waiting() {
+  // One per application object: widgets do not outlive theirs.
+  static QPointer<QWidget> waiting;
+  static const QCoreApplication* forApplication = nullptr;
+  if (!waiting || forApplication != QCoreApplication::instance()) {
+    waiting = new QWidget;
+    forApplication = QCoreApplication::instance();
+  }
+  return waiting;
+}
+
+}  // namespace
+
+ControlView::ControlView(CControlUI* owner) : QWidget(Waiting()), m_owner(owner) {
   setFocusPolicy(Qt::NoFocus);
   setMouseTracking(false);
 }
@@ -27,10 +47,14 @@ void ControlView::Detach() {
   deleteLater();
 }
 
+bool ControlView::InWindow() const {
+  return parentWidget() != nullptr && parentWidget() != Waiting();
+}
+
 void ControlView::LeaveWindow() {
-  if (parentWidget() == nullptr) return;
+  if (!InWindow()) return;
   hide();
-  setParent(nullptr);
+  setParent(Waiting());
 }
 
 // Views that take no mouse input ignore it, so Qt hands it on to the parent widget.

@@ -21,6 +21,9 @@ class ControlView : public QWidget {
   // control. Removing a subtree this way first spares each inner view a walk over the
   // whole window's focus chain when it is detached.
   void LeaveWindow();
+  // Whether the view is inside a window (it waits outside any while its control is in
+  // none).
+  bool InWindow() const;
 
  protected:
   void paintEvent(QPaintEvent* event) override;

@@ -8,6 +8,7 @@
 #include <QWidget>
 
 #include "Attributes.h"
+#include "ControlView.h"
 #include "PaintManager.h"
 #include "Render.h"
 
@@ -87,7 +88,7 @@ void CGifAnimUI::SetVisible(bool visible) {
 void CGifAnimUI::SyncViewVisibility() {
   CControlUI::SyncViewVisibility();
   if (!m_player) return;
-  if (m_bAutoPlay && m_bVisible && m_pView->parentWidget())
+  if (m_bAutoPlay && m_bVisible && static_cast<ControlView*>(m_pView)->InWindow())
     PlayGif();
   else
     PauseGif();
