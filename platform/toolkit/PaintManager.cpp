@@ -1,6 +1,9 @@
 #include "PaintManager.h"
 
 #include <algorithm>
+#include <cstdint>
+#include <optional>
+#include <span>
 
 #include <QBuffer>
 #include <QFileInfo>
@@ -18,6 +21,7 @@
 #include "FontSubstitutions.h"
 #include "RichEdit.h"
 #include "SkinArchive.h"
+#include "SkinPixels.h"
 #include "WindowHost.h"
 
 namespace toolkit {
@@ -207,12 +211,39 @@ bool CPaintManagerUI::ReadSkinFile(const std::wstring& name,
   return m_skin->Read(QString::fromStdWString(name).toStdString(), out);
 }
 
+QImage CPaintManagerUI::DecodedSkinPicture(const std::wstring& name) const {
+  if (!m_skin) return QImage();
+  const std::span<const unsigned char> entry = m_skin->StoredBytes(
+      QString::fromStdWString(name).toStdString() + std::string(skinpixels::kSuffix));
+  const std::optional<skinpixels::Header> header = skinpixels::Decode(entry);
+  if (!header) return QImage();
+  QImage::Format format = QImage::Format_ARGB32;
+  switch (header->layout) {
+    case skinpixels::Layout::kRgb32:
+      format = QImage::Format_RGB32;
+      break;
+    case skinpixels::Layout::kArgb32:
+      format = QImage::Format_ARGB32;
+      break;
+    case skinpixels::Layout::kArgb32Premultiplied:
+      format = QImage::Format_ARGB32_Premultiplied;
+      break;
+  }
+  const unsigned char* rows = entry.data() + skinpixels::kHeaderSize;
+  const int width = static_cast<int>(header->width);
+  const QImage inPlace(rows, width, static_cast<int>(header->height), width * 4, format);
+  // The skin is a registered resource, whose bytes last as long as the process: the
+  // picture is drawn from them where they lie. Rows that lie unaligned are copied.
+  if (reinterpret_cast<uintptr_t>(rows) % alignof(uint32_t) != 0) return inPlace.copy();
+  return inPlace;
+}
+
 const QImage& CPaintManagerUI::GetImage(const std::wstring& name) const {
   auto it = m_images.find(name);
   if (it != m_images.end()) return it->second;
-  QImage image;
+  QImage image = DecodedSkinPicture(name);
   std::vector<unsigned char> bytes;
-  if (ReadSkinFile(name, bytes)) {
+  if (image.isNull() && ReadSkinFile(name, bytes)) {
     // The name's suffix picks the decoder, so the image plug-ins are not loaded to guess
     // it; a picture whose content is of another kind is still found by its content.
     const QByteArray data = QByteArray::fromRawData(reinterpret_cast<const char*>(bytes.data()),

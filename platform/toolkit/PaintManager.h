@@ -119,6 +119,8 @@ class CPaintManagerUI {
   const std::vector<CControlUI*>* GetOptionGroup(const std::wstring& group) const;
 
  private:
+  // The picture as the skin's build decoded it; null when the skin has no such entry.
+  QImage DecodedSkinPicture(const std::wstring& name) const;
   void FlushDelayedDestroy();
 
   HWND m_hWnd = nullptr;

@@ -239,6 +239,19 @@ bool SkinArchive::Read(const std::string& name, std::vector<unsigned char>& out)
   return false;
 }
 
+std::span<const unsigned char> SkinArchive::StoredBytes(const std::string& name) const {
+  const auto found = m_directory->byName.find(name);
+  if (found == m_directory->byName.end()) return {};
+  const Entry& entry = m_directory->entries[found->second];
+  if ((entry.flags & kRefusedFlags) != 0 || entry.method != kStored || entry.size > kMaxEntrySize)
+    return {};
+  bool ok = false;
+  const std::span<const unsigned char> stored = m_directory->EntryData(entry, ok);
+  if (!ok || stored.size() != entry.size) return {};
+  if (crc32_z(0, stored.data(), stored.size()) != entry.crc) return {};
+  return stored;
+}
+
 std::shared_ptr<SkinArchive> OpenResourceArchive(int resourceId) {
   static std::mutex mutex;
   static std::map<std::pair<const unsigned char*, size_t>, std::weak_ptr<SkinArchive>> cache;

@@ -25,6 +25,10 @@ class SkinArchive {
   // Reads an entry by exact name; false (and `out` empty) when absent, oversized or
   // unreadable. Reads keep no state, so any number may run at once.
   bool Read(const std::string& name, std::vector<unsigned char>& out) const;
+  // The bytes of an entry stored without compression, where they lie in the archive's
+  // data (valid as long as that is); empty when the entry is absent, compressed, or fails
+  // the checks that Read makes.
+  std::span<const unsigned char> StoredBytes(const std::string& name) const;
 
  private:
   struct Directory;

@@ -2,10 +2,13 @@
 // a window in both languages with the size and the controls the windows rely on.
 #include <gtest/gtest.h>
 
+#include <QImage>
 #include <QString>
 
 #include <memory>
 #include <set>
+#include <span>
+#include <vector>
 
 #include "MorvaneToolForWBF/ui/MyButton.h"
 #include "MorvaneToolForWBF/ui/MyRichEditUI.h"
@@ -14,8 +17,10 @@
 #include "platform/toolkit/Edit.h"
 #include "platform/toolkit/GifAnim.h"
 #include "platform/toolkit/List.h"
+#include "platform/toolkit/PaintManager.h"
 #include "platform/toolkit/Resource.h"
 #include "platform/toolkit/SkinArchive.h"
+#include "platform/toolkit/SkinPixels.h"
 #include "tests/app/AppTestSupport.h"
 
 namespace {
@@ -31,48 +36,75 @@ std::set<std::string> ArchiveEntries() {
 }
 
 TEST(SkinArchive, HoldsEveryEntryInItsRoot) {
-  const std::set<std::string> expected = {"UIMorvane.xml",
-                                          "UIMorvane_en.xml",
-                                          "FP_List_Data.xml",
-                                          "FP_List_Data_en.xml",
-                                          "UIMsg.xml",
-                                          "UIMsg_en.xml",
-                                          "UIMenu.xml",
-                                          "UIMenu_en.xml",
-                                          "UICheckFPName.xml",
-                                          "UICheckFPName_en.xml",
-                                          "UILogon.xml",
-                                          "UILogon_en.xml",
-                                          "logo.png",
-                                          "max_min.png",
-                                          "max_min_h.png",
-                                          "info.png",
-                                          "ask.png",
-                                          "fp.gif",
-                                          "sep.png",
-                                          "checkbox_checked.png",
-                                          "checkbox_unchecked.png",
-                                          "del_nor.png",
-                                          "del_push.png",
-                                          "del_dis.png",
-                                          "checked.png",
-                                          "unchecked.png",
-                                          "fp_add.png",
-                                          "fp_clear.png",
-                                          "vsbarb.png",
-                                          "vsbart.png",
-                                          "vsbarthumb.png",
-                                          "1.ico",
-                                          "2.jpg",
-                                          "quellet.png",
-                                          "close.png",
-                                          "nor.png",
-                                          "file.png",
-                                          "file_hot.png",
-                                          "checkbox.png",
-                                          "max_min_restore_close.png",
-                                          "max_min_restore_close_h.png"};
+  std::set<std::string> expected = {"UIMorvane.xml",
+                                    "UIMorvane_en.xml",
+                                    "FP_List_Data.xml",
+                                    "FP_List_Data_en.xml",
+                                    "UIMsg.xml",
+                                    "UIMsg_en.xml",
+                                    "UIMenu.xml",
+                                    "UIMenu_en.xml",
+                                    "UICheckFPName.xml",
+                                    "UICheckFPName_en.xml",
+                                    "UILogon.xml",
+                                    "UILogon_en.xml",
+                                    "logo.png",
+                                    "max_min.png",
+                                    "max_min_h.png",
+                                    "info.png",
+                                    "ask.png",
+                                    "fp.gif",
+                                    "sep.png",
+                                    "checkbox_checked.png",
+                                    "checkbox_unchecked.png",
+                                    "del_nor.png",
+                                    "del_push.png",
+                                    "del_dis.png",
+                                    "checked.png",
+                                    "unchecked.png",
+                                    "fp_add.png",
+                                    "fp_clear.png",
+                                    "vsbarb.png",
+                                    "vsbart.png",
+                                    "vsbarthumb.png",
+                                    "1.ico",
+                                    "2.jpg",
+                                    "quellet.png",
+                                    "close.png",
+                                    "nor.png",
+                                    "file.png",
+                                    "file_hot.png",
+                                    "checkbox.png",
+                                    "max_min_restore_close.png",
+                                    "max_min_restore_close_h.png"};
+  // Every PNG picture also has its decoded pixels.
+  for (const std::string& name : std::set<std::string>(expected))
+    if (name.ends_with(".png")) expected.insert(name + std::string(skinpixels::kSuffix));
   EXPECT_EQ(ArchiveEntries(), expected);
+}
+
+// What the skin's build decoded is what the picture decodes to now, pixel for pixel and
+// in the same format, and it is drawn where it lies in the program.
+TEST(SkinArchive, DecodedPixelsAreThePicturesAndLieReadyToDraw) {
+  const std::span<const unsigned char> resource = FindResource("ZIPRES", kSkinResourceId);
+  const std::shared_ptr<SkinArchive> archive = OpenResourceArchive(kSkinResourceId);
+  ASSERT_TRUE(archive);
+  CPaintManagerUI manager;
+  ASSERT_TRUE(manager.OpenSkinResource(kSkinResourceId));
+  int pictures = 0;
+  for (const std::string& name : ArchiveEntries()) {
+    if (!name.ends_with(".png")) continue;
+    ++pictures;
+    std::vector<unsigned char> png;
+    ASSERT_TRUE(archive->Read(name, png)) << name;
+    const QImage decoded = QImage::fromData(png.data(), static_cast<int>(png.size()), "PNG");
+    const QImage& drawn = manager.GetImage(QString::fromStdString(name).toStdWString());
+    EXPECT_EQ(drawn.format(), decoded.format()) << name;
+    EXPECT_TRUE(drawn == decoded) << name;
+    const auto* bits = reinterpret_cast<const unsigned char*>(drawn.constBits());
+    EXPECT_TRUE(bits > resource.data() && bits < resource.data() + resource.size()) << name;
+  }
+  EXPECT_GT(pictures, 0);
 }
 
 struct LayoutCase {

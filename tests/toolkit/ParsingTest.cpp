@@ -4,12 +4,17 @@
 #include <algorithm>
 #include <cstdint>
 #include <functional>
+#include <map>
+#include <optional>
+#include <span>
 
 #include "LayoutParserWithQt.h"
 #include "SkinFixture.h"
 #include "platform/toolkit/Attributes.h"
 #include "platform/toolkit/LayoutParser.h"
+#include "platform/toolkit/PaintManager.h"
 #include "platform/toolkit/SkinArchive.h"
+#include "platform/toolkit/SkinPixels.h"
 
 namespace toolkit {
 namespace {
@@ -32,6 +37,16 @@ TEST(SkinArchiveTest, ReadsStoredAndDeflatedEntriesByPlainName) {
     }
     EXPECT_FALSE(archive->Read("B.PNG", out));
     EXPECT_FALSE(archive->Read("missing.png", out));
+    // A stored entry is also handed out where it lies; a compressed one only by reading.
+    const std::span<const unsigned char> inPlace = archive->StoredBytes("b.png");
+    if (stored) {
+      EXPECT_EQ(std::string(inPlace.begin(), inPlace.end()), big);
+      EXPECT_TRUE(inPlace.data() > bytes.data() &&
+                  inPlace.data() + inPlace.size() <= bytes.data() + bytes.size());
+    } else {
+      EXPECT_TRUE(inPlace.empty());
+    }
+    EXPECT_TRUE(archive->StoredBytes("missing.png").empty());
   }
 }
 
@@ -77,6 +92,7 @@ TEST(SkinArchiveTest, RefusesEntriesThatDoNotMatchTheirDirectory) {
       std::vector<unsigned char> out;
       EXPECT_FALSE(archive->Read("a.xml", out)) << "size " << size << " stored=" << stored;
       EXPECT_TRUE(out.empty());
+      EXPECT_TRUE(archive->StoredBytes("a.xml").empty()) << "size " << size;
     }
     if (stored) {
       std::vector<unsigned char> damaged = good;
@@ -85,6 +101,7 @@ TEST(SkinArchiveTest, RefusesEntriesThatDoNotMatchTheirDirectory) {
       ASSERT_TRUE(archive);
       std::vector<unsigned char> out;
       EXPECT_FALSE(archive->Read("a.xml", out));
+      EXPECT_TRUE(archive->StoredBytes("a.xml").empty());
     }
   }
 }
@@ -213,6 +230,7 @@ TEST(SkinArchiveTest, RefusesHeadersThatDisagreeOrDoNotFit) {
       std::vector<unsigned char> out(5, 'x');
       EXPECT_FALSE(archive->Read("a.xml", out)) << c.what << " stored=" << stored;
       EXPECT_TRUE(out.empty()) << c.what;
+      EXPECT_TRUE(archive->StoredBytes("a.xml").empty()) << c.what << " stored=" << stored;
     }
   }
 }
@@ -231,6 +249,107 @@ TEST(SkinArchiveTest, ReadsEmptyEntriesAndSimilarNames) {
     EXPECT_EQ(std::string(out.begin(), out.end()), "2");
     EXPECT_FALSE(archive->Read("dir/a.xm", out));
     EXPECT_FALSE(archive->Read("a.xml", out));
+  }
+}
+
+// The writer pads a stored entry's local header so that its data starts at the asked
+// multiple, whatever came before it; the padded archive still reads as written.
+TEST(SkinArchiveTest, StoredEntriesStartWhereTheWriterAlignedThem) {
+  const std::map<std::string, std::string> entries = {
+      {"a", "1"}, {"bb", std::string(17, 'b')}, {"ccc", std::string(3, 'c')}, {"d", ""}};
+  for (size_t alignment : {size_t{4}, size_t{16}, size_t{64}}) {
+    const std::vector<unsigned char> bytes = test::MakeZip(entries, true, alignment);
+    std::unique_ptr<SkinArchive> archive = SkinArchive::Open(bytes);
+    ASSERT_TRUE(archive) << alignment;
+    for (const auto& [name, data] : entries) {
+      const std::span<const unsigned char> inPlace = archive->StoredBytes(name);
+      EXPECT_EQ(std::string(inPlace.begin(), inPlace.end()), data) << name;
+      if (!data.empty()) {
+        EXPECT_EQ(static_cast<size_t>(inPlace.data() - bytes.data()) % alignment, 0u)
+            << name << " at " << alignment;
+      }
+    }
+  }
+}
+
+TEST(SkinPixelsTest, HeaderIsReadOnlyWhenItDescribesTheWholeEntry) {
+  auto entry = [](skinpixels::Header header, size_t rowBytes) {
+    const auto head = skinpixels::Encode(header);
+    std::vector<unsigned char> bytes(head.begin(), head.end());
+    bytes.resize(bytes.size() + rowBytes, 0x7F);
+    return bytes;
+  };
+  const skinpixels::Header good{3, 2, skinpixels::Layout::kArgb32Premultiplied};
+  const std::optional<skinpixels::Header> read = skinpixels::Decode(entry(good, 3 * 2 * 4));
+  ASSERT_TRUE(read);
+  EXPECT_EQ(read->width, 3u);
+  EXPECT_EQ(read->height, 2u);
+  EXPECT_EQ(read->layout, skinpixels::Layout::kArgb32Premultiplied);
+
+  std::vector<unsigned char> badMagic = entry(good, 24);
+  badMagic[0] ^= 1;
+  const struct {
+    const char* what;
+    std::vector<unsigned char> bytes;
+  } refused[] = {
+      {"nothing", {}},
+      {"a header alone", entry(good, 0)},
+      {"one byte short", entry(good, 23)},
+      {"one byte over", entry(good, 25)},
+      {"another magic", badMagic},
+      {"layout 0", entry({3, 2, static_cast<skinpixels::Layout>(0)}, 24)},
+      {"layout 4", entry({3, 2, static_cast<skinpixels::Layout>(4)}, 24)},
+      {"no width", entry({0, 2, skinpixels::Layout::kRgb32}, 0)},
+      {"no height", entry({3, 0, skinpixels::Layout::kRgb32}, 0)},
+      {"too wide", entry({skinpixels::kLargestSide + 1, 1, skinpixels::Layout::kRgb32},
+                         (skinpixels::kLargestSide + 1) * 4)},
+      {"sides far too large", entry({0x80000000u, 0x80000000u, skinpixels::Layout::kRgb32}, 0)},
+  };
+  for (const auto& c : refused) EXPECT_FALSE(skinpixels::Decode(c.bytes)) << c.what;
+}
+
+// A picture with decoded pixels beside it is drawn from them, where they lie in the
+// skin; pixels that cannot be used leave the picture to its decoder.
+TEST(SkinPixelsTest, PicturesAreDrawnFromUsablePixelsElseDecoded) {
+  const QRgb decodedColour = 0xFF102030;
+  const QRgb pixelsColour = 0x80405060;
+  auto pixels = [&](skinpixels::Header header, size_t extra = 0) {
+    const auto head = skinpixels::Encode(header);
+    std::string bytes(head.begin(), head.end());
+    for (uint32_t i = 0; i < header.width * header.height; ++i)
+      bytes.append(reinterpret_cast<const char*>(&pixelsColour), 4);
+    return bytes + std::string(extra, '\0');
+  };
+  const skinpixels::Header header{4, 3, skinpixels::Layout::kArgb32};
+  std::string badMagic = pixels(header);
+  badMagic[1] ^= 1;
+  const struct {
+    const char* what;
+    std::string pixels;
+    bool stored;
+    bool fromPixels;
+  } cases[] = {
+      {"usable", pixels(header), true, true},
+      {"compressed", pixels(header), false, false},
+      {"a byte too many", pixels(header, 1), true, false},
+      {"another magic", badMagic, true, false},
+  };
+  int id = 9101;
+  for (const auto& c : cases) {
+    const std::span<const unsigned char> skin = test::RegisterSkin(
+        id, {{"p.png", test::MakePng(4, 3, {decodedColour})}, {"p.png.pixels", c.pixels}}, c.stored,
+        skinpixels::kAlignment);
+    CPaintManagerUI manager;
+    ASSERT_TRUE(manager.OpenSkinResource(id++)) << c.what;
+    const QImage& image = manager.GetImage(L"p.png");
+    ASSERT_EQ(image.size(), QSize(4, 3)) << c.what;
+    EXPECT_EQ(image.pixel(2, 1), c.fromPixels ? pixelsColour : decodedColour) << c.what;
+    if (c.fromPixels) {
+      EXPECT_EQ(image.format(), QImage::Format_ARGB32);
+      // Drawn where the pixels lie in the registered skin: nothing was copied.
+      const auto* bits = reinterpret_cast<const unsigned char*>(image.constBits());
+      EXPECT_TRUE(bits > skin.data() && bits < skin.data() + skin.size()) << c.what;
+    }
   }
 }
 

@@ -13,7 +13,8 @@
 
 namespace toolkit::test {
 
-std::vector<unsigned char> MakeZip(const std::map<std::string, std::string>& entries, bool stored) {
+std::vector<unsigned char> MakeZip(const std::map<std::string, std::string>& entries, bool stored,
+                                   size_t alignment) {
   std::string path = QDir::tempPath().toStdString() + "/toolkit_test_" +
                      std::to_string(::getpid()) + "_" +
                      std::to_string(reinterpret_cast<uintptr_t>(&entries)) + ".zip";
@@ -24,7 +25,7 @@ std::vector<unsigned char> MakeZip(const std::map<std::string, std::string>& ent
         stored ? skin::ZipWriter::Method::kStored : skin::ZipWriter::Method::kDeflated;
     for (const auto& [name, data] : entries) {
       const auto* bytes = reinterpret_cast<const unsigned char*>(data.data());
-      if (!archive->Add(name, {bytes, data.size()}, method)) return {};
+      if (!archive->Add(name, {bytes, data.size()}, method, stored ? alignment : 1)) return {};
     }
     if (!archive->Close()) return {};
   }
@@ -35,10 +36,15 @@ std::vector<unsigned char> MakeZip(const std::map<std::string, std::string>& ent
   return bytes;
 }
 
-void RegisterSkin(int id, const std::map<std::string, std::string>& entries) {
+std::span<const unsigned char> RegisterSkin(int id,
+                                            const std::map<std::string, std::string>& entries,
+                                            bool stored, size_t alignment) {
   static std::deque<std::vector<unsigned char>> keep;
-  keep.push_back(MakeZip(entries));
+  // A vector's own buffer is aligned for any fundamental type, so offsets in the
+  // archive keep their alignment in memory.
+  keep.push_back(MakeZip(entries, stored, alignment));
   RegisterResource("ZIPRES", id, keep.back().data(), keep.back().size());
+  return keep.back();
 }
 
 std::string MakePng(int width, int height, const std::vector<QRgb>& cellColours) {

@@ -4,6 +4,7 @@
 
 #include <functional>
 #include <map>
+#include <span>
 #include <string>
 #include <vector>
 
@@ -14,11 +15,15 @@
 
 namespace toolkit::test {
 
-// Builds a zip (entries deflated unless `stored`) and returns its bytes.
+// Builds a zip (entries deflated unless `stored`; stored ones start at a multiple of
+// `alignment` in the archive) and returns its bytes.
 std::vector<unsigned char> MakeZip(const std::map<std::string, std::string>& entries,
-                                   bool stored = false);
-// Registers a zip of these entries as "ZIPRES"/id for the rest of the run.
-void RegisterSkin(int id, const std::map<std::string, std::string>& entries);
+                                   bool stored = false, size_t alignment = 1);
+// Registers a zip of these entries as "ZIPRES"/id for the rest of the run; returns the
+// registered bytes.
+std::span<const unsigned char> RegisterSkin(int id,
+                                            const std::map<std::string, std::string>& entries,
+                                            bool stored = false, size_t alignment = 1);
 // PNG bytes of a picture split into vertical cells of the given colours.
 std::string MakePng(int width, int height, const std::vector<QRgb>& cellColours);
 
