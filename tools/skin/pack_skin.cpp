@@ -109,21 +109,22 @@ int main(int argc, char** argv) {
     }
     pixels.push_back(std::move(decoded));
   }
-  // What a window reads as it opens lies together at the archive's head: the layouts,
-  // then the decoded pixels in the order the pictures are given, then the rest.
+  // What a window reads as it opens lies together at the archive's tail, next to the
+  // directory that every read starts from: the pictures first, then their decoded pixels
+  // in the order the pictures are given, then the layouts.
   auto add = [&](const File& file, skin::ZipWriter::Method method, size_t alignment) {
     if (archive->Add(file.name, file.bytes, method, alignment)) return true;
     std::fprintf(stderr, "skin-pack: cannot add %s\n", file.name.c_str());
     return false;
   };
   for (const File& file : files) {
-    if (EndsWith(file.name, ".xml") && !add(file, skin::ZipWriter::Method::kDeflated, 1)) return 1;
+    if (!EndsWith(file.name, ".xml") && !add(file, skin::ZipWriter::Method::kDeflated, 1)) return 1;
   }
   for (const File& file : pixels) {
     if (!add(file, skin::ZipWriter::Method::kStored, toolkit::skinpixels::kAlignment)) return 1;
   }
   for (const File& file : files) {
-    if (!EndsWith(file.name, ".xml") && !add(file, skin::ZipWriter::Method::kDeflated, 1)) return 1;
+    if (EndsWith(file.name, ".xml") && !add(file, skin::ZipWriter::Method::kDeflated, 1)) return 1;
   }
   if (!archive->Close()) {
     std::fprintf(stderr, "skin-pack: cannot write %s\n", argv[1]);
