@@ -3,7 +3,6 @@
 #include <QCoreApplication>
 #include <QMouseEvent>
 #include <QPainter>
-#include <QPointer>
 #include <QWheelEvent>
 
 #include "Control.h"
@@ -16,10 +15,11 @@ namespace {
 // their own: a widget made or left without a parent becomes a window, which costs Qt
 // a window's set-up when it is made and again when it joins a real window.
 QWidget* Waiting() {
-  // One per application object: widgets do not outlive theirs.
-  static QPointer<QWidget> waiting;
+  // One per application object, as widgets do not outlive theirs. It lasts as long as
+  // the views that may wait in it, which end with the process at the latest.
+  static QWidget* waiting = nullptr;
   static const QCoreApplication* forApplication = nullptr;
-  if (!waiting || forApplication != QCoreApplication::instance()) {
+  if (waiting == nullptr || forApplication != QCoreApplication::instance()) {
     waiting = new QWidget;
     forApplication = QCoreApplication::instance();
   }
