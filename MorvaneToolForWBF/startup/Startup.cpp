@@ -47,6 +47,11 @@ int RunTool(int argc, char** argv) {
   // the same user reading them.
   prctl(PR_SET_DUMPABLE, 0, 0, 0, 0);
   g_isEnglish = ReadLanguageSetting();
+  // The event loop runs on Qt's own dispatcher rather than GLib's: each widget the start
+  // makes posts an event, and GLib's dispatcher wakes its loop with a write for every
+  // one, where Qt's writes once until the loop has run. No program the tool starts
+  // inherits it (it starts none); a value the user set is left as it is.
+  if (!qEnvironmentVariableIsSet("QT_NO_GLIB")) qputenv("QT_NO_GLIB", "1");
   // The toolkit: one application object for every window of the run.
   QApplication application(argc, argv);
   RestartBiometricService();  // its result does not matter to the start
