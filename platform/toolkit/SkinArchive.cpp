@@ -6,6 +6,7 @@
 #include <exception>
 #include <map>
 #include <mutex>
+#include <optional>
 #include <string_view>
 #include <unordered_map>
 #include <utility>
@@ -187,19 +188,32 @@ struct SkinArchive::Directory {
     return data.subspan(dataAt, entry.compressedSize);
   }
 
-  bool Read(const Entry& entry, std::vector<unsigned char>& out) const {
-    if ((entry.flags & kRefusedFlags) != 0 || entry.size > kMaxEntrySize) return false;
-    if (entry.method != kStored && entry.method != kDeflated) return false;
+  // A stored entry's bytes where they lie, after every check a read makes; nothing when
+  // the entry is compressed or fails one.
+  std::optional<std::span<const unsigned char>> StoredInPlace(const Entry& entry) const {
+    if ((entry.flags & kRefusedFlags) != 0 || entry.size > kMaxEntrySize) return std::nullopt;
+    if (entry.method != kStored) return std::nullopt;
     bool ok = false;
     const std::span<const unsigned char> stored = EntryData(entry, ok);
-    if (!ok) return false;
+    if (!ok || stored.size() != entry.size) return std::nullopt;
+    if (crc32_z(0, stored.data(), stored.size()) != entry.crc) return std::nullopt;
+    return stored;
+  }
+
+  bool Read(const Entry& entry, std::vector<unsigned char>& out) const {
     if (entry.method == kStored) {
-      if (stored.size() != entry.size) return false;
-      out.assign(stored.begin(), stored.end());
-    } else {
-      out.resize(entry.size);
-      if (!RawInflate().InflateExactly(stored, out)) return false;
+      const auto stored = StoredInPlace(entry);
+      if (!stored) return false;
+      out.assign(stored->begin(), stored->end());
+      return true;
     }
+    if ((entry.flags & kRefusedFlags) != 0 || entry.size > kMaxEntrySize) return false;
+    if (entry.method != kDeflated) return false;
+    bool ok = false;
+    const std::span<const unsigned char> deflated = EntryData(entry, ok);
+    if (!ok) return false;
+    out.resize(entry.size);
+    if (!RawInflate().InflateExactly(deflated, out)) return false;
     return crc32_z(0, out.data(), out.size()) == entry.crc;
   }
 };
@@ -242,14 +256,8 @@ bool SkinArchive::Read(const std::string& name, std::vector<unsigned char>& out)
 std::span<const unsigned char> SkinArchive::StoredBytes(const std::string& name) const {
   const auto found = m_directory->byName.find(name);
   if (found == m_directory->byName.end()) return {};
-  const Entry& entry = m_directory->entries[found->second];
-  if ((entry.flags & kRefusedFlags) != 0 || entry.method != kStored || entry.size > kMaxEntrySize)
-    return {};
-  bool ok = false;
-  const std::span<const unsigned char> stored = m_directory->EntryData(entry, ok);
-  if (!ok || stored.size() != entry.size) return {};
-  if (crc32_z(0, stored.data(), stored.size()) != entry.crc) return {};
-  return stored;
+  return m_directory->StoredInPlace(m_directory->entries[found->second])
+      .value_or(std::span<const unsigned char>());
 }
 
 std::shared_ptr<SkinArchive> OpenResourceArchive(int resourceId) {
