@@ -51,9 +51,6 @@ std::wstring CMorvaneWin::GetSkinFile() {
 void CMorvaneWin::InitWindow() {
   shared.CreateSessionIfMissing();
   CFPDev& session = *shared.Session();
-  // Registered as the other windows are, but no arrival or removal is acted on:
-  // presence is tested by each action.
-  RegisterForKeyNotifications();
   SetIcon(kIconResourceId);
   keyPairPage.AttachControls();
 
@@ -63,6 +60,13 @@ void CMorvaneWin::InitWindow() {
 
   lists.AttachControls();
   lists.UpdateFPList(FPLIST_RELOAD, -1);
+}
+
+void CMorvaneWin::OnFirstPaint() {
+  // Registered as the other windows are, but no arrival or removal is acted on:
+  // presence is tested by each action. Nothing shown depends on it, so the key's daemon
+  // is not asked for it before the window is drawn.
+  RegisterForKeyNotifications();
 }
 
 LRESULT CMorvaneWin::HandleMessage(UINT uMsg, WPARAM wParam, LPARAM lParam, bool& bHandled) {

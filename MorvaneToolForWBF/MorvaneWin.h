@@ -47,6 +47,7 @@ class CMorvaneWin : public CMyDlgWin {
   toolkit::LRESULT HandleMessage(toolkit::UINT uMsg, toolkit::WPARAM wParam, toolkit::LPARAM lParam,
                                  bool& bHandled) override;
   void InitWindow() override;
+  void OnFirstPaint() override;
   std::wstring GetSkinFile() override;
   toolkit::LRESULT ResponseDefaultKeyEvent(toolkit::WPARAM wParam) override;
   void Notify(toolkit::TNotifyUI& msg) override;

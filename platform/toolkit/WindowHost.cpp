@@ -61,6 +61,12 @@ void WindowHost::paintEvent(QPaintEvent*) {
   if (pm.GetWindowBkColor()) painter.fillRect(rect(), ToColor(pm.GetWindowBkColor()));
   PaintImage(painter, &pm, pm.GetWindowBkImage(), rect());
   EndAfterFirstPaintIfAsked();
+  if (m_painted) return;
+  m_painted = true;
+  // Posted, so that it runs once this paint pass (the controls inside included) is done.
+  QTimer::singleShot(0, this, [this] {
+    if (m_window && !m_window->IsClosed()) m_window->OnFirstPaint();
+  });
 }
 
 // Start-up benchmarks time a run up to the first painted window: with

@@ -54,6 +54,7 @@ class WindowHost : public QWidget {
   bool StartSystemMoveOrResize();
 
   WindowImplBase* m_window;
+  bool m_painted = false;
   int m_resizeEdges = 0;
   bool m_moving = false;
   QPoint m_pressGlobal;

@@ -33,6 +33,9 @@ class WindowImplBase : public INotifyUI, public IDialogBuilderCallback {
   virtual void OnFinalMessage(HWND hWnd);
   // Called once the layout has been built, before the window is first shown.
   virtual void InitWindow() {}
+  // Called once, from the event loop, after the window's first paint: work that what
+  // the window first shows does not need waits here, so it does not hold up the drawing.
+  virtual void OnFirstPaint() {}
   virtual std::wstring GetSkinFolder() { return L""; }
   virtual std::wstring GetSkinFile() = 0;
   // Called for every key-down of Enter (VK_RETURN) and Escape (VK_ESCAPE) before the key

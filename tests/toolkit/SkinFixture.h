@@ -55,6 +55,9 @@ class RecordingWindow : public WindowImplBase {
   void InitWindow() override {
     if (onInit) onInit();
   }
+  void OnFirstPaint() override {
+    if (onFirstPaint) onFirstPaint();
+  }
   CControlUI* CreateControl(const std::wstring& name) override {
     return onCreate ? onCreate(name) : nullptr;
   }
@@ -74,6 +77,7 @@ class RecordingWindow : public WindowImplBase {
   std::function<void(TNotifyUI&)> onNotify;
   std::function<CControlUI*(const std::wstring&)> onCreate;
   std::function<void()> onInit;
+  std::function<void()> onFirstPaint;
 
  private:
   int m_skinId;

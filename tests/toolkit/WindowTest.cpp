@@ -9,6 +9,8 @@
 #include <thread>
 
 #include <QCoreApplication>
+#include <QEvent>
+#include <QObject>
 #include <QString>
 
 #include "SkinFixture.h"
@@ -261,6 +263,63 @@ TEST_F(WindowTest, CaptionDoubleClickIsAMessageTheWindowMayRefuse) {
     EXPECT_EQ(seen, 1);
     EXPECT_EQ(window->IsMaximized(), !refuse);
   }
+}
+
+// Counts the paint events of the widgets it watches.
+class PaintCounter : public QObject {
+ public:
+  int paints = 0;
+
+ protected:
+  bool eventFilter(QObject*, QEvent* event) override {
+    if (event->type() == QEvent::Paint) ++paints;
+    return false;
+  }
+};
+
+TEST_F(WindowTest, FirstPaintHookRunsOnceAfterTheWholeFirstPaint) {
+  test::RecordingWindow window(kWindowSkin, L"dlg.xml");
+  window.Create(nullptr, L"d", 0, 0);
+  PaintCounter hostPaints, buttonPaints;
+  window.GetHost()->installEventFilter(&hostPaints);
+  window.Manager().FindControl(L"btnok")->GetView()->installEventFilter(&buttonPaints);
+  std::vector<std::pair<int, int>> paintsAtHook;
+  window.onFirstPaint = [&] { paintsAtHook.push_back({hostPaints.paints, buttonPaints.paints}); };
+
+  window.ShowWindow(true, false);
+  EXPECT_TRUE(paintsAtHook.empty());  // showing posts the paint; nothing has run yet
+  testing::ProcessEvents();
+  ASSERT_EQ(paintsAtHook.size(), 1u);
+  EXPECT_GE(paintsAtHook[0].first, 1);   // the window was drawn
+  EXPECT_GE(paintsAtHook[0].second, 1);  // and its controls with it
+  // Later paints do not call it again.
+  window.GetHost()->repaint();
+  testing::ProcessEvents();
+  EXPECT_GT(hostPaints.paints, paintsAtHook[0].first);
+  EXPECT_EQ(paintsAtHook.size(), 1u);
+}
+
+TEST_F(WindowTest, FirstPaintHookIsDroppedForAWindowGoneBeforeItRuns) {
+  int calls = 0;
+  {
+    test::RecordingWindow closed(kWindowSkin, L"dlg.xml");
+    closed.Create(nullptr, L"c", 0, 0);
+    closed.onFirstPaint = [&] { ++calls; };
+    closed.ShowWindow(true, false);
+    closed.GetHost()->repaint();  // painted now: the hook is posted
+    closed.Close(IDOK);
+    testing::ProcessEvents();
+  }
+  {
+    auto destroyed = std::make_unique<test::RecordingWindow>(kWindowSkin, L"dlg.xml");
+    destroyed->Create(nullptr, L"x", 0, 0);
+    destroyed->onFirstPaint = [&] { ++calls; };
+    destroyed->ShowWindow(true, false);
+    destroyed->GetHost()->repaint();
+    destroyed.reset();
+    testing::ProcessEvents();
+  }
+  EXPECT_EQ(calls, 0);
 }
 
 TEST_F(WindowTest, ShadowFollowsItsWindow) {
