@@ -10,6 +10,7 @@
 
 #include <QCoreApplication>
 #include <QEvent>
+#include <QImage>
 #include <QObject>
 #include <QString>
 
@@ -301,25 +302,39 @@ TEST_F(WindowTest, FirstPaintHookRunsOnceAfterTheWholeFirstPaint) {
 
 TEST_F(WindowTest, FirstPaintHookIsDroppedForAWindowGoneBeforeItRuns) {
   int calls = 0;
-  {
-    test::RecordingWindow closed(kWindowSkin, L"dlg.xml");
-    closed.Create(nullptr, L"c", 0, 0);
-    closed.onFirstPaint = [&] { ++calls; };
-    closed.ShowWindow(true, false);
-    closed.GetHost()->repaint();  // painted now: the hook is posted
-    closed.Close(IDOK);
-    testing::ProcessEvents();
-  }
-  {
-    auto destroyed = std::make_unique<test::RecordingWindow>(kWindowSkin, L"dlg.xml");
-    destroyed->Create(nullptr, L"x", 0, 0);
-    destroyed->onFirstPaint = [&] { ++calls; };
-    destroyed->ShowWindow(true, false);
-    destroyed->GetHost()->repaint();
-    destroyed.reset();
-    testing::ProcessEvents();
-  }
+  // Painted (rendering sends the paint events at once), so the hook is on its way;
+  // then the window goes before the event loop runs it.
+  const auto paintNow = [](test::RecordingWindow& window) {
+    PaintCounter paints;
+    window.GetHost()->installEventFilter(&paints);
+    QImage image(window.GetHost()->size(), QImage::Format_ARGB32_Premultiplied);
+    window.GetHost()->render(&image);
+    window.GetHost()->removeEventFilter(&paints);
+    return paints.paints;
+  };
+  test::RecordingWindow closed(kWindowSkin, L"dlg.xml");
+  closed.Create(nullptr, L"c", 0, 0);
+  closed.onFirstPaint = [&] { ++calls; };
+  ASSERT_EQ(paintNow(closed), 1);
+  closed.HandleCloseRequest(IDOK);
+  ASSERT_TRUE(closed.IsClosed());
+  testing::ProcessEvents();
+
+  auto destroyed = std::make_unique<test::RecordingWindow>(kWindowSkin, L"dlg.xml");
+  destroyed->Create(nullptr, L"x", 0, 0);
+  destroyed->onFirstPaint = [&] { ++calls; };
+  ASSERT_EQ(paintNow(*destroyed), 1);
+  destroyed.reset();
+  testing::ProcessEvents();
   EXPECT_EQ(calls, 0);
+
+  // Without either, the same paint does lead to the call.
+  test::RecordingWindow kept(kWindowSkin, L"dlg.xml");
+  kept.Create(nullptr, L"k", 0, 0);
+  kept.onFirstPaint = [&] { ++calls; };
+  ASSERT_EQ(paintNow(kept), 1);
+  testing::ProcessEvents();
+  EXPECT_EQ(calls, 1);
 }
 
 TEST_F(WindowTest, ShadowFollowsItsWindow) {
