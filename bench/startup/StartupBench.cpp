@@ -209,8 +209,8 @@ int main(int argc, char** argv) {
   std::printf(
       "start to first painted window, its CPU time and peak RSS (%s, median of %d, each "
       "round on one of %zu processors in turn, load %.2f %.2f %.2f):\n",
-      std::getenv("DISPLAY") ? "X display" : "offscreen", rounds, cpus.size(), load[0], load[1],
-      load[2]);
+      std::getenv("DISPLAY") ? "X display" : "offscreen", rounds, cpus.size(), load[0],
+      load[1], load[2]);
   const Program& tool = programs[0];
   for (const Program& program : programs) {
     std::printf("  %-38s %6.1f ms %6.1f ms CPU %7.0f KiB", program.label, Median(program.ms),
