@@ -6,12 +6,6 @@
 // process. Goals against the window with Chinese text, as ratios within one run: time
 // and peak RSS each at most 1.1. A missed goal is named in the last line and makes the
 // exit status 1. Runs offscreen unless DISPLAY is set (e.g. under xvfb-run).
-//
-// The processors of a machine need not be equally fast (a virtual machine's often
-// differ by a fifth), and where a program lands would then decide its time. Each round
-// therefore runs all programs on one processor, the next round on the next one, and the
-// ratios are taken within each round; the goals hold the medians of those ratios.
-#include <sched.h>
 #include <spawn.h>
 #include <sys/resource.h>
 #include <sys/wait.h>
@@ -59,27 +53,6 @@ Run RunToFirstPaint(const std::string& program, const char* argument = nullptr) 
   return run;
 }
 
-// The processors this process may run on.
-std::vector<int> AllowedProcessors() {
-  std::vector<int> cpus;
-  cpu_set_t set;
-  CPU_ZERO(&set);
-  if (::sched_getaffinity(0, sizeof set, &set) == 0) {
-    for (int cpu = 0; cpu < CPU_SETSIZE; ++cpu) {
-      if (CPU_ISSET(cpu, &set)) cpus.push_back(cpu);
-    }
-  }
-  return cpus;
-}
-
-// Programs spawned from now on run on `cpu` only (they inherit the affinity).
-void RunOn(int cpu) {
-  cpu_set_t set;
-  CPU_ZERO(&set);
-  CPU_SET(cpu, &set);
-  ::sched_setaffinity(0, sizeof set, &set);
-}
-
 double Median(std::vector<double> v) {
   std::sort(v.begin(), v.end());
   return v[v.size() / 2];
@@ -117,8 +90,6 @@ struct Program {
   std::string path;
   const char* argument;
   std::vector<double> ms, cpuMs, rssKiB;
-  // The tool's figure over this program's in the same round.
-  std::vector<double> timeRatio, cpuRatio, rssRatio;
 };
 
 }  // namespace
@@ -180,10 +151,7 @@ int main(int argc, char** argv) {
   };
   if (!compare.empty()) programs.emplace_back("compared tool", compare);
   constexpr int kWarmUp = 2;
-  // Started before any of this, the key's daemon runs wherever the system puts it.
-  const std::vector<int> cpus = AllowedProcessors();
   for (int i = 0; i < kWarmUp + rounds; ++i) {
-    if (!cpus.empty()) RunOn(cpus[i % cpus.size()]);
     // Alternating, so that all see the same state of the machine.
     for (Program& program : programs) {
       const Run run = RunToFirstPaint(program.path, program.argument);
@@ -196,34 +164,29 @@ int main(int argc, char** argv) {
       program.cpuMs.push_back(run.cpuMs);
       program.rssKiB.push_back(static_cast<double>(run.rssKiB));
     }
-    if (i < kWarmUp) continue;
-    const Program& tool = programs[0];
-    for (Program& program : programs) {
-      program.timeRatio.push_back(tool.ms.back() / program.ms.back());
-      program.cpuRatio.push_back(tool.cpuMs.back() / program.cpuMs.back());
-      program.rssRatio.push_back(tool.rssKiB.back() / program.rssKiB.back());
-    }
   }
   double load[3] = {0, 0, 0};
   ::getloadavg(load, 3);
   std::printf(
-      "start to first painted window, its CPU time and peak RSS (%s, median of %d, each "
-      "round on one of %zu processors in turn, load %.2f %.2f %.2f):\n",
-      std::getenv("DISPLAY") ? "X display" : "offscreen", rounds, cpus.size(), load[0],
-      load[1], load[2]);
+      "start to first painted window, its CPU time and peak RSS (%s, median of %d, load "
+      "%.2f %.2f %.2f):\n",
+      std::getenv("DISPLAY") ? "X display" : "offscreen", rounds, load[0], load[1], load[2]);
   const Program& tool = programs[0];
+  const double toolMs = Median(tool.ms), toolCpu = Median(tool.cpuMs);
+  const double toolRss = Median(tool.rssKiB);
   for (const Program& program : programs) {
-    std::printf("  %-38s %6.1f ms %6.1f ms CPU %7.0f KiB", program.label, Median(program.ms),
-                Median(program.cpuMs), Median(program.rssKiB));
+    const double ms = Median(program.ms), cpu = Median(program.cpuMs);
+    const double rss = Median(program.rssKiB);
+    std::printf("  %-38s %6.1f ms %6.1f ms CPU %7.0f KiB", program.label, ms, cpu, rss);
     if (&program != &tool) {
-      std::printf("   tool/this: %.2f time, %.2f CPU, %.2f RSS", Median(program.timeRatio),
-                  Median(program.cpuRatio), Median(program.rssRatio));
+      std::printf("   tool/this: %.2f time, %.2f CPU, %.2f RSS", toolMs / ms, toolCpu / cpu,
+                  toolRss / rss);
     }
     std::printf("\n");
   }
   const Program& yardstick = programs[1];
-  const double timeRatio = Median(yardstick.timeRatio);
-  const double rssRatio = Median(yardstick.rssRatio);
+  const double timeRatio = toolMs / Median(yardstick.ms);
+  const double rssRatio = toolRss / Median(yardstick.rssKiB);
   std::printf("goals against the window with Chinese text: time ratio <= %.2f, RSS ratio <= %.2f\n",
               kTimeRatioGoal, kRssRatioGoal);
   std::string missed;
