@@ -79,9 +79,10 @@ std::optional<LayoutDocument> ParseLayoutWithQt(std::string_view utf8) {
 }
 
 bool OutsideNativeParser(std::string_view text) {
-  // UTF-16 and UTF-32 start with a NUL byte, or a byte order mark other than UTF-8's.
-  if ((!text.empty() && text[0] == '\0') || (text.size() > 1 && text[1] == '\0') ||
-      text.starts_with("\xFF\xFE") || text.starts_with("\xFE\xFF")) {
+  // A NUL byte is no XML character (UTF-16 and UTF-32 text is full of them) and the
+  // reference reader lets some through; so does a byte order mark other than UTF-8's.
+  if (text.find('\0') != std::string_view::npos || text.starts_with("\xFF\xFE") ||
+      text.starts_with("\xFE\xFF")) {
     return true;
   }
   const bool doctype = text.find("<!DOCTYPE") != std::string_view::npos;
