@@ -63,7 +63,9 @@ void WindowHost::paintEvent(QPaintEvent*) {
   EndAfterFirstPaintIfAsked();
   if (m_painted) return;
   m_painted = true;
-  // Posted, so that it runs once this paint pass (the controls inside included) is done.
+  // Posted, so that it runs once this paint pass (the controls inside included) is done;
+  // after the end that EndAfterFirstPaintIfAsked may have posted just before, so that
+  // work kept for after the first paint stays out of the start-up figures.
   QTimer::singleShot(0, this, [this] {
     if (m_window && !m_window->IsClosed()) m_window->OnFirstPaint();
   });
