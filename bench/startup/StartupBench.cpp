@@ -6,6 +6,14 @@
 // process. Goals against the window with Chinese text, as ratios within one run: time
 // and peak RSS each at most 1.1. A missed goal is named in the last line and makes the
 // exit status 1. Runs offscreen unless DISPLAY is set (e.g. under xvfb-run).
+//
+// The processors of a virtual machine can differ much in speed (on the 2-core machines
+// here one ran a loop in 7.2 ms and the other in 11.2 ms), and which one a spawned
+// program lands on follows from the order of the runs. So the programs run on one
+// processor at a time, every processor in turn with the same number of rounds, each
+// round in another order; the time figures are medians of the ratios within a round,
+// where both programs ran on the same processor, close together.
+#include <sched.h>
 #include <spawn.h>
 #include <sys/resource.h>
 #include <sys/wait.h>
@@ -58,6 +66,32 @@ double Median(std::vector<double> v) {
   return v[v.size() / 2];
 }
 
+// The processors this process may run on, lowest first.
+std::vector<int> AllowedProcessors() {
+  std::vector<int> processors;
+  cpu_set_t set;
+  CPU_ZERO(&set);
+  if (::sched_getaffinity(0, sizeof set, &set) == 0) {
+    for (int cpu = 0; cpu < CPU_SETSIZE; ++cpu) {
+      if (CPU_ISSET(cpu, &set)) processors.push_back(cpu);
+    }
+  }
+  return processors;
+}
+
+// Pins this process, and so every program it spawns from now on, to `processor`; -1
+// gives back `allowed`.
+bool PinTo(int processor, const std::vector<int>& allowed) {
+  cpu_set_t set;
+  CPU_ZERO(&set);
+  if (processor >= 0) {
+    CPU_SET(processor, &set);
+  } else {
+    for (int cpu : allowed) CPU_SET(cpu, &set);
+  }
+  return ::sched_setaffinity(0, sizeof set, &set) == 0;
+}
+
 // A key as a person has it after the first use: PIN changed, key pair made, and ten
 // fingerprints, every other one bound.
 bool PrepareKey(const std::string& socket) {
@@ -90,6 +124,8 @@ struct Program {
   std::string path;
   const char* argument;
   std::vector<double> ms, cpuMs, rssKiB;
+  // Per processor, in the order of `processors` in main.
+  std::vector<std::vector<double>> msOn;
 };
 
 }  // namespace
@@ -97,7 +133,7 @@ struct Program {
 // Arguments: --hold prepares the key and prints the environment a profiler needs to
 // start the tool against it by hand, keeping the daemon up until standard input ends;
 // --compare PATH measures another build of the tool in the same rounds (a before/after
-// figure from one machine state); --rounds N (15).
+// figure from one machine state); --rounds N: rounds on each processor (15).
 int main(int argc, char** argv) {
   bool hold = false;
   std::string compare;
@@ -150,53 +186,84 @@ int main(int argc, char** argv) {
       {"bare Qt window without text", bin + "/bench_bare_qt_window"},
   };
   if (!compare.empty()) programs.emplace_back("compared tool", compare);
+  const std::vector<int> processors = AllowedProcessors();
+  if (processors.empty()) {
+    std::fprintf(stderr, "cannot read the processors this process may use\n");
+    return 1;
+  }
+  const std::size_t count = programs.size();
+  for (Program& program : programs) program.msOn.resize(processors.size());
+  // The first rounds after a change of processor warm it and are not counted.
   constexpr int kWarmUp = 2;
-  for (int i = 0; i < kWarmUp + rounds; ++i) {
-    // Alternating, so that all see the same state of the machine.
-    for (Program& program : programs) {
-      const Run run = RunToFirstPaint(program.path, program.argument);
-      if (!run.ok) {
-        std::fprintf(stderr, "%s did not end after its first paint\n", program.label);
-        return 1;
+  for (std::size_t p = 0; p < processors.size(); ++p) {
+    if (!PinTo(processors[p], processors)) {
+      std::fprintf(stderr, "cannot run on processor %d\n", processors[p]);
+      return 1;
+    }
+    for (int i = 0; i < kWarmUp + rounds; ++i) {
+      // Each program first, second and last in turn: a program can leave the machine
+      // faster or slower for the next one.
+      for (std::size_t k = 0; k < count; ++k) {
+        Program& program = programs[(static_cast<std::size_t>(i) + k) % count];
+        const Run run = RunToFirstPaint(program.path, program.argument);
+        if (!run.ok) {
+          std::fprintf(stderr, "%s did not end after its first paint\n", program.label);
+          return 1;
+        }
+        if (i < kWarmUp) continue;
+        program.ms.push_back(run.ms);
+        program.cpuMs.push_back(run.cpuMs);
+        program.rssKiB.push_back(static_cast<double>(run.rssKiB));
+        program.msOn[p].push_back(run.ms);
       }
-      if (i < kWarmUp) continue;
-      program.ms.push_back(run.ms);
-      program.cpuMs.push_back(run.cpuMs);
-      program.rssKiB.push_back(static_cast<double>(run.rssKiB));
     }
   }
+  PinTo(-1, processors);
   double load[3] = {0, 0, 0};
   ::getloadavg(load, 3);
   std::printf(
-      "start to first painted window, its CPU time and peak RSS (%s, median of %d, load "
-      "%.2f %.2f %.2f):\n",
-      std::getenv("DISPLAY") ? "X display" : "offscreen", rounds, load[0], load[1], load[2]);
+      "start to first painted window, its CPU time and peak RSS (%s, %d rounds on each of %zu "
+      "processors, load %.2f %.2f %.2f):\n",
+      std::getenv("DISPLAY") ? "X display" : "offscreen", rounds, processors.size(), load[0],
+      load[1], load[2]);
   const Program& tool = programs[0];
-  const double toolMs = Median(tool.ms), toolCpu = Median(tool.cpuMs);
+  // The median of the tool's ratio to `other` over the rounds (same processor, same round).
+  auto roundRatio = [&tool](const Program& other, const std::vector<double> Program::*figure) {
+    std::vector<double> ratios;
+    const std::vector<double>& mine = tool.*figure;
+    const std::vector<double>& theirs = other.*figure;
+    for (std::size_t i = 0; i < mine.size() && i < theirs.size(); ++i) {
+      ratios.push_back(mine[i] / theirs[i]);
+    }
+    return Median(ratios);
+  };
   const double toolRss = Median(tool.rssKiB);
   for (const Program& program : programs) {
-    const double ms = Median(program.ms), cpu = Median(program.cpuMs);
-    const double rss = Median(program.rssKiB);
-    std::printf("  %-38s %6.1f ms %6.1f ms CPU %7.0f KiB", program.label, ms, cpu, rss);
+    std::printf("  %-38s", program.label);
+    for (const std::vector<double>& ms : program.msOn) std::printf(" %6.1f ms", Median(ms));
+    std::printf(" %6.1f ms CPU %7.0f KiB", Median(program.cpuMs), Median(program.rssKiB));
     if (&program != &tool) {
-      std::printf("   tool/this: %.2f time, %.2f CPU, %.2f RSS", toolMs / ms, toolCpu / cpu,
-                  toolRss / rss);
+      std::printf("   tool/this: %.3f time, %.3f CPU, %.3f RSS", roundRatio(program, &Program::ms),
+                  roundRatio(program, &Program::cpuMs), toolRss / Median(program.rssKiB));
     }
     std::printf("\n");
   }
+  std::printf("  (times: the median on each processor in turn");
+  for (int cpu : processors) std::printf(" %d", cpu);
+  std::printf("; ratios: medians of the ratios within a round)\n");
   const Program& yardstick = programs[1];
-  const double timeRatio = toolMs / Median(yardstick.ms);
+  const double timeRatio = roundRatio(yardstick, &Program::ms);
   const double rssRatio = toolRss / Median(yardstick.rssKiB);
   std::printf("goals against the window with Chinese text: time ratio <= %.2f, RSS ratio <= %.2f\n",
               kTimeRatioGoal, kRssRatioGoal);
   std::string missed;
   char line[96];
   if (timeRatio > kTimeRatioGoal) {
-    std::snprintf(line, sizeof line, " time ratio %.2f > %.2f;", timeRatio, kTimeRatioGoal);
+    std::snprintf(line, sizeof line, " time ratio %.3f > %.2f;", timeRatio, kTimeRatioGoal);
     missed += line;
   }
   if (rssRatio > kRssRatioGoal) {
-    std::snprintf(line, sizeof line, " RSS ratio %.2f > %.2f;", rssRatio, kRssRatioGoal);
+    std::snprintf(line, sizeof line, " RSS ratio %.3f > %.2f;", rssRatio, kRssRatioGoal);
     missed += line;
   }
   std::filesystem::remove_all(config);
@@ -205,7 +272,7 @@ int main(int argc, char** argv) {
     std::printf("FAILED: goal missed:%s\n", missed.c_str());
     return 1;
   }
-  std::printf("ok: time ratio %.2f, RSS ratio %.2f, both within their goals\n", timeRatio,
+  std::printf("ok: time ratio %.3f, RSS ratio %.3f, both within their goals\n", timeRatio,
               rssRatio);
   return 0;
 }
