@@ -29,3 +29,22 @@ function(morvane_link_for_start target order_file)
     target_link_options(${target} PRIVATE "LINKER:-z,pack-relative-relocs")
   endif()
 endfunction()
+
+# morvane_link_cxx_runtime_in(<target>): links the C++ runtime (libstdc++ and libgcc)
+# into <target> instead of loading it at start: a program that starts for each file
+# (the age plugin), and the device library it loads, then load no libstdc++.so, whose
+# loading and symbol binding is a millisecond of every start. The library keeps its copy
+# to itself (its version script exports the entry points only) and no exception crosses
+# its C interface. Not in a sanitizer or fuzzing build, whose runtimes replace the
+# allocator and must see every C++ allocation.
+include(CheckCXXSourceCompiles)
+set(CMAKE_REQUIRED_LINK_OPTIONS -static-libstdc++ -static-libgcc)
+check_cxx_source_compiles("#include <string>\nint main(){ return std::string(\"x\").size() == 1 ? 0 : 1; }"
+                          MORVANE_HAVE_STATIC_CXX_RUNTIME)
+unset(CMAKE_REQUIRED_LINK_OPTIONS)
+
+function(morvane_link_cxx_runtime_in target)
+  if(MORVANE_HAVE_STATIC_CXX_RUNTIME AND NOT MORVANE_SANITIZE AND NOT MORVANE_FUZZ)
+    target_link_options(${target} PRIVATE -static-libstdc++ -static-libgcc)
+  endif()
+endfunction()
