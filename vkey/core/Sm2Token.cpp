@@ -59,13 +59,6 @@ Pkey MakeKey(const Scalar& x, const Scalar& y, const Scalar* d) {
   return Pkey(key);
 }
 
-Pkey MakePrivateKey(const Scalar& d) {
-  Scalar x{};
-  Scalar y{};
-  if (!PublicKey(d, &x, &y)) return nullptr;
-  return MakeKey(x, y, &d);
-}
-
 bool IsZero(std::span<const uint8_t> bytes) {
   for (uint8_t b : bytes) {
     if (b != 0) return false;
@@ -174,8 +167,9 @@ std::optional<Ciphertext> FromDer(std::span<const uint8_t> der) {
   return c;
 }
 
-bool Decrypt(const Scalar& d, const Ciphertext& c, std::vector<uint8_t>* plain) {
-  Pkey key = MakePrivateKey(d);
+bool Decrypt(const Scalar& d, const Scalar& x, const Scalar& y, const Ciphertext& c,
+             std::vector<uint8_t>* plain) {
+  Pkey key = MakeKey(x, y, &d);
   const std::vector<uint8_t> der = ToDer(c);
   if (!key || der.empty()) return false;
   PkeyCtx ctx(EVP_PKEY_CTX_new_from_pkey(nullptr, key.get(), nullptr));
@@ -214,9 +208,10 @@ bool Encrypt(const Scalar& x, const Scalar& y, std::span<const uint8_t> plain, C
   return true;
 }
 
-bool SignDigest(const Scalar& d, std::span<const uint8_t> digest, Scalar* r, Scalar* s) {
+bool SignDigest(const Scalar& d, const Scalar& x, const Scalar& y, std::span<const uint8_t> digest,
+                Scalar* r, Scalar* s) {
   if (digest.size() != 32) return false;
-  Pkey key = MakePrivateKey(d);
+  Pkey key = MakeKey(x, y, &d);
   if (!key) return false;
   PkeyCtx ctx(EVP_PKEY_CTX_new_from_pkey(nullptr, key.get(), nullptr));
   size_t sigLen = 0;

@@ -39,13 +39,17 @@ std::vector<uint8_t> CipherBlobBytes(const Ciphertext& c);
 std::vector<uint8_t> ToDer(const Ciphertext& c);
 std::optional<Ciphertext> FromDer(std::span<const uint8_t> der);
 
+// The key pair's operations take its public point (x, y) with d, as the key holds it:
+// deriving it from d again is a scalar multiplication, as much again as the operation.
 // Decrypts with private key d; false when the ciphertext is not for this key pair.
-bool Decrypt(const Scalar& d, const Ciphertext& c, std::vector<uint8_t>* plain);
+bool Decrypt(const Scalar& d, const Scalar& x, const Scalar& y, const Ciphertext& c,
+             std::vector<uint8_t>* plain);
 // Encrypts to the public key (x, y); false for a point not on the curve.
 bool Encrypt(const Scalar& x, const Scalar& y, std::span<const uint8_t> plain, Ciphertext* out);
 
-// Signs a 32-byte digest e (already SM3 of Z and the message).
-bool SignDigest(const Scalar& d, std::span<const uint8_t> digest, Scalar* r, Scalar* s);
+// Signs a 32-byte digest e (already SM3 of Z and the message) with d.
+bool SignDigest(const Scalar& d, const Scalar& x, const Scalar& y, std::span<const uint8_t> digest,
+                Scalar* r, Scalar* s);
 // True only for a valid signature of digest by (x, y).
 bool VerifyDigest(const Scalar& x, const Scalar& y, std::span<const uint8_t> digest,
                   const Scalar& r, const Scalar& s);

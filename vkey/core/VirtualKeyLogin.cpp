@@ -33,7 +33,7 @@ bool SignLoginMessage(const KeyState& state, std::span<const uint8_t> message, s
   if (!sm3 || !sm3->Update(message) || !sm3->Final(&digest)) return false;
   LoginKeyCopy key;
   key.d = state.loginPrivateKey;
-  return sm2::SignDigest(key.d, digest, r, s);
+  return sm2::SignDigest(key.d, state.loginPublicX, state.loginPublicY, digest, r, s);
 }
 
 }  // namespace

@@ -32,23 +32,29 @@ uint32_t VirtualKey::SignDigest(std::span<const uint8_t> digest, std::array<uint
                                 std::array<uint8_t, 32>* s) const {
   if (digest.size() != 32) return SAR_INDATALENERR;
   PrivateKeyCopy key;
+  sm2::Scalar x{}, y{};
   {
     std::lock_guard lock(mutex_);
     if (!state_->hasKeyPair) return SAR_KEYNOTFOUNTERR;
     key.d = state_->privateKey;
+    x = state_->publicX;
+    y = state_->publicY;
   }
-  return sm2::SignDigest(key.d, digest, r, s) ? SAR_OK : SAR_FAIL;
+  return sm2::SignDigest(key.d, x, y, digest, r, s) ? SAR_OK : SAR_FAIL;
 }
 
 uint32_t VirtualKey::DecryptWithKeyPair(const sm2::Ciphertext& cipher,
                                         std::vector<uint8_t>* plain) const {
   PrivateKeyCopy key;
+  sm2::Scalar x{}, y{};
   {
     std::lock_guard lock(mutex_);
     if (!state_->hasKeyPair) return SAR_KEYNOTFOUNTERR;
     key.d = state_->privateKey;
+    x = state_->publicX;
+    y = state_->publicY;
   }
-  return sm2::Decrypt(key.d, cipher, plain) ? SAR_OK : SAR_INDATAERR;
+  return sm2::Decrypt(key.d, x, y, cipher, plain) ? SAR_OK : SAR_INDATAERR;
 }
 
 std::chrono::milliseconds VirtualKey::DevAuthDelay(uint32_t failures) {
