@@ -8,6 +8,11 @@ start to the file key, driven through identity-v1 as age drives it (goal: below
 is named in the last line and makes the exit status 1. A real vkeyd on a temporary
 socket serves the key.
 
+The processors of a virtual machine can differ much in speed, and one decryption
+follows the processor it lands on. So the runs go on one processor at a time, every
+processor in turn with RUNS rounds (5), each round one decryption of each kind in
+alternating order, and the ratio is the median of the ratios within a round.
+
 Run as: python3 bench/age/age_decrypt_bench.py build/bin [SIZE_MB] [RUNS]
 """
 import os
@@ -99,25 +104,43 @@ def main():
             w.vkey("lift")
             w.vkey("touch", "thumb")
 
-        plugin_runs, x25519_runs, key_runs, list_runs = [], [], [], []
-        for _ in range(runs):
+        def through_plugin():
             place()
-            plugin_runs.append(timed(w, "age", "-d", "-i", ids, "-o", os.devnull, ours))
-            x25519_runs.append(timed(w, "age", "-d", "-i", x25519, "-o", os.devnull, theirs))
-            place()
-            key_runs.append(plugin_time_to_file_key(w, identity, ours))
-            list_runs.append(plugin_list_time(w))
+            return timed(w, "age", "-d", "-i", ids, "-o", os.devnull, ours)
+
+        def with_x25519():
+            return timed(w, "age", "-d", "-i", x25519, "-o", os.devnull, theirs)
+
+        plugin_runs, x25519_runs, ratios, key_runs, list_runs = [], [], [], [], []
+        processors = sorted(os.sched_getaffinity(0))
+        for processor in processors:
+            # The programs started from here on run on this processor; the daemon, started
+            # before, runs where the system puts it.
+            os.sched_setaffinity(0, {processor})
+            for round_index in range(runs):
+                if round_index % 2 == 0:
+                    plugin_s, x25519_s = through_plugin(), with_x25519()
+                else:
+                    x25519_s = with_x25519()
+                    plugin_s = through_plugin()
+                plugin_runs.append(plugin_s)
+                x25519_runs.append(x25519_s)
+                ratios.append(plugin_s / x25519_s)
+                place()
+                key_runs.append(plugin_time_to_file_key(w, identity, ours))
+                list_runs.append(plugin_list_time(w))
+        os.sched_setaffinity(0, set(processors))
         w.vkey("lift")
         plugin_s = statistics.median(plugin_runs)
         x25519_s = statistics.median(x25519_runs)
         key_ms = statistics.median(key_runs) * 1000
         list_ms = statistics.median(list_runs) * 1000
-        ratio = plugin_s / x25519_s
-        print("file: %d MB, %d runs, medians, load %.2f %.2f %.2f" %
-              ((size_mb, runs) + os.getloadavg()))
+        ratio = statistics.median(ratios)
+        print("file: %d MB, %d rounds on each of %d processors, medians, load %.2f %.2f %.2f" %
+              ((size_mb, runs, len(processors)) + os.getloadavg()))
         print("age -d through age-plugin-morvane (finger resting): %.3f s" % plugin_s)
         print("age -d with an X25519 identity:                     %.3f s" % x25519_s)
-        print("ratio: %.3f (goal <= %.2f)" % (ratio, RATIO_GOAL))
+        print("ratio (median within a round): %.3f (goal <= %.2f)" % (ratio, RATIO_GOAL))
         print("plugin, start to file key: %.1f ms (goal < %.0f ms)" % (key_ms, FILE_KEY_GOAL_MS))
         print("plugin --list: %.1f ms (goal < %.0f ms)" % (list_ms, LIST_GOAL_MS))
         missed = []
