@@ -10,7 +10,7 @@ socket serves the key.
 
 The processors of a virtual machine can differ much in speed, and one decryption
 follows the processor it lands on. So the runs go on one processor at a time, every
-processor in turn with RUNS rounds (5), each round one decryption of each kind in
+processor in turn with RUNS rounds (9), each round one decryption of each kind in
 alternating order, and the ratio is the median of the ratios within a round.
 
 Run as: python3 bench/age/age_decrypt_bench.py build/bin [SIZE_MB] [RUNS]
@@ -79,7 +79,7 @@ def plugin_list_time(w):
 def main():
     bin_dir = os.path.abspath(sys.argv[1])
     size_mb = int(sys.argv[2]) if len(sys.argv) > 2 else 100
-    runs = int(sys.argv[3]) if len(sys.argv) > 3 else 5
+    runs = int(sys.argv[3]) if len(sys.argv) > 3 else 9
     morvane_harness.BIN = harness.BIN = bin_dir
     w = harness.World()
     try:
