@@ -1,11 +1,13 @@
-# morvane_link_for_start(<target> <order file>): links <target>, a program or library the
-# tool loads on its way to its first window, so that starting it touches little of its
+# morvane_link_for_start(<target> [<order file>]): links <target>, a program or library
+# started or loaded often (the tool on its way to its first window, the age plugin for
+# each file), so that starting it touches little of its
 # file: code and data nothing reaches are left out (--gc-sections), the functions it runs
 # up to the first paint are laid out together in the order file's order (lld only;
 # tools/startup/first_paint_order.py writes the files), and its relative relocations are
 # packed into a bitmap (DT_RELR), a much smaller table for the loader to apply. Every
 # object is compiled a function to a section (cmake/CompilerFlags.cmake), which is what
-# the linker drops and orders. Without lld, or in a sanitizer build, there is no order.
+# the linker drops and orders. Without an order file or lld, or in a sanitizer build,
+# there is no order.
 # RELRO and immediate binding stay as for every target.
 include(CheckLinkerFlag)
 check_linker_flag(CXX "-fuse-ld=lld" MORVANE_HAVE_LLD)
@@ -15,9 +17,10 @@ check_linker_flag(CXX "-fuse-ld=lld;LINKER:--fatal-warnings;LINKER:-z,pack-relat
                   MORVANE_LLD_PACKS_RELATIVE_RELOCS)
 check_linker_flag(CXX "LINKER:-z,pack-relative-relocs" MORVANE_LINKER_PACKS_RELATIVE_RELOCS)
 
-function(morvane_link_for_start target order_file)
+function(morvane_link_for_start target)
+  set(order_file "${ARGV1}")
   target_link_options(${target} PRIVATE "LINKER:--gc-sections")
-  if(MORVANE_HAVE_LLD AND NOT MORVANE_SANITIZE)
+  if(order_file AND MORVANE_HAVE_LLD AND NOT MORVANE_SANITIZE)
     target_link_options(${target} PRIVATE -fuse-ld=lld "LINKER:--symbol-ordering-file=${order_file}"
                         "LINKER:--no-warn-symbol-ordering")
     set_property(TARGET ${target} APPEND PROPERTY LINK_DEPENDS ${order_file})

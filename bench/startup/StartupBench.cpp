@@ -123,9 +123,8 @@ struct Program {
   const char* label;
   std::string path;
   const char* argument;
+  // One entry per counted round, the rounds of each processor together, in turn.
   std::vector<double> ms, cpuMs, rssKiB;
-  // Per processor, in the order of `processors` in main.
-  std::vector<std::vector<double>> msOn;
 };
 
 }  // namespace
@@ -192,7 +191,6 @@ int main(int argc, char** argv) {
     return 1;
   }
   const std::size_t count = programs.size();
-  for (Program& program : programs) program.msOn.resize(processors.size());
   // The first rounds after a change of processor warm it and are not counted.
   constexpr int kWarmUp = 2;
   for (std::size_t p = 0; p < processors.size(); ++p) {
@@ -214,7 +212,6 @@ int main(int argc, char** argv) {
         program.ms.push_back(run.ms);
         program.cpuMs.push_back(run.cpuMs);
         program.rssKiB.push_back(static_cast<double>(run.rssKiB));
-        program.msOn[p].push_back(run.ms);
       }
     }
   }
@@ -240,7 +237,10 @@ int main(int argc, char** argv) {
   const double toolRss = Median(tool.rssKiB);
   for (const Program& program : programs) {
     std::printf("  %-38s", program.label);
-    for (const std::vector<double>& ms : program.msOn) std::printf(" %6.1f ms", Median(ms));
+    for (std::size_t p = 0; p < processors.size(); ++p) {
+      const auto first = program.ms.begin() + static_cast<std::ptrdiff_t>(p) * rounds;
+      std::printf(" %6.1f ms", Median(std::vector<double>(first, first + rounds)));
+    }
     std::printf(" %6.1f ms CPU %7.0f KiB", Median(program.cpuMs), Median(program.rssKiB));
     if (&program != &tool) {
       std::printf("   tool/this: %.3f time, %.3f CPU, %.3f RSS", roundRatio(program, &Program::ms),

@@ -188,11 +188,15 @@ struct SkinArchive::Directory {
     return data.subspan(dataAt, entry.compressedSize);
   }
 
+  // Whether the directory lets a read of the entry be tried at all.
+  static bool Readable(const Entry& entry) {
+    return (entry.flags & kRefusedFlags) == 0 && entry.size <= kMaxEntrySize;
+  }
+
   // A stored entry's bytes where they lie, after every check a read makes; nothing when
   // the entry is compressed or fails one.
   std::optional<std::span<const unsigned char>> StoredInPlace(const Entry& entry) const {
-    if ((entry.flags & kRefusedFlags) != 0 || entry.size > kMaxEntrySize) return std::nullopt;
-    if (entry.method != kStored) return std::nullopt;
+    if (!Readable(entry) || entry.method != kStored) return std::nullopt;
     bool ok = false;
     const std::span<const unsigned char> stored = EntryData(entry, ok);
     if (!ok || stored.size() != entry.size) return std::nullopt;
@@ -207,8 +211,7 @@ struct SkinArchive::Directory {
       out.assign(stored->begin(), stored->end());
       return true;
     }
-    if ((entry.flags & kRefusedFlags) != 0 || entry.size > kMaxEntrySize) return false;
-    if (entry.method != kDeflated) return false;
+    if (!Readable(entry) || entry.method != kDeflated) return false;
     bool ok = false;
     const std::span<const unsigned char> deflated = EntryData(entry, ok);
     if (!ok) return false;

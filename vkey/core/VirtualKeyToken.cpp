@@ -16,9 +16,20 @@ namespace vkey {
 namespace {
 
 // A copy of the private key that is wiped when it goes.
-struct PrivateKeyCopy {
+// The key pair as an operation takes it, copied out of the state under its lock.
+struct KeyPairCopy {
   sm2::Scalar d{};
-  ~PrivateKeyCopy() { secrets::Wipe(d.data(), d.size()); }
+  sm2::Scalar x{};
+  sm2::Scalar y{};
+  ~KeyPairCopy() { secrets::Wipe(d.data(), d.size()); }
+  // False when the key holds no key pair.
+  bool From(const KeyState& state) {
+    if (!state.hasKeyPair) return false;
+    d = state.privateKey;
+    x = state.publicX;
+    y = state.publicY;
+    return true;
+  }
 };
 
 }  // namespace
@@ -31,30 +42,22 @@ bool VirtualKey::HasKeyPair() const {
 uint32_t VirtualKey::SignDigest(std::span<const uint8_t> digest, std::array<uint8_t, 32>* r,
                                 std::array<uint8_t, 32>* s) const {
   if (digest.size() != 32) return SAR_INDATALENERR;
-  PrivateKeyCopy key;
-  sm2::Scalar x{}, y{};
+  KeyPairCopy key;
   {
     std::lock_guard lock(mutex_);
-    if (!state_->hasKeyPair) return SAR_KEYNOTFOUNTERR;
-    key.d = state_->privateKey;
-    x = state_->publicX;
-    y = state_->publicY;
+    if (!key.From(*state_)) return SAR_KEYNOTFOUNTERR;
   }
-  return sm2::SignDigest(key.d, x, y, digest, r, s) ? SAR_OK : SAR_FAIL;
+  return sm2::SignDigest(key.d, key.x, key.y, digest, r, s) ? SAR_OK : SAR_FAIL;
 }
 
 uint32_t VirtualKey::DecryptWithKeyPair(const sm2::Ciphertext& cipher,
                                         std::vector<uint8_t>* plain) const {
-  PrivateKeyCopy key;
-  sm2::Scalar x{}, y{};
+  KeyPairCopy key;
   {
     std::lock_guard lock(mutex_);
-    if (!state_->hasKeyPair) return SAR_KEYNOTFOUNTERR;
-    key.d = state_->privateKey;
-    x = state_->publicX;
-    y = state_->publicY;
+    if (!key.From(*state_)) return SAR_KEYNOTFOUNTERR;
   }
-  return sm2::Decrypt(key.d, x, y, cipher, plain) ? SAR_OK : SAR_INDATAERR;
+  return sm2::Decrypt(key.d, key.x, key.y, cipher, plain) ? SAR_OK : SAR_INDATAERR;
 }
 
 std::chrono::milliseconds VirtualKey::DevAuthDelay(uint32_t failures) {
